@@ -1,0 +1,382 @@
+#include "engine/assets/asset_store.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/assets/template_reader.h"
+#include "engine/core/log.h"
+#include "engine/scene/world.h"
+
+namespace fs = std::filesystem;
+
+namespace ax {
+
+struct AsyncLoad {
+  std::string path;
+  bool isTemplate = false;
+  std::type_index type = typeid(void);
+  std::string ending;
+  // Written by the worker, read by the main thread once ready is set.
+  std::atomic<bool> ready{false};
+  std::optional<std::vector<uint8_t>> bytes;
+  nlohmann::json doc;
+  bool parsed = false;
+  // Main thread only.
+  bool finalized = false;
+  ObjectId templ;
+  std::shared_ptr<void> asset;
+};
+
+namespace {
+
+struct Kind {
+  std::string ending;
+  std::string jsonKind;
+  AssetStore::ErasedDecoder decode;
+};
+
+std::string& rootDir() {
+  static std::string r = "assets";
+  return r;
+}
+
+std::map<std::type_index, Kind>& kinds() {
+  static std::map<std::type_index, Kind> k;
+  return k;
+}
+
+struct Cache {
+  std::unordered_map<std::string, ObjectId> templates;
+  std::set<std::string> badTemplates;
+  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets;
+  std::set<std::pair<std::type_index, std::string>> badAssets;
+};
+Cache& cache() {
+  static Cache c;
+  return c;
+}
+
+// With the manual clock (headless runs, tests) a poll waits for the worker, so
+// a load always lands on the same frame and the run repeats itself exactly.
+bool waitForWorker = true;
+
+const bool resetPerWorld = [] {
+  World::onWorldCreated([] {
+    AssetStore::clearCache();
+    waitForWorker = World::current() && World::current()->headless();
+  });
+  return true;
+}();
+
+// One background thread reads (and for JSON, parses) files in request order.
+class Worker {
+ public:
+  ~Worker() {
+    {
+      std::lock_guard l(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  void push(std::shared_ptr<AsyncLoad> job) {
+    {
+      std::lock_guard l(m_);
+      queue_.push_back(std::move(job));
+      if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    }
+    cv_.notify_all();
+  }
+  void drain() {
+    std::unique_lock l(m_);
+    idle_.wait(l, [&] { return queue_.empty() && !busy_; });
+  }
+  void waitFor(const AsyncLoad& job) {
+    std::unique_lock l(m_);
+    idle_.wait(l, [&] { return job.ready.load(); });
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::shared_ptr<AsyncLoad> job;
+      {
+        std::unique_lock l(m_);
+        cv_.wait(l, [&] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+      }
+      job->bytes = AssetStore::readFile(job->path, job->ending);
+      if (job->bytes && job->ending == ".json") {
+        job->doc = nlohmann::json::parse(job->bytes->begin(), job->bytes->end(), nullptr, false);
+        job->parsed = true;
+      }
+      {
+        std::lock_guard l(m_);
+        job->ready = true;
+        busy_ = false;
+      }
+      idle_.notify_all();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable cv_, idle_;
+  std::deque<std::shared_ptr<AsyncLoad>> queue_;
+  std::thread thread_;
+  bool stop_ = false, busy_ = false;
+};
+
+Worker& worker() {
+  static Worker w;
+  return w;
+}
+
+GameObject* cachedTemplate(const std::string& path) {
+  auto it = cache().templates.find(path);
+  if (it == cache().templates.end()) return nullptr;
+  Object* o = Object::find(it->second);
+  return o ? static_cast<GameObject*>(o) : nullptr;
+}
+
+GameObject* finishTemplate(const std::string& path, const nlohmann::json& doc, const std::vector<std::string>& chain,
+                           std::string& error) {
+  if (GameObject* c = cachedTemplate(path)) return c;
+  if (cache().badTemplates.count(path)) {
+    error = "template '" + path + "' could not be read earlier";
+    return nullptr;
+  }
+  GameObject* t = nullptr;
+  if (doc.is_discarded()) {
+    error = "not valid JSON";
+  } else {
+    TemplateReader reader(path, chain);
+    t = reader.build(doc, error);
+  }
+  if (!t) {
+    cache().badTemplates.insert(path);
+    log::warning("template \"" + AssetStore::root() + "/" + path + ".json\" cannot be used: " + error);
+    return nullptr;
+  }
+  cache().templates[path] = t->id();
+  return t;
+}
+
+}  // namespace
+
+void AssetStore::setRoot(const std::string& dir) { rootDir() = dir; }
+const std::string& AssetStore::root() { return rootDir(); }
+
+std::string AssetStore::defaultRoot(const std::string& argv0) {
+  std::error_code ec;
+  fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
+  if (fs::path p = fs::read_symlink("/proc/self/exe", ec); !ec) exe = p;
+  fs::path beside = exe.parent_path() / "assets";
+  if (fs::is_directory(beside, ec)) return beside.string();
+#ifdef AX_DEFAULT_ASSETS
+  return AX_DEFAULT_ASSETS;
+#else
+  return "assets";
+#endif
+}
+
+bool AssetStore::isSafePath(std::string_view path) {
+  if (path.empty() || path.size() > 1024) return false;
+  if (path.front() == '/' || path.find('\\') != std::string_view::npos ||
+      path.find('\0') != std::string_view::npos || path.find(':') != std::string_view::npos)
+    return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    for (unsigned char ch : part)
+      if (ch < 0x20) return false;
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return true;
+}
+
+std::optional<std::vector<uint8_t>> AssetStore::readFile(std::string_view path, std::string_view ending) {
+  if (!isSafePath(path)) return std::nullopt;
+  std::string file = root() + "/" + std::string(path) + std::string(ending);
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes;
+}
+
+GameObject* AssetStore::loadTemplate(const std::string& path) {
+  std::string error;
+  return loadTemplateChained(path, {}, error);
+}
+
+GameObject* AssetStore::loadTemplateChained(const std::string& path, const std::vector<std::string>& chain,
+                                            std::string& error) {
+  if (GameObject* c = cachedTemplate(path)) return c;
+  auto bytes = readFile(path, ".json");
+  if (!bytes) {
+    error = "template '" + path + "' not found";
+    return nullptr;
+  }
+  nlohmann::json doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+  if (!doc.is_discarded() && doc.is_object() && doc.contains("kind") && doc["kind"] != "template") {
+    error = "'" + path + "' is not a template";
+    return nullptr;  // another kind of asset: none, quietly
+  }
+  return finishTemplate(path, doc, chain, error);
+}
+
+GameObject* AssetStore::buildTemplate(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+  nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+  return finishTemplate(path, doc, {}, error);
+}
+
+void AssetStore::registerErased(std::type_index type, std::string ending, std::string jsonKind, ErasedDecoder d) {
+  kinds()[type] = {std::move(ending), std::move(jsonKind), std::move(d)};
+}
+
+std::string AssetStore::endingOf(std::type_index type) {
+  auto it = kinds().find(type);
+  return it == kinds().end() ? std::string() : it->second.ending;
+}
+
+void AssetStore::provideErased(std::type_index type, const std::string& path, std::shared_ptr<void> asset) {
+  cache().assets[{type, path}] = std::move(asset);
+}
+
+std::shared_ptr<void> AssetStore::decodeErased(std::type_index type, const std::string& path,
+                                               const std::vector<uint8_t>& bytes, std::string& error,
+                                               bool& wrongKind) {
+  wrongKind = false;
+  auto it = kinds().find(type);
+  if (it == kinds().end()) {
+    error = "no decoder for this asset kind";
+    return nullptr;
+  }
+  if (it->second.ending == ".json" && !it->second.jsonKind.empty()) {
+    nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    std::string kind = doc.is_object() && doc.contains("kind") && doc["kind"].is_string()
+                           ? doc["kind"].get<std::string>()
+                           : std::string();
+    bool inlineText = path.size() > 9 && path.ends_with(" (inline)");
+    if (!inlineText && kind != it->second.jsonKind) {
+      wrongKind = true;
+      return nullptr;
+    }
+  }
+  return it->second.decode(bytes, path, error);
+}
+
+std::shared_ptr<void> AssetStore::loadErased(std::type_index type, const std::string& path) {
+  auto key = std::make_pair(type, path);
+  if (auto it = cache().assets.find(key); it != cache().assets.end()) return it->second;
+  if (cache().badAssets.count(key)) return nullptr;
+  std::string ending = endingOf(type);
+  if (ending.empty()) {
+    log::error("asset '" + path + "': no decoder registered for its kind");
+    return nullptr;
+  }
+  auto bytes = readFile(path, ending);
+  if (!bytes) return nullptr;
+  std::string error;
+  bool wrongKind = false;
+  auto asset = decodeErased(type, path, *bytes, error, wrongKind);
+  if (!asset) {
+    cache().badAssets.insert(key);
+    if (!wrongKind) log::warning("asset \"" + root() + "/" + path + ending + "\" cannot be used: " + error);
+    return nullptr;
+  }
+  cache().assets[key] = asset;
+  return asset;
+}
+
+AssetRequest AssetStore::requestTemplate(const std::string& path) {
+  auto job = std::make_shared<AsyncLoad>();
+  job->path = path;
+  job->isTemplate = true;
+  job->ending = ".json";
+  worker().push(job);
+  return AssetRequest(job);
+}
+
+AssetRequest AssetStore::requestErased(std::type_index type, const std::string& path) {
+  auto job = std::make_shared<AsyncLoad>();
+  job->path = path;
+  job->type = type;
+  job->ending = endingOf(type);
+  if (job->ending.empty()) {
+    log::error("asset '" + path + "': no decoder registered for its kind");
+    job->ready = true;
+  } else {
+    worker().push(job);
+  }
+  return AssetRequest(job);
+}
+
+void AssetStore::clearCache() {
+  World* w = World::current();
+  for (auto& [path, id] : cache().templates)
+    if (Object* o = Object::find(id); o && w) w->discardTemplate(static_cast<GameObject*>(o));
+  cache() = Cache{};
+}
+
+void AssetStore::drain() { worker().drain(); }
+
+bool AssetRequest::isDone() const {
+  if (!s_) return true;
+  if (!s_->ready.load() && waitForWorker) worker().waitFor(*s_);
+  if (!s_->ready.load()) return false;
+  if (s_->finalized) return true;
+  s_->finalized = true;
+  AsyncLoad& j = *s_;
+  if (!j.bytes) return true;
+  if (j.isTemplate) {
+    if (j.doc.is_object() && j.doc.contains("kind") && j.doc["kind"] != "template") return true;
+    std::string error;
+    if (GameObject* t = finishTemplate(j.path, j.doc, {}, error)) j.templ = t->id();
+    return true;
+  }
+  auto key = std::make_pair(j.type, j.path);
+  if (auto it = cache().assets.find(key); it != cache().assets.end()) {
+    j.asset = it->second;
+    return true;
+  }
+  std::string error;
+  bool wrongKind = false;
+  j.asset = AssetStore::decodeErased(j.type, j.path, *j.bytes, error, wrongKind);
+  if (j.asset) cache().assets[key] = j.asset;
+  else if (!wrongKind) log::warning("asset \"" + AssetStore::root() + "/" + j.path + j.ending + "\" cannot be used: " + error);
+  return true;
+}
+
+GameObject* AssetRequest::asTemplate() const {
+  if (!s_ || !isDone() || !s_->isTemplate) return nullptr;
+  Object* o = Object::find(s_->templ);
+  return o ? static_cast<GameObject*>(o) : nullptr;
+}
+
+std::shared_ptr<void> AssetRequest::erased(std::type_index type) const {
+  if (!s_ || !isDone() || s_->isTemplate || s_->type != type) return nullptr;
+  return s_->asset;
+}
+
+const std::string& AssetRequest::path() const {
+  static const std::string none;
+  return s_ ? s_->path : none;
+}
+
+}  // namespace ax

@@ -1,0 +1,83 @@
+#include "engine/input/input.h"
+
+namespace ax {
+namespace {
+struct PointerState {
+  bool down = false, held = false, up = false, back = false;
+  Vec2 pos;
+  bool hiddenChanged = false, hidden = false;
+};
+struct Pending {
+  bool down = false, up = false, back = false, hiddenChanged = false, hidden = false;
+  bool held = false;
+  int finger = -1;  // the finger that owns the pointer, -1 when none
+  Vec2 pos;
+};
+PointerState cur;
+Pending pending;
+Vec2 screen{540, 960};
+bool multi = false;
+}  // namespace
+
+bool Input::pointerDown() { return cur.down; }
+bool Input::pointerHeld() { return cur.held; }
+bool Input::pointerUp() { return cur.up; }
+Vec2 Input::pointerPosition() { return cur.pos; }
+bool Input::backPressed() { return cur.back; }
+Vec2 Input::screenSize() { return screen; }
+void Input::setMultiTouch(bool e) { multi = e; }
+bool Input::multiTouch() { return multi; }
+bool Input::hiddenChanged() { return cur.hiddenChanged; }
+bool Input::hidden() { return cur.hidden; }
+
+void Input::feedPointerDown(int finger, Vec2 pos) {
+  // Without multi-touch a second finger is ignored while the first is down.
+  if (pending.finger != -1 && pending.finger != finger && !multi) return;
+  pending.finger = finger;
+  pending.down = true;
+  pending.held = true;
+  pending.pos = pos;
+}
+
+void Input::feedPointerMove(int finger, Vec2 pos) {
+  if (pending.finger != -1 && pending.finger != finger) return;
+  pending.pos = pos;
+}
+
+void Input::feedPointerUp(int finger, Vec2 pos) {
+  if (pending.finger != finger) return;
+  pending.finger = -1;
+  pending.up = true;
+  pending.held = false;
+  pending.pos = pos;
+}
+
+void Input::feedBack() { pending.back = true; }
+void Input::feedScreenSize(Vec2 size) {
+  if (size.x > 0 && size.y > 0) screen = size;
+}
+void Input::feedHidden(bool h) {
+  pending.hiddenChanged = true;
+  pending.hidden = h;
+}
+
+void Input::beginFrame() {
+  cur.down = pending.down;
+  cur.up = pending.up;
+  // A press and release within one frame still reads as held for that frame.
+  cur.held = pending.held || pending.down;
+  cur.pos = pending.pos;
+  cur.back = pending.back;
+  cur.hiddenChanged = pending.hiddenChanged;
+  if (pending.hiddenChanged) cur.hidden = pending.hidden;
+  pending.down = pending.up = pending.back = pending.hiddenChanged = false;
+}
+
+void Input::reset() {
+  cur = {};
+  pending = {};
+  screen = {540, 960};
+  multi = false;
+}
+
+}  // namespace ax

@@ -1,0 +1,46 @@
+#pragma once
+// One pointer (touch or left mouse button) and the back key, sampled once per
+// frame. The window feeds it from platform events; tests and scripted runs feed
+// it directly through the same calls.
+#include "engine/core/math.h"
+
+namespace ax {
+
+class Input {
+ public:
+  /// True on the frame the pointer went down.
+  static bool pointerDown();
+  /// True while the pointer is held (including the frame it went down).
+  static bool pointerHeld();
+  /// True on the frame the pointer was released.
+  static bool pointerUp();
+  /// Pointer position in window pixels, origin bottom-left (as screen UI expects).
+  static Vec2 pointerPosition();
+  /// True on the frame the back key (Escape or Backspace) was pressed.
+  static bool backPressed();
+  /// Window size in pixels, as the pointer positions are measured.
+  static Vec2 screenSize();
+  /// With multi-touch off (the default) only the first finger counts.
+  static void setMultiTouch(bool enabled);
+  static bool multiTouch();
+
+  // Feeding, from the platform layer or a script. Events fed between two
+  // beginFrame() calls become visible at the second one.
+  static void feedPointerDown(int finger, Vec2 pos);
+  static void feedPointerMove(int finger, Vec2 pos);
+  static void feedPointerUp(int finger, Vec2 pos);
+  static void feedBack();
+  static void feedScreenSize(Vec2 size);
+  /// Window hidden (true) or shown (false); read with hiddenChanged().
+  static void feedHidden(bool hidden);
+  /// True when the window was hidden or shown this frame; hidden() gives which.
+  static bool hiddenChanged();
+  static bool hidden();
+
+  /// Latches what was fed since the last frame; called once at the start of every frame.
+  static void beginFrame();
+  /// Forgets every state (new world, new test).
+  static void reset();
+};
+
+}  // namespace ax

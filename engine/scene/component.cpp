@@ -1,0 +1,53 @@
+#include "engine/scene/component.h"
+
+#include "engine/core/log.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
+
+namespace ax {
+
+Component::Component() = default;
+Component::~Component() = default;
+
+Transform* Component::transform() const { return gameObject_ ? gameObject_->transform() : nullptr; }
+
+const std::string& Component::name() const {
+  static const std::string none;
+  return gameObject_ ? gameObject_->name() : none;
+}
+
+const std::string& Component::tag() const {
+  static const std::string none;
+  return gameObject_ ? gameObject_->tag() : none;
+}
+
+bool Component::compareTag(const std::string& t) const { return gameObject_ && gameObject_->tag() == t; }
+
+void Component::setEnabled(bool e) {
+  if (enabled_ == e) return;
+  enabled_ = e;
+  if (World* w = World::current()) w->componentEnabledChanged(this);
+}
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && gameObject_ && gameObject_->activeInHierarchy() && alive();
+}
+
+TaskHandle Component::startTask(Task task) {
+  World* w = World::current();
+  if (!w) {
+    log::error("startTask: no world");
+    return {};
+  }
+  return w->startTask(this, std::move(task));
+}
+
+void Component::stopTask(const TaskHandle& task) {
+  if (World* w = World::current()) w->stopTask(task.id());
+}
+
+void Component::stopAllTasks() {
+  if (World* w = World::current()) w->stopTasksOf(this);
+}
+
+}  // namespace ax

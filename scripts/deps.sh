@@ -1,0 +1,31 @@
+# Sourced by ./play and ./test: installs whatever Debian packages the build and the tests need.
+# Only missing packages are installed; a machine that already has them is left alone.
+AX_PACKAGES=(
+  g++ cmake ninja-build pkg-config
+  libsdl2-dev libsdl2-mixer-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+  libbullet-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libfreetype-dev libpng-dev
+  fonts-dejavu-core
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev xvfb xauth
+)
+
+ax_missing_packages() {
+  local p missing=()
+  for p in "${AX_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  echo "${missing[@]}"
+}
+
+ax_install_deps() {
+  local missing
+  missing=$(ax_missing_packages)
+  [ -z "$missing" ] && return 0
+  echo "Installing missing packages: $missing"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq || { echo "apt-get update failed" >&2; return 1; }
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing \
+    || { echo "apt-get install failed" >&2; return 1; }
+}
