@@ -1,0 +1,20 @@
+#pragma once
+// Where the game keeps the player's files, and making sure that place exists.
+#include <string>
+#include <string_view>
+
+namespace ax {
+
+/// $XDG_DATA_HOME/axeway when that variable holds an absolute path, else ~/.local/share/axeway;
+/// empty (with a warning) when no home directory can be found.
+std::string defaultDataDir();
+
+/// Creates the directory and any missing parents (mode 0700, like mkdir -p); true when it exists as
+/// a directory afterwards. Logs nothing: on failure the reason goes to *whyNot when given.
+bool ensureDir(const std::string& dir, std::string* whyNot = nullptr);
+
+/// Creates a file that must not exist yet, writes the bytes and syncs them to disk. Never replaces
+/// an existing file. Logs nothing: on failure the reason goes to *whyNot when given.
+bool writeNewFile(const std::string& path, std::string_view bytes, std::string* whyNot = nullptr);
+
+}  // namespace ax

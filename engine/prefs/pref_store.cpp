@@ -1,0 +1,543 @@
+#include "engine/prefs/pref_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <map>
+#include <variant>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/platform/data_dir.h"
+
+namespace ax {
+namespace {
+
+constexpr const char* kFileName = "prefs.sqlite";
+// Files SQLite keeps beside a database; they belong to it and move with it.
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+constexpr const char* kInMemoryWarning =
+    "Preferences are kept in memory only: progress made in this session will not be saved";
+
+using Value = std::variant<int64_t, double, std::string>;
+
+bool exists(const std::string& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+std::string utcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm {};
+  ::gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+  return buf;
+}
+
+// Makes new names in a directory durable (a created database, a file moved aside): SQLite syncs
+// the files it writes, not the directory that names the database itself.
+void syncDirectory(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Rename that refuses to replace an existing file, so nothing of the player's is ever overwritten.
+bool renameNoReplace(const std::string& from, const std::string& to, std::string& why) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EINVAL || errno == ENOSYS) {  // a file system without the flag
+    if (exists(to)) {
+      errno = EEXIST;
+    } else if (::rename(from.c_str(), to.c_str()) == 0) {
+      return true;
+    }
+  }
+  why = std::strerror(errno);
+  return false;
+}
+
+// Moves a database file and its companions to "<file>.<tag>-<UTC time>" (plus the same companion
+// suffixes, so the sqlite3 shell still pairs them). Returns the new name of the main file, or ""
+// with the reason in `why` when it could not be moved.
+std::string moveAside(const std::string& file, const std::string& tag, std::string& why) {
+  std::string base = file + "." + tag + "-" + utcStamp();
+  std::string target = base;
+  for (int n = 2;; ++n) {
+    bool taken = exists(target);
+    for (const char* c : kCompanions) taken = taken || exists(target + c);
+    if (!taken) break;
+    target = base + "-" + std::to_string(n);
+  }
+  bool mainExists = exists(file);
+  if (mainExists && !renameNoReplace(file, target, why)) return {};
+  // A stale log left under the live name would be replayed into the next fresh database.
+  std::string companionTrouble;
+  for (const char* c : kCompanions) {
+    std::string from = file + c;
+    std::string err;
+    if (exists(from) && !renameNoReplace(from, target + c, err))
+      companionTrouble += (companionTrouble.empty() ? "" : ", ") + from + ": " + err;
+  }
+  syncDirectory(file.substr(0, file.find_last_of('/')));
+  if (!companionTrouble.empty()) {
+    why = "could not move " + companionTrouble;
+    return {};
+  }
+  return target;
+}
+
+// True when the file is empty or starts like an SQLite database. Checked before SQLite sees the
+// file, so a stray text file is rejected without SQLite creating or touching anything beside it.
+bool looksLikeSqlite(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;  // let SQLite report why it cannot be opened
+  static const char magic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  char head[16];
+  ssize_t n = ::read(fd, head, sizeof head);
+  ::close(fd);
+  if (n < 0) return true;
+  return n == 0 || (n == 16 && std::memcmp(head, magic, 16) == 0);
+}
+
+bool isBadFileCode(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::string columnText(sqlite3_stmt* st, int col) {
+  const unsigned char* p = sqlite3_column_text(st, col);
+  int n = sqlite3_column_bytes(st, col);
+  return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+}
+
+bool equalsNoCase(const std::string& a, const char* b) {
+  return sqlite3_stricmp(a.c_str(), b) == 0;
+}
+
+enum class OpenResult { Ok, Unusable, BadFile };
+
+struct OpenError {
+  OpenResult kind = OpenResult::Ok;
+  std::string why;
+};
+
+}  // namespace
+
+struct PrefStore::Impl {
+  std::map<std::string, Value, std::less<>> values;
+  // Writes not yet on disk: true stores the current value, false deletes the key.
+  std::map<std::string, bool, std::less<>> pending;
+  bool clearAll = false;
+
+  sqlite3* db = nullptr;
+  sqlite3_stmt* begin = nullptr;
+  sqlite3_stmt* commit = nullptr;
+  sqlite3_stmt* upsert = nullptr;
+  sqlite3_stmt* erase = nullptr;
+  sqlite3_stmt* eraseAll = nullptr;
+  std::string dir;
+  std::string file;
+  bool flushFailing = false;
+
+  ~Impl() { closeDb(); }
+
+  void closeDb() {
+    for (sqlite3_stmt** st : {&begin, &commit, &upsert, &erase, &eraseAll}) {
+      sqlite3_finalize(*st);
+      *st = nullptr;
+    }
+    if (db) sqlite3_close_v2(db);
+    db = nullptr;
+  }
+
+  std::string dbError() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+  OpenError fail(int rc, const std::string& what) const {
+    return {isBadFileCode(rc) ? OpenResult::BadFile : OpenResult::Unusable, what + ": " + dbError()};
+  }
+
+  // Runs a fixed statement that returns at most one interesting row; its first column goes to *out.
+  int run(const char* sql, std::string* out = nullptr) const {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    bool first = true;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      if (out && first) *out = columnText(st, 0);
+      first = false;
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+
+  OpenError checkSchema(bool& havePrefs) const {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name FROM sqlite_schema", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "cannot read it");
+    std::string foreign;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      std::string type = columnText(st, 0), name = columnText(st, 1), table = columnText(st, 2);
+      if (name.rfind("sqlite_", 0) == 0) continue;  // SQLite's own bookkeeping
+      if (type == "table" && name == "prefs") {
+        havePrefs = true;
+      } else if (!(type == "index" && table == "prefs") && foreign.empty()) {
+        foreign = type + " '" + name + "'";
+      }
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return fail(rc, "cannot read it");
+    if (!foreign.empty()) return {OpenResult::BadFile, "it holds a foreign " + foreign};
+    if (!havePrefs) return {};
+
+    rc = sqlite3_prepare_v2(db, "PRAGMA table_info(prefs)", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "cannot read it");
+    static const char* expected[] = {"key", "type", "value"};
+    int n = 0;
+    bool shapeOk = true;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      std::string name = columnText(st, 1);
+      int pk = sqlite3_column_int(st, 5);
+      if (n >= 3 || !equalsNoCase(name, expected[n]) || (pk != 0) != (n == 0)) shapeOk = false;
+      ++n;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return fail(rc, "cannot read it");
+    if (!shapeOk || n != 3)
+      return {OpenResult::BadFile, "its prefs table is not (key TEXT PRIMARY KEY, type TEXT NOT NULL, value)"};
+    return {};
+  }
+
+  OpenError loadRows() {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "cannot read it");
+    int skipped = 0;
+    std::string firstSkipped;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      bool keyOk = sqlite3_column_type(st, 0) == SQLITE_TEXT;
+      std::string key = columnText(st, 0), type = columnText(st, 1);
+      int storage = sqlite3_column_type(st, 2);
+      if (keyOk && type == "int" && storage == SQLITE_INTEGER) {
+        values[key] = static_cast<int64_t>(sqlite3_column_int64(st, 2));
+      } else if (keyOk && type == "float" && (storage == SQLITE_FLOAT || storage == SQLITE_INTEGER)) {
+        values[key] = sqlite3_column_double(st, 2);
+      } else if (keyOk && type == "string" && storage == SQLITE_TEXT) {
+        values[key] = columnText(st, 2);
+      } else {
+        if (skipped++ == 0) firstSkipped = key;
+      }
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return fail(rc, "cannot read it");
+    if (skipped > 0)
+      log::warning("Preferences: ignored " + std::to_string(skipped) + " row(s) of " + file +
+                   " with an unknown type or a value of the wrong kind (first key '" + firstSkipped +
+                   "'); they stay in the file");
+    return {};
+  }
+
+  OpenError prepareWrites() {
+    struct {
+      sqlite3_stmt** st;
+      const char* sql;
+    } statements[] = {
+        {&begin, "BEGIN IMMEDIATE"},
+        {&commit, "COMMIT"},
+        {&upsert, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, ?2, ?3)"},
+        {&erase, "DELETE FROM prefs WHERE key = ?1"},
+        {&eraseAll, "DELETE FROM prefs"},
+    };
+    for (auto& s : statements) {
+      int rc = sqlite3_prepare_v2(db, s.sql, -1, s.st, nullptr);
+      if (rc != SQLITE_OK) return fail(rc, "cannot prepare writes");
+    }
+    return {};
+  }
+
+  OpenError openFile() {
+    bool existed = exists(file);
+    if (existed && !looksLikeSqlite(file)) return {OpenResult::BadFile, "it is not an SQLite database"};
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return fail(rc, "cannot open it");
+    // Until the file is known to be ours, closing must not checkpoint a foreign log into it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_extended_result_codes(db, 1);
+    // Another process (the sqlite3 shell, a second copy of the game) may hold the lock briefly.
+    sqlite3_busy_timeout(db, 1000);
+    if (sqlite3_db_readonly(db, "main") == 1) return {OpenResult::Unusable, "the file is read-only"};
+    // A save file is data: its schema must not call functions with side effects.
+    run("PRAGMA trusted_schema = OFF");
+
+    bool havePrefs = false;
+    if (OpenError e = checkSchema(havePrefs); e.kind != OpenResult::Ok) return e;
+    std::string verdict;
+    if ((rc = run("PRAGMA quick_check", &verdict)) != SQLITE_OK) return fail(rc, "cannot check it");
+    if (verdict != "ok") return {OpenResult::BadFile, "damaged (" + verdict + ")"};
+
+    // Durability. Write-ahead logging: a commit appends to prefs.sqlite-wal and the database file
+    // is only changed by checkpoints, so a kill at any instant leaves either the old or the new
+    // state, and readers (the sqlite3 shell) never see half a flush. synchronous = FULL fsyncs the
+    // log at every commit, so a flushed value also survives a power cut (NORMAL would sync only at
+    // checkpoints and could lose the last flushes). One fsync per flush keeps a save well under a
+    // millisecond on an SSD, where the rollback journal needs several.
+    if ((rc = run("PRAGMA journal_mode = WAL", &verdict)) != SQLITE_OK)
+      return fail(rc, "cannot switch to write-ahead logging");
+    if (verdict != "wal") return {OpenResult::Unusable, "cannot switch to write-ahead logging"};
+    if ((rc = run("PRAGMA synchronous = FULL")) != SQLITE_OK) return fail(rc, "cannot set synchronous");
+
+    if (!havePrefs) {
+      rc = run("CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value)");
+      if (rc != SQLITE_OK) return fail(rc, "cannot create the prefs table");
+    }
+    if (!existed) syncDirectory(dir);
+    if (OpenError e = loadRows(); e.kind != OpenResult::Ok) return e;
+    if (OpenError e = prepareWrites(); e.kind != OpenResult::Ok) return e;
+    // Ours now: a clean close may checkpoint and remove the log, leaving one plain file.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    return {};
+  }
+
+  void open(const std::string& dataDir) {
+    dir = dataDir;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    file = dir + "/" + kFileName;
+    OpenError result;
+    std::string why;
+    if (dir.empty()) {
+      result = {OpenResult::Unusable, "no data directory"};
+    } else if (!ensureDir(dir, &why)) {
+      result = {OpenResult::Unusable, why};
+    } else {
+      if (!exists(file)) moveOrphans();
+      result = openFile();
+    }
+    if (result.kind == OpenResult::Ok) return;
+
+    closeDb();
+    values.clear();
+    if (result.kind == OpenResult::BadFile) {
+      std::string moveWhy;
+      std::string moved = moveAside(file, "corrupt", moveWhy);
+      if (!moved.empty())
+        log::error("Preferences: " + file + " is not a readable preference store (" + result.why +
+                   "); it was moved aside to " + moved);
+      else
+        log::error("Preferences: " + file + " is not a readable preference store (" + result.why +
+                   "); it could not be moved aside (" + moveWhy + ") and is left untouched");
+    } else {
+      log::error("Preferences: cannot use " + file + ": " + result.why);
+    }
+    log::warning(kInMemoryWarning);
+    dir.clear();
+    file.clear();
+  }
+
+  // Log files with no database beside them belong to a store that is gone; SQLite would replay
+  // them into the new one.
+  void moveOrphans() {
+    bool any = false;
+    for (const char* c : kCompanions) any = any || exists(file + c);
+    if (!any) return;
+    std::string why;
+    std::string moved = moveAside(file, "orphan", why);
+    if (!moved.empty())
+      log::warning("Preferences: moved log files without their database aside to " + moved + "-*");
+    else
+      log::warning("Preferences: log files without their database could not be moved aside: " + why);
+  }
+
+  bool bindAndStep(sqlite3_stmt* st, const std::string& key, const Value* v) {
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    sqlite3_bind_text64(st, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
+    if (v) {
+      if (auto* i = std::get_if<int64_t>(v)) {
+        sqlite3_bind_text(st, 2, "int", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(st, 3, *i);
+      } else if (auto* f = std::get_if<double>(v)) {
+        sqlite3_bind_text(st, 2, "float", -1, SQLITE_STATIC);
+        sqlite3_bind_double(st, 3, *f);
+      } else {
+        const std::string& s = std::get<std::string>(*v);
+        sqlite3_bind_text(st, 2, "string", -1, SQLITE_STATIC);
+        sqlite3_bind_text64(st, 3, s.data(), s.size(), SQLITE_STATIC, SQLITE_UTF8);
+      }
+    }
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE;
+  }
+
+  static bool stepOnce(sqlite3_stmt* st) {
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    return rc == SQLITE_DONE;
+  }
+
+  bool flush() {
+    if (!db || (pending.empty() && !clearAll)) return true;
+    bool ok = stepOnce(begin);
+    if (ok && clearAll) ok = stepOnce(eraseAll);
+    for (auto it = pending.begin(); ok && it != pending.end(); ++it) {
+      if (it->second) {
+        auto v = values.find(it->first);
+        ok = v != values.end() && bindAndStep(upsert, it->first, &v->second);
+      } else {
+        ok = bindAndStep(erase, it->first, nullptr);
+      }
+    }
+    if (ok) ok = stepOnce(commit);
+    if (!ok) {
+      std::string why = dbError();
+      if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      // Saves come several a second; say it once until saving works again.
+      if (!flushFailing) log::error("Preferences: could not save to " + file + ": " + why +
+                                    "; the changes are kept and retried at the next save");
+      flushFailing = true;
+      return false;
+    }
+    pending.clear();
+    clearAll = false;
+    if (flushFailing) log::info("Preferences: saving to " + file + " works again");
+    flushFailing = false;
+    return true;
+  }
+
+  void set(std::string_view key, Value v) {
+    auto it = values.find(key);
+    if (it == values.end()) it = values.emplace(std::string(key), Value{}).first;
+    it->second = std::move(v);
+    if (!db) return;
+    auto p = pending.find(key);
+    if (p == pending.end()) pending.emplace(std::string(key), true);
+    else p->second = true;
+  }
+};
+
+PrefStore::PrefStore() : impl_(std::make_unique<Impl>()) {}
+
+PrefStore::PrefStore(const std::string& dataDir) : PrefStore() { open(dataDir); }
+
+PrefStore::~PrefStore() { close(); }
+
+bool PrefStore::open(const std::string& dataDir) {
+  close();
+  impl_->values.clear();
+  impl_->open(dataDir);
+  return isPersistent();
+}
+
+void PrefStore::close() {
+  impl_->flush();
+  impl_->closeDb();
+  impl_->pending.clear();
+  impl_->clearAll = false;
+  impl_->flushFailing = false;
+  impl_->dir.clear();
+  impl_->file.clear();
+}
+
+bool PrefStore::flush() { return impl_->flush(); }
+
+int PrefStore::getInt(std::string_view key, int defaultValue) const {
+  auto it = impl_->values.find(key);
+  if (it == impl_->values.end()) return defaultValue;
+  auto* i = std::get_if<int64_t>(&it->second);
+  if (!i || *i < std::numeric_limits<int>::min() || *i > std::numeric_limits<int>::max())
+    return defaultValue;
+  return static_cast<int>(*i);
+}
+
+float PrefStore::getFloat(std::string_view key, float defaultValue) const {
+  auto it = impl_->values.find(key);
+  if (it == impl_->values.end()) return defaultValue;
+  auto* f = std::get_if<double>(&it->second);
+  // A hand-edited file can hold doubles no float can represent.
+  if (!f || !(std::fabs(*f) <= std::numeric_limits<float>::max())) return defaultValue;
+  return static_cast<float>(*f);
+}
+
+std::string PrefStore::getString(std::string_view key, std::string_view defaultValue) const {
+  auto it = impl_->values.find(key);
+  if (it == impl_->values.end()) return std::string(defaultValue);
+  auto* s = std::get_if<std::string>(&it->second);
+  return s ? *s : std::string(defaultValue);
+}
+
+bool PrefStore::hasKey(std::string_view key) const { return impl_->values.count(key) != 0; }
+
+void PrefStore::setInt(std::string_view key, int value) { impl_->set(key, static_cast<int64_t>(value)); }
+
+void PrefStore::setFloat(std::string_view key, float value) {
+  if (!std::isfinite(value)) {
+    log::warning("Preferences: refused a non-finite float for key '" + std::string(key) + "'");
+    return;
+  }
+  impl_->set(key, static_cast<double>(value));
+}
+
+void PrefStore::setString(std::string_view key, std::string_view value) {
+  impl_->set(key, std::string(value));
+}
+
+void PrefStore::deleteKey(std::string_view key) {
+  auto it = impl_->values.find(key);
+  if (it != impl_->values.end()) impl_->values.erase(it);
+  if (!impl_->db) return;
+  auto p = impl_->pending.find(key);
+  if (p == impl_->pending.end()) impl_->pending.emplace(std::string(key), false);
+  else p->second = false;
+}
+
+void PrefStore::deleteAll() {
+  impl_->values.clear();
+  impl_->pending.clear();
+  if (impl_->db) impl_->clearAll = true;
+}
+
+bool PrefStore::isPersistent() const { return impl_->db != nullptr; }
+
+std::string PrefStore::path() const { return impl_->db ? impl_->file : std::string(); }
+
+std::string PrefStore::directory() const { return impl_->db ? impl_->dir : std::string(); }
+
+bool PrefStore::integrityCheck() {
+  if (!impl_->db) return true;
+  std::string verdict;
+  int rc = impl_->run("PRAGMA integrity_check", &verdict);
+  if (rc != SQLITE_OK || verdict != "ok") {
+    log::error("Preferences: integrity check of " + impl_->file + " failed: " +
+               (rc != SQLITE_OK ? impl_->dbError() : verdict));
+    return false;
+  }
+  return true;
+}
+
+PrefStore& PrefStore::main() {
+  // The store flushes from its destructor at exit and may log then: make the log's own statics
+  // older than the store so they are destroyed after it.
+  static bool logReady = [] {
+    LogCapture touch;
+    return true;
+  }();
+  (void)logReady;
+  static PrefStore store;
+  return store;
+}
+
+bool PrefStore::openMain(const std::string& dataDir) { return main().open(dataDir); }
+
+void PrefStore::closeMain() { main().close(); }
+
+}  // namespace ax

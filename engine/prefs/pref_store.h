@@ -1,0 +1,75 @@
+#pragma once
+// The player's key-value store: integers, floats and strings by key. Writes are kept in memory
+// and reach <dataDir>/prefs.sqlite at flush() (one transaction) and at close() or destruction.
+// A flushed value survives the process being killed and a power cut. When the file cannot be
+// used the store runs in memory only, and a corrupt or foreign file is moved aside, never reused.
+// Main thread only.
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace ax {
+
+class PrefStore {
+ public:
+  /// An empty store that lives in memory only.
+  PrefStore();
+  /// A store opened on a data directory (see open()).
+  explicit PrefStore(const std::string& dataDir);
+  /// Flushes pending writes and closes the file.
+  ~PrefStore();
+  PrefStore(const PrefStore&) = delete;
+  PrefStore& operator=(const PrefStore&) = delete;
+
+  /// Closes the current file (flushing it), drops the values in memory and loads
+  /// <dataDir>/prefs.sqlite, creating the directory and the file when missing. On failure logs one
+  /// error and one warning and goes on empty, in memory. Returns isPersistent().
+  bool open(const std::string& dataDir);
+  /// Flushes, then lets go of the file; the values stay readable and writable in memory.
+  void close();
+  /// Commits every pending write in one transaction. False, logged, when the disk refused; the
+  /// writes then stay pending for the next flush. An in-memory store has nothing to do: true.
+  bool flush();
+
+  /// The integer under key, or defaultValue when the key is missing or holds another kind.
+  int getInt(std::string_view key, int defaultValue = 0) const;
+  /// The float under key, or defaultValue when the key is missing or holds another kind.
+  float getFloat(std::string_view key, float defaultValue = 0.0f) const;
+  /// The string under key, or defaultValue when the key is missing or holds another kind.
+  std::string getString(std::string_view key, std::string_view defaultValue = {}) const;
+  /// True when the key holds a value of any kind.
+  bool hasKey(std::string_view key) const;
+
+  /// Stores an integer under key (replacing a value of any kind); on disk at the next flush.
+  void setInt(std::string_view key, int value);
+  /// Stores a float under key; NaN and infinities are refused with a warning.
+  void setFloat(std::string_view key, float value);
+  /// Stores a string (any bytes) under key.
+  void setString(std::string_view key, std::string_view value);
+  /// Removes one key; on disk at the next flush.
+  void deleteKey(std::string_view key);
+  /// Removes every key; on disk at the next flush.
+  void deleteAll();
+
+  /// True while the store is backed by its file.
+  bool isPersistent() const;
+  /// The database file, or empty when the store is in memory.
+  std::string path() const;
+  /// The data directory holding the file, or empty when the store is in memory.
+  std::string directory() const;
+  /// Runs SQLite's full integrity check on the file; true when it reports ok (and in memory).
+  bool integrityCheck();
+
+  /// The app-wide store; it starts empty in memory until openMain().
+  static PrefStore& main();
+  /// Opens the app-wide store on a data directory; true when it is persistent.
+  static bool openMain(const std::string& dataDir);
+  /// Flushes and closes the app-wide store (it stays usable in memory).
+  static void closeMain();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ax

@@ -1,0 +1,252 @@
+#include "game/session/UserData.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/platform/data_dir.h"
+#include "engine/prefs/pref_store.h"
+#include "game/session/PrefStoreExt.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+// A stored value quoted in a log line, cut short so a huge text cannot flood the log.
+std::string quote(const json& v) {
+  std::string s = v.dump(-1, ' ', false, json::error_handler_t::replace);
+  if (s.size() > 80) s = s.substr(0, 77) + "...";
+  return s;
+}
+
+bool toInt32(const json& v, int32_t& out) {
+  if (v.is_number_unsigned()) {
+    uint64_t u = v.get<uint64_t>();
+    if (u > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
+    out = static_cast<int32_t>(u);
+    return true;
+  }
+  if (v.is_number_integer()) {
+    int64_t i = v.get<int64_t>();
+    if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max()) return false;
+    out = static_cast<int32_t>(i);
+    return true;
+  }
+  return false;
+}
+
+bool toFloat(const json& v, float& out) {
+  if (!v.is_number()) return false;
+  double d = v.get<double>();
+  const double max = std::numeric_limits<float>::max();
+  // The shortest text of the largest float reads back as a double just above it, still within
+  // rounding distance (half a step, 2^103); beyond that the number does not fit a float.
+  const double roundsToMax = max + std::ldexp(1.0, 103);
+  if (!(std::fabs(d) < roundsToMax)) return false;
+  out = static_cast<float>(std::clamp(d, -max, max));
+  return true;
+}
+
+// Reads one field when present; a value of the wrong kind leaves the default and says so.
+template <typename T, typename Convert>
+void readField(const json& obj, const char* name, T& field, const char* kind, Convert convert) {
+  auto it = obj.find(name);
+  if (it == obj.end()) return;
+  T value = field;
+  if (convert(*it, value)) {
+    field = std::move(value);
+    return;
+  }
+  ax::log::warning(std::string("Profile: field '") + name + "' holds " + quote(*it) + ", not " + kind +
+                   "; it takes its default");
+}
+
+bool toBool(const json& v, bool& out) {
+  if (!v.is_boolean()) return false;
+  out = v.get<bool>();
+  return true;
+}
+
+bool toIntList(const json& v, std::vector<int32_t>& out) {
+  if (!v.is_array()) return false;
+  std::vector<int32_t> list;
+  list.reserve(v.size());
+  for (const json& e : v) {
+    int32_t i = 0;
+    if (!toInt32(e, i)) return false;
+    list.push_back(i);
+  }
+  out = std::move(list);
+  return true;
+}
+
+bool toBoolList(const json& v, std::vector<bool>& out) {
+  if (!v.is_array()) return false;
+  std::vector<bool> list;
+  list.reserve(v.size());
+  for (const json& e : v) {
+    if (!e.is_boolean()) return false;
+    list.push_back(e.get<bool>());
+  }
+  out = std::move(list);
+  return true;
+}
+
+// The float as the JSON number with the fewest digits that reads back to the same float
+// (0.1f is written 0.1, not 0.10000000149011612).
+json floatNumber(float f) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+  double d = f;
+  if (ec == std::errc()) std::from_chars(buf, end, d);
+  return d;
+}
+
+std::string utcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm {};
+  gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+  return buf;
+}
+
+// Puts an unreadable stored text where a person can find it; returns the file, or "" when it could
+// not be written (the reason goes to why).
+std::string keepUnreadable(const std::string& text, std::string& why) {
+  std::string dir = ax::PrefStore::main().directory();
+  if (dir.empty()) {
+    why = "the store is in memory";
+    return {};
+  }
+  std::string base = dir + "/profile-unreadable-" + utcStamp();
+  for (int n = 1;; ++n) {
+    std::string file = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".json";
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
+    return ax::writeNewFile(file, text, &why) ? file : std::string();
+  }
+}
+
+}  // namespace
+
+std::string UserData::ToJson() const {
+  float fill = latestFill;
+  if (!std::isfinite(fill)) {
+    // JSON has no NaN or infinity; a broken fill would make the whole text unreadable.
+    ax::log::warning("Profile: latestFill is not a finite number; it is saved as 0");
+    fill = 0.0f;
+  }
+  nlohmann::ordered_json j;
+  j["sound"] = sound;
+  j["vibrate"] = vibrate;
+  j["BGM"] = BGM;
+  j["tutorial"] = tutorial;
+  j["saveStar"] = nlohmann::ordered_json::array();
+  for (int32_t s : saveStar) j["saveStar"].push_back(s);
+  j["skinUnlock"] = nlohmann::ordered_json::array();
+  for (bool b : skinUnlock) j["skinUnlock"].push_back(b);
+  j["skinUsed"] = skinUsed;
+  j["totalSkin"] = totalSkin;
+  j["completedHouse"] = completedHouse;
+  j["latestFill"] = floatNumber(fill);
+  j["savedWood"] = savedWood;
+  j["randomHouse"] = randomHouse;
+  j["level"] = level;
+  j["money"] = money;
+  return j.dump();
+}
+
+std::optional<UserData> UserData::FromJson(std::string_view text, std::string* whyNot) {
+  json j;
+  try {
+    j = json::parse(text.begin(), text.end());
+  } catch (const std::exception& e) {
+    if (whyNot) *whyNot = e.what();
+    return std::nullopt;
+  }
+  if (!j.is_object()) {
+    if (whyNot) *whyNot = "the text is a JSON " + std::string(j.type_name()) + ", not an object";
+    return std::nullopt;
+  }
+  UserData d;
+  readField(j, "sound", d.sound, "a boolean", toBool);
+  readField(j, "vibrate", d.vibrate, "a boolean", toBool);
+  readField(j, "BGM", d.BGM, "a boolean", toBool);
+  readField(j, "tutorial", d.tutorial, "a boolean", toBool);
+  readField(j, "saveStar", d.saveStar, "a list of integers", toIntList);
+  readField(j, "skinUnlock", d.skinUnlock, "a list of booleans", toBoolList);
+  readField(j, "skinUsed", d.skinUsed, "a 32-bit integer", toInt32);
+  readField(j, "totalSkin", d.totalSkin, "a 32-bit integer", toInt32);
+  readField(j, "completedHouse", d.completedHouse, "a 32-bit integer", toInt32);
+  readField(j, "latestFill", d.latestFill, "a float", toFloat);
+  readField(j, "savedWood", d.savedWood, "a 32-bit integer", toInt32);
+  readField(j, "randomHouse", d.randomHouse, "a 32-bit integer", toInt32);
+  readField(j, "level", d.level, "a 32-bit integer", toInt32);
+  readField(j, "money", d.money, "a 32-bit integer", toInt32);
+  return d;
+}
+
+int UserData::Repair() {
+  const UserData defaults;
+  int repaired = 0;
+  auto check = [&](const char* name, int32_t& field, int32_t def, bool ok, const char* table) {
+    if (ok) return;
+    ax::log::warning(std::string("Profile: ") + name + " " + std::to_string(field) + " is outside " + table +
+                     "; it is reset to " + std::to_string(def));
+    field = def;
+    ++repaired;
+  };
+  // The equipped skin indexes the six skins.
+  check("skinUsed", skinUsed, defaults.skinUsed, skinUsed >= 0 && skinUsed < PrefStoreExt::SKIN_COUNT,
+        "the skins 0 to 5");
+  // The next house of the collection indexes its pictures and flags; 8 means all are built.
+  check("randomHouse", randomHouse, defaults.randomHouse,
+        randomHouse >= 0 && randomHouse <= PrefStoreExt::HOUSE_COUNT, "the houses 0 to 8");
+  // Up to 8 it names a house template directly; above it the house is drawn at random.
+  check("completedHouse", completedHouse, defaults.completedHouse, completedHouse >= 0,
+        "the house templates (0 or more)");
+  // Levels count from 1; a level below it would pick a stage that does not exist.
+  check("level", level, defaults.level, level >= 1, "the levels (1 or more)");
+  return repaired;
+}
+
+UserData UserData::Load() {
+  ax::PrefStore& store = ax::PrefStore::main();
+  const std::string& key = PrefStoreExt::DATA_KEY;
+  std::string text = store.getString(key, "");
+  if (text.empty()) {
+    // An empty text is a fresh start; a number under the key (a string read yields the fallback)
+    // cannot be the profile: say so rather than drop it unseen.
+    if (store.hasKey(key) && store.getString(key, "-") == "-")
+      ax::log::error("Profile: \"" + key + "\" holds a number (" + std::to_string(store.getFloat(key)) + " / " +
+                     std::to_string(store.getInt(key)) + "), not the profile text; starting on a fresh profile");
+    return UserData{};
+  }
+  std::string why;
+  std::optional<UserData> parsed = FromJson(text, &why);
+  if (!parsed) {
+    std::string keptWhy;
+    std::string kept = keepUnreadable(text, keptWhy);
+    if (!kept.empty())
+      ax::log::error("Profile: the saved profile cannot be read (" + why +
+                     "); starting on a fresh profile; the unreadable text is kept in " + kept);
+    else
+      ax::log::error("Profile: the saved profile cannot be read (" + why + "); starting on a fresh profile; it " +
+                     "could not be kept in a file (" + keptWhy + "), so here it is: " + text);
+    return UserData{};
+  }
+  parsed->Repair();
+  return *parsed;
+}
+
+void UserData::Save() const {
+  ax::PrefStore& store = ax::PrefStore::main();
+  store.setString(PrefStoreExt::DATA_KEY, ToJson());
+  store.flush();
+}

@@ -1,0 +1,88 @@
+#include "engine/platform/data_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "tests/engine/prefs/prefs_test_util.h"
+
+namespace {
+
+// Sets or clears an environment variable for one scope.
+class EnvVar {
+ public:
+  EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~EnvVar() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace
+
+TEST(DataDir, FollowsXdgDataHomeElseTheHomeDirectory) {
+  struct Case {
+    std::optional<std::string> xdg, home;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"/srv/data", "/home/p", "/srv/data/axeway"},
+      {"/srv/data/", "/home/p", "/srv/data/axeway"},
+      {std::nullopt, "/home/p", "/home/p/.local/share/axeway"},
+      {"", "/home/p", "/home/p/.local/share/axeway"},
+      {"relative/dir", "/home/p", "/home/p/.local/share/axeway"},  // relative values are ignored
+      {std::nullopt, "/home/p/", "/home/p/.local/share/axeway"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EnvVar xdg("XDG_DATA_HOME", c.xdg);
+    EnvVar home("HOME", c.home);
+    EXPECT_EQ(ax::defaultDataDir(), c.expected);
+  }
+}
+
+TEST(DataDir, EnsureDirCreatesEveryMissingLevelPrivately) {
+  axtest::TempDir dir;
+  std::string deep = dir / "a/b/c";
+  ASSERT_TRUE(ax::ensureDir(deep));
+  struct stat st {};
+  ASSERT_EQ(::stat(deep.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(ax::ensureDir(deep)) << "an existing directory is fine";
+  EXPECT_TRUE(ax::ensureDir(deep + "/")) << "a trailing slash is fine";
+}
+
+TEST(DataDir, EnsureDirFailsWhenAFileIsInTheWay) {
+  axtest::TempDir dir;
+  axtest::writeFile(dir / "file", "x");
+  for (const std::string& p : {dir / "file", dir / "file/sub", std::string()}) {
+    SCOPED_TRACE(p);
+    std::string why;
+    EXPECT_FALSE(ax::ensureDir(p, &why));
+    EXPECT_FALSE(why.empty());
+  }
+  EXPECT_EQ(axtest::readFile(dir / "file"), "x");
+}
+
+TEST(DataDir, WriteNewFileNeverReplacesAFile) {
+  axtest::TempDir dir;
+  std::string bytes("profile\0text", 12);
+  ASSERT_TRUE(ax::writeNewFile(dir / "kept.json", bytes));
+  EXPECT_EQ(axtest::readFile(dir / "kept.json"), bytes);
+  std::string why;
+  EXPECT_FALSE(ax::writeNewFile(dir / "kept.json", "other", &why));
+  EXPECT_NE(why.find("exists"), std::string::npos) << why;
+  EXPECT_EQ(axtest::readFile(dir / "kept.json"), bytes);
+  EXPECT_FALSE(ax::writeNewFile(dir / "missing/kept.json", "x"));
+}

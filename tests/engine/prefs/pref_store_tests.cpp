@@ -1,0 +1,485 @@
+#include "engine/prefs/pref_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <random>
+#include <set>
+#include <regex>
+
+#include "engine/core/log.h"
+#include "tests/engine/prefs/prefs_test_util.h"
+
+using ax::LogCapture;
+using ax::LogLevel;
+using ax::PrefStore;
+using axtest::TempDir;
+
+namespace {
+
+std::vector<std::string> matching(const std::string& dir, const std::string& pattern) {
+  std::regex re(pattern);
+  std::vector<std::string> out;
+  for (auto& n : axtest::listDir(dir))
+    if (std::regex_match(n, re)) out.push_back(n);
+  return out;
+}
+
+const std::string kCorruptName = R"(prefs\.sqlite\.corrupt-\d{8}T\d{6}Z(-\d+)?)";
+
+}  // namespace
+
+TEST(PrefStore, EachKindReadsBackAndOtherKindsYieldTheDefault) {
+  PrefStore s;  // in memory: the read rules do not depend on the file
+  s.setInt("i", 42);
+  s.setFloat("f", 2.5f);
+  s.setString("s", "text");
+
+  struct Case {
+    const char* key;
+    int asInt;
+    float asFloat;
+    std::string asString;
+  };
+  const Case cases[] = {
+      {"i", 42, -1.0f, "dflt"},
+      {"f", -1, 2.5f, "dflt"},
+      {"s", -1, -1.0f, "text"},
+      {"missing", -1, -1.0f, "dflt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(s.getInt(c.key, -1), c.asInt);
+    EXPECT_EQ(s.getFloat(c.key, -1.0f), c.asFloat);
+    EXPECT_EQ(s.getString(c.key, "dflt"), c.asString);
+    EXPECT_EQ(s.hasKey(c.key), std::string(c.key) != "missing");
+  }
+
+  // A later write of another kind replaces the value and its kind.
+  s.setString("i", "now a string");
+  EXPECT_EQ(s.getInt("i", -1), -1);
+  EXPECT_EQ(s.getString("i"), "now a string");
+}
+
+TEST(PrefStore, ValuesSurviveFlushAndReopen) {
+  TempDir dir;
+  const std::string nul("a\0b", 3);
+  const std::string injection = "x'); DROP TABLE prefs; --";
+  {
+    PrefStore s(dir.str());
+    ASSERT_TRUE(s.isPersistent());
+    EXPECT_EQ(s.path(), dir / "prefs.sqlite");
+    EXPECT_EQ(s.directory(), dir.str());
+    s.setInt("min", INT_MIN);
+    s.setInt("max", INT_MAX);
+    s.setInt("zero", 0);
+    s.setFloat("tenth", 0.1f);
+    s.setFloat("big", -3.4e38f);
+    s.setFloat("denormal", 1e-45f);
+    s.setString("empty", "");
+    s.setString("nul", nul);
+    s.setString("utf8", "Caf\xc3\xa9 \xf0\x9f\xaa\x93");
+    s.setString(injection, injection);
+    s.setInt("", 7);
+    EXPECT_TRUE(s.flush());
+    s.close();
+    EXPECT_FALSE(s.isPersistent());
+  }
+  PrefStore r(dir.str());
+  ASSERT_TRUE(r.isPersistent());
+  EXPECT_EQ(r.getInt("min", 1), INT_MIN);
+  EXPECT_EQ(r.getInt("max", 1), INT_MAX);
+  EXPECT_EQ(r.getInt("zero", 1), 0);
+  EXPECT_EQ(r.getFloat("tenth"), 0.1f);
+  EXPECT_EQ(r.getFloat("big"), -3.4e38f);
+  EXPECT_EQ(r.getFloat("denormal"), 1e-45f);
+  EXPECT_TRUE(r.hasKey("empty"));
+  EXPECT_EQ(r.getString("empty", "dflt"), "");
+  EXPECT_EQ(r.getString("nul"), nul);
+  EXPECT_EQ(r.getString("utf8"), "Caf\xc3\xa9 \xf0\x9f\xaa\x93");
+  EXPECT_EQ(r.getString(injection), injection);
+  EXPECT_EQ(r.getInt("", 0), 7);
+  EXPECT_TRUE(r.integrityCheck());
+}
+
+TEST(PrefStore, WritesReachTheFileOnlyAtAFlush) {
+  TempDir dir;
+  PrefStore writer(dir.str());
+  writer.setInt("coins", 5);
+  {
+    PrefStore reader(dir.str());
+    EXPECT_FALSE(reader.hasKey("coins")) << "an unflushed write is already on disk";
+  }
+  ASSERT_TRUE(writer.flush());
+  {
+    PrefStore reader(dir.str());
+    EXPECT_EQ(reader.getInt("coins"), 5);
+  }
+  // A second flush with nothing new is harmless.
+  EXPECT_TRUE(writer.flush());
+}
+
+TEST(PrefStore, CloseAndDestructionFlushButLaterWritesStayInMemory) {
+  TempDir dir;
+  {
+    PrefStore s(dir.str());
+    s.setInt("atExit", 1);
+  }  // destroyed without an explicit flush
+  PrefStore s(dir.str());
+  EXPECT_EQ(s.getInt("atExit"), 1);
+  s.setInt("beforeClose", 2);
+  s.close();
+  EXPECT_FALSE(s.isPersistent());
+  EXPECT_EQ(s.path(), "");
+  EXPECT_EQ(s.getInt("beforeClose"), 2) << "values stay readable after close";
+  s.setInt("afterClose", 3);
+  EXPECT_TRUE(s.flush());
+  EXPECT_EQ(s.getInt("afterClose"), 3);
+
+  PrefStore r(dir.str());
+  EXPECT_EQ(r.getInt("beforeClose"), 2);
+  EXPECT_FALSE(r.hasKey("afterClose"));
+}
+
+TEST(PrefStore, DeletesArePersistedAtTheFlush) {
+  TempDir dir;
+  {
+    PrefStore s(dir.str());
+    for (const char* k : {"a", "b", "c"}) s.setInt(k, 1);
+    ASSERT_TRUE(s.flush());
+    s.deleteKey("b");
+    s.setInt("new", 1);
+    s.deleteKey("new");  // set and deleted before any flush
+    EXPECT_FALSE(s.hasKey("b"));
+    ASSERT_TRUE(s.flush());
+  }
+  {
+    PrefStore s(dir.str());
+    EXPECT_TRUE(s.hasKey("a"));
+    EXPECT_FALSE(s.hasKey("b"));
+    EXPECT_FALSE(s.hasKey("new"));
+    s.deleteAll();
+    EXPECT_FALSE(s.hasKey("a"));
+    s.setString("after", "x");  // a write after deleteAll survives it
+    ASSERT_TRUE(s.flush());
+  }
+  PrefStore s(dir.str());
+  EXPECT_FALSE(s.hasKey("a"));
+  EXPECT_FALSE(s.hasKey("c"));
+  EXPECT_EQ(s.getString("after"), "x");
+}
+
+TEST(PrefStore, TheFileReadsPlainlyInTheSqliteShell) {
+  TempDir dir;
+  {
+    PrefStore s(dir.str());
+    s.setInt("SaveSkinBought0", 1);
+    s.setFloat("volume", 0.75f);
+    s.setString("_data", "{\"level\":3}");
+  }
+  std::string db = dir / "prefs.sqlite";
+  EXPECT_EQ(axtest::sqliteShell(db, "SELECT key, type, typeof(value), value FROM prefs ORDER BY key;"),
+            "SaveSkinBought0|int|integer|1\n"
+            "_data|string|text|{\"level\":3}\n"
+            "volume|float|real|0.75\n");
+  EXPECT_EQ(axtest::sqliteShell(db, ".schema"),
+            "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);\n");
+  EXPECT_EQ(axtest::sqliteShell(db, "PRAGMA journal_mode;"), "wal\n");
+  // A clean close leaves one plain file, no log beside it.
+  EXPECT_EQ(axtest::listDir(dir.str()), std::vector<std::string>{"prefs.sqlite"});
+}
+
+TEST(PrefStore, RefusesNonFiniteFloats) {
+  PrefStore s;
+  s.setFloat("fill", 4.0f);
+  LogCapture log;
+  s.setFloat("fill", std::numeric_limits<float>::quiet_NaN());
+  s.setFloat("fill", std::numeric_limits<float>::infinity());
+  EXPECT_EQ(s.getFloat("fill"), 4.0f);
+  EXPECT_EQ(log.count(LogLevel::Warning), 2u);
+}
+
+struct BadFile {
+  const char* name;
+  std::function<void(const TempDir&)> make;
+  std::vector<std::string> companions;  // files beside prefs.sqlite that must move with it
+};
+
+class PrefStoreBadFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(PrefStoreBadFile, IsMovedAsideUntouchedAndTheGameRunsInMemory) {
+  TempDir dir;
+  const std::string db = dir / "prefs.sqlite";
+  GetParam().make(dir);
+  const std::string original = axtest::readFile(db);
+  std::map<std::string, std::string> companions;
+  for (auto& c : GetParam().companions) companions[c] = axtest::readFile(db + c);
+
+  LogCapture log;
+  PrefStore s(dir.str());
+  EXPECT_FALSE(s.isPersistent());
+  EXPECT_EQ(s.path(), "");
+  ASSERT_EQ(log.count(LogLevel::Error), 1u);
+  EXPECT_TRUE(log.contains(LogLevel::Error, "moved aside")) << log.texts(LogLevel::Error)[0];
+  ASSERT_EQ(log.count(LogLevel::Warning), 1u);
+  EXPECT_TRUE(log.contains(LogLevel::Warning, "in memory only"));
+
+  EXPECT_FALSE(axtest::fileExists(db));
+  auto moved = matching(dir.str(), kCorruptName);
+  ASSERT_EQ(moved.size(), 1u) << "files: " << ::testing::PrintToString(axtest::listDir(dir.str()));
+  EXPECT_EQ(axtest::readFile(dir / moved[0]), original) << "the bad file was changed";
+  for (auto& [suffix, bytes] : companions) {
+    EXPECT_FALSE(axtest::fileExists(db + suffix)) << suffix << " left under the live name";
+    EXPECT_EQ(axtest::readFile(dir / (moved[0] + suffix)), bytes) << suffix << " was changed";
+  }
+
+  // The session goes on in memory, without further complaints.
+  s.setInt("coins", 10);
+  EXPECT_TRUE(s.flush());
+  EXPECT_EQ(s.getInt("coins"), 10);
+  s.close();
+  EXPECT_EQ(log.count(LogLevel::Error), 1u);
+  EXPECT_EQ(log.count(LogLevel::Warning), 1u);
+
+  // The next start begins a fresh store and leaves the moved file alone.
+  PrefStore next(dir.str());
+  EXPECT_TRUE(next.isPersistent());
+  EXPECT_FALSE(next.hasKey("coins"));
+  next.close();
+  EXPECT_EQ(axtest::readFile(dir / moved[0]), original);
+}
+
+void makeText(const TempDir& d) { axtest::writeFile(d / "prefs.sqlite", "coins=100\nlevel=4\n"); }
+
+void makeRandom(const TempDir& d) {
+  std::mt19937 rng(7);
+  std::string bytes(16384, '\0');
+  for (char& c : bytes) c = static_cast<char>(rng());
+  axtest::writeFile(d / "prefs.sqlite", bytes);
+}
+
+void makeBadHeader(const TempDir& d) {
+  std::string bytes("SQLite format 3\0", 16);
+  bytes += std::string(4080, '\x7f');
+  axtest::writeFile(d / "prefs.sqlite", bytes);
+}
+
+void makeForeign(const TempDir& d) {
+  axtest::sqliteShell(d / "prefs.sqlite", "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);");
+}
+
+void makeOtherShape(const TempDir& d) {
+  axtest::sqliteShell(d / "prefs.sqlite", "CREATE TABLE prefs(name TEXT PRIMARY KEY, val INTEGER); INSERT INTO prefs VALUES('a', 1);");
+}
+
+void makeTrigger(const TempDir& d) {
+  axtest::sqliteShell(d / "prefs.sqlite",
+                      "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);"
+                      "CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END;");
+}
+
+void makeTextWithLogs(const TempDir& d) {
+  makeText(d);
+  axtest::writeFile(d / "prefs.sqlite-wal", "not a log either");
+  axtest::writeFile(d / "prefs.sqlite-shm", std::string(64, '\1'));
+}
+
+// A foreign database caught with its write-ahead log still holding the data, as a crash leaves it:
+// copied while the sqlite3 shell that wrote it is still running.
+void makeForeignWithLog(const TempDir& d) {
+  TempDir live;
+  std::string src = live / "other.db", marker = live / "committed";
+  FILE* shell = ::popen(("sqlite3 " + axtest::shellQuote(src) + " >/dev/null 2>&1").c_str(), "w");
+  ASSERT_NE(shell, nullptr);
+  std::string script = "PRAGMA journal_mode=WAL; CREATE TABLE scores(name TEXT, points INTEGER);"
+                       "INSERT INTO scores VALUES('a', 1);\n.system touch " + axtest::shellQuote(marker) + "\n";
+  std::fputs(script.c_str(), shell);
+  std::fflush(shell);
+  for (int i = 0; i < 500 && !axtest::fileExists(marker); ++i) ::usleep(10000);
+  ASSERT_TRUE(axtest::fileExists(marker));
+  axtest::writeFile(d / "prefs.sqlite", axtest::readFile(src));
+  axtest::writeFile(d / "prefs.sqlite-wal", axtest::readFile(src + "-wal"));
+  ::pclose(shell);
+  ASSERT_GT(axtest::readFile(d / "prefs.sqlite-wal").size(), 0u);
+}
+
+// A real store whose table page has been overwritten.
+void makeDamaged(const TempDir& d) {
+  {
+    PrefStore s(d.str());
+    for (int i = 0; i < 50; ++i) s.setString("key" + std::to_string(i), std::string(60, 'v'));
+  }
+  std::string bytes = axtest::readFile(d / "prefs.sqlite");
+  ASSERT_GE(bytes.size(), 8192u);
+  for (size_t i = 4096; i < 8192; ++i) bytes[i] = static_cast<char>(i * 31);
+  axtest::writeFile(d / "prefs.sqlite", bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefStoreBadFile,
+    ::testing::Values(BadFile{"TextFile", makeText, {}}, BadFile{"RandomBytes", makeRandom, {}},
+                      BadFile{"BrokenHeader", makeBadHeader, {}}, BadFile{"ForeignDatabase", makeForeign, {}},
+                      BadFile{"PrefsTableOfAnotherShape", makeOtherShape, {}},
+                      BadFile{"TriggerOnPrefs", makeTrigger, {}},
+                      BadFile{"TextFileWithLogFiles", makeTextWithLogs, {"-wal", "-shm"}},
+                      BadFile{"ForeignDatabaseWithItsLog", makeForeignWithLog, {"-wal"}},
+                      BadFile{"DamagedStore", makeDamaged, {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(PrefStore, ASecondBadFileInTheSameSecondDoesNotReplaceTheFirst) {
+  TempDir dir;
+  ax::log::setQuiet(true);
+  axtest::writeFile(dir / "prefs.sqlite", "first");
+  { PrefStore s(dir.str()); }
+  axtest::writeFile(dir / "prefs.sqlite", "second");
+  { PrefStore s(dir.str()); }
+  ax::log::setQuiet(false);
+  auto moved = matching(dir.str(), kCorruptName);
+  ASSERT_EQ(moved.size(), 2u);
+  std::set<std::string> contents{axtest::readFile(dir / moved[0]), axtest::readFile(dir / moved[1])};
+  EXPECT_EQ(contents, (std::set<std::string>{"first", "second"}));
+}
+
+struct Unusable {
+  const char* name;
+  std::function<std::string(const TempDir&)> make;  // returns the data directory to open
+};
+
+class PrefStoreUnusable : public ::testing::TestWithParam<Unusable> {};
+
+TEST_P(PrefStoreUnusable, RunsInMemoryAndMovesNothing) {
+  TempDir dir;
+  std::string dataDir = GetParam().make(dir);
+  auto before = axtest::listDir(dir.str());
+
+  LogCapture log;
+  PrefStore s(dataDir);
+  EXPECT_FALSE(s.isPersistent());
+  EXPECT_EQ(s.directory(), "");
+  EXPECT_EQ(log.count(LogLevel::Error), 1u);
+  EXPECT_TRUE(log.contains(LogLevel::Error, "cannot use"));
+  EXPECT_EQ(log.count(LogLevel::Warning), 1u);
+  EXPECT_EQ(axtest::listDir(dir.str()), before);
+  s.setInt("x", 1);
+  EXPECT_EQ(s.getInt("x"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefStoreUnusable,
+    ::testing::Values(Unusable{"NoDirectoryGiven", [](const TempDir&) { return std::string(); }},
+                      Unusable{"DirectoryUnderAFile",
+                               [](const TempDir& d) {
+                                 axtest::writeFile(d / "file", "x");
+                                 return d / "file/axeway";
+                               }},
+                      Unusable{"StoreNameIsADirectory",
+                               [](const TempDir& d) {
+                                 std::filesystem::create_directory(d / "prefs.sqlite");
+                                 return d.str();
+                               }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(PrefStore, AGoodStoreInAReadOnlyDirectoryIsLeftInPlace) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  TempDir dir;
+  {
+    PrefStore s(dir.str());
+    s.setInt("coins", 9);
+  }
+  std::string before = axtest::readFile(dir / "prefs.sqlite");
+  ::chmod(dir.str().c_str(), 0500);
+  ::chmod((dir / "prefs.sqlite").c_str(), 0400);
+  {
+    LogCapture log;
+    PrefStore s(dir.str());
+    EXPECT_FALSE(s.isPersistent());
+    EXPECT_EQ(log.count(LogLevel::Error), 1u);
+    EXPECT_EQ(log.count(LogLevel::Warning), 1u);
+  }
+  ::chmod(dir.str().c_str(), 0700);
+  EXPECT_EQ(axtest::listDir(dir.str()), std::vector<std::string>{"prefs.sqlite"});
+  EXPECT_EQ(axtest::readFile(dir / "prefs.sqlite"), before);
+}
+
+TEST(PrefStore, LogFilesWithoutTheirDatabaseAreMovedAsideFirst) {
+  TempDir dir;
+  axtest::writeFile(dir / "prefs.sqlite-wal", "left from a store that is gone");
+  LogCapture log;
+  PrefStore s(dir.str());
+  EXPECT_TRUE(s.isPersistent());
+  EXPECT_EQ(log.count(LogLevel::Error), 0u);
+  EXPECT_EQ(log.count(LogLevel::Warning), 1u);
+  auto moved = matching(dir.str(), R"(prefs\.sqlite\.orphan-\d{8}T\d{6}Z-wal)");
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ(axtest::readFile(dir / moved[0]), "left from a store that is gone");
+}
+
+TEST(PrefStore, RowsOfAnUnknownKindAreIgnoredAndKept) {
+  TempDir dir;
+  std::string db = dir / "prefs.sqlite";
+  axtest::sqliteShell(db,
+                      "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);"
+                      "INSERT INTO prefs VALUES('good', 'int', 4), ('odd', 'blob', x'00'),"
+                      "('mismatch', 'int', 'four'), ('wide', 'int', 5000000000), ('huge', 'float', 1e300);");
+  LogCapture log;
+  {
+    PrefStore s(dir.str());
+    ASSERT_TRUE(s.isPersistent());
+    EXPECT_EQ(log.count(LogLevel::Warning), 1u);
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "2 row(s)"));
+    EXPECT_EQ(s.getInt("good"), 4);
+    EXPECT_FALSE(s.hasKey("odd"));
+    EXPECT_FALSE(s.hasKey("mismatch"));
+    // Readable rows whose value does not fit the game's types read as the default.
+    EXPECT_TRUE(s.hasKey("wide"));
+    EXPECT_EQ(s.getInt("wide", -1), -1);
+    EXPECT_EQ(s.getFloat("huge", -1.0f), -1.0f);
+    s.setInt("good", 5);
+  }
+  EXPECT_EQ(axtest::sqliteShell(db, "SELECT key FROM prefs ORDER BY key;"), "good\nhuge\nmismatch\nodd\nwide\n");
+  EXPECT_EQ(axtest::sqliteShell(db, "SELECT value FROM prefs WHERE key = 'good';"), "5\n");
+}
+
+TEST(PrefStore, IntegrityCheckPassesOnAStoreInUse) {
+  TempDir dir;
+  PrefStore s(dir.str());
+  for (int i = 0; i < 200; ++i) s.setString("k" + std::to_string(i), std::string(i, 'x'));
+  ASSERT_TRUE(s.flush());
+  for (int i = 0; i < 200; i += 2) s.deleteKey("k" + std::to_string(i));
+  ASSERT_TRUE(s.flush());
+  EXPECT_TRUE(s.integrityCheck());
+  PrefStore memory;
+  EXPECT_TRUE(memory.integrityCheck());
+}
+
+TEST(PrefStore, TheMainStoreOpensFlushesAndCloses) {
+  TempDir dir;
+  ASSERT_TRUE(PrefStore::openMain(dir.str()));
+  PrefStore& m = PrefStore::main();
+  EXPECT_EQ(&m, &PrefStore::main());
+  EXPECT_TRUE(m.isPersistent());
+  m.setInt("level", 3);
+  PrefStore::closeMain();
+  EXPECT_FALSE(m.isPersistent());
+  EXPECT_EQ(m.getInt("level"), 3);
+  {
+    PrefStore r(dir.str());
+    EXPECT_EQ(r.getInt("level"), 3);
+  }
+
+  TempDir other;
+  axtest::writeFile(other / "blocker", "x");
+  ax::log::setQuiet(true);
+  EXPECT_FALSE(PrefStore::openMain(other / "blocker/data"));
+  ax::log::setQuiet(false);
+  EXPECT_FALSE(PrefStore::main().hasKey("level")) << "opening starts from the file's values";
+  PrefStore::main().setInt("x", 1);
+  EXPECT_EQ(PrefStore::main().getInt("x"), 1);
+  PrefStore::main().deleteAll();
+}
