@@ -1,0 +1,74 @@
+#pragma once
+// A TrueType font at one pixel size, with a glyph atlas that fills up lazily
+// as text asks for new glyphs. The atlas is one RGBA8 image (white, coverage
+// in alpha) whose pixels the renderer uploads again whenever atlasVersion()
+// changes. UV rects handed out stay valid for the font's whole life: the atlas
+// never moves or grows, so a layout made earlier still points at its glyphs.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+
+namespace ax {
+
+/// One rasterised glyph, in pixels of the font's own size.
+struct Glyph {
+  float advance = 0;    // pen advance to the next glyph
+  Vec2 offset;          // bitmap's top-left corner from the pen on the baseline (y up)
+  Vec2 size;            // bitmap size; zero for blanks such as the space
+  Vec2 uvMin, uvMax;    // atlas rect, v down: uvMin is the top-left corner
+  bool missing = false; // the font has no glyph for the code point: this is .notdef
+};
+
+class Font {
+ public:
+  /// Loads a TrueType/OpenType font from its file bytes; logs a warning and returns nullptr on bad data.
+  static std::shared_ptr<Font> fromBytes(std::vector<uint8_t> bytes, int pixelSize);
+  /// Reads the file and calls fromBytes; logs a warning and returns nullptr when it cannot.
+  static std::shared_ptr<Font> fromFile(const std::string& path, int pixelSize);
+
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  /// Gives `<b>` text a real bold face drawn into the same atlas; false (and a warning) on bad data.
+  /// Without one, bold glyphs are emboldened outlines of the regular face.
+  bool setBoldFace(std::vector<uint8_t> bytes);
+  /// True once setBoldFace succeeded.
+  bool hasBoldFace() const;
+
+  /// The pixel size the font was loaded at (its em size).
+  int pixelSize() const;
+  /// Distance from the baseline up to the top of the tallest glyphs, in pixels.
+  float ascender() const;
+  /// Distance from the baseline down to the lowest glyphs, in pixels (negative).
+  float descender() const;
+  /// Baseline-to-baseline distance the font recommends, in pixels.
+  float lineHeight() const;
+
+  /// The glyph for a code point, rasterised into the atlas on first use. Never fails:
+  /// an unmapped code point, or a full atlas, gives the .notdef box.
+  Glyph glyph(char32_t codePoint, bool bold = false);
+  /// True when the font maps the code point to a real glyph.
+  bool hasGlyph(char32_t codePoint) const;
+  /// Horizontal kerning adjustment between two code points, in pixels (0 when the font has none).
+  float kerning(char32_t left, char32_t right, bool bold = false) const;
+
+  /// RGBA8 pixels of the atlas, rows from the top.
+  const std::vector<uint8_t>& atlasPixels() const;
+  int atlasWidth() const;
+  int atlasHeight() const;
+  /// Bumped every time new glyphs were drawn into the atlas.
+  uint32_t atlasVersion() const;
+  /// Number of distinct glyph images in the atlas (including .notdef).
+  int cachedGlyphCount() const;
+
+ private:
+  struct Impl;
+  explicit Font(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ax

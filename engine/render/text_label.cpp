@@ -1,0 +1,182 @@
+#include "engine/render/text_label.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "engine/assets/asset_store.h"
+#include "engine/core/log.h"
+#include "engine/render/font.h"
+#include "engine/render/image.h"
+#include "engine/render/renderer.h"
+#include "engine/render/sprite_sheet.h"
+#include "engine/render/texture.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/registry_fields.h"
+#include "engine/scene/transform.h"
+
+namespace ax {
+
+AX_REGISTER(TextLabel, text, fontSize, color, horizontal, vertical, lineSpacing, wrapWidth, worldSpace, worldScale,
+            font, spriteSheet)
+
+namespace {
+
+// Fonts are ".ttf" assets; sprite sheets are their ".json" sidecar, which names the PNG beside it.
+const bool kTextAssetKinds = [] {
+  AssetStore::registerKind<Font>(".ttf", "", [](const std::vector<uint8_t>& bytes, const std::string&, std::string& error) {
+    auto f = Font::fromBytes(bytes, TextLabel::kAssetFontPixelSize);
+    if (!f) error = "not a readable TrueType font";
+    return f;
+  });
+  AssetStore::registerKind<SpriteSheet>(
+      ".json", "SpriteSheet", [](const std::vector<uint8_t>& bytes, const std::string& path, std::string& error) {
+        std::string_view json(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::string image = SpriteSheet::imageFileOf(json);
+        if (image.size() > 4 && image.compare(image.size() - 4, 4, ".png") == 0) image.resize(image.size() - 4);
+        if (image.empty()) {
+          error = "the sidecar names no \"image\"";
+          return std::shared_ptr<SpriteSheet>();
+        }
+        size_t slash = path.find_last_of('/');
+        std::string imagePath = slash == std::string::npos ? image : path.substr(0, slash + 1) + image;
+        auto png = AssetStore::readFile(imagePath, ".png");
+        std::optional<Image> picture = png ? decodePng(*png) : std::nullopt;
+        if (!picture) {
+          error = "its image \"" + imagePath + ".png\" is missing or unreadable";
+          return std::shared_ptr<SpriteSheet>();
+        }
+        auto sheet = SpriteSheet::fromJson(json, *picture);
+        if (!sheet) error = "the sidecar does not describe its image";
+        return sheet;
+      });
+  return true;
+}();
+
+bool sameStyle(const RichTextStyle& a, const RichTextStyle& b) {
+  return a.fontSize == b.fontSize && a.color == b.color && a.horizontal == b.horizontal &&
+         a.vertical == b.vertical && a.lineSpacing == b.lineSpacing && a.wrapWidth == b.wrapWidth;
+}
+
+template <class Owner>
+struct SharedTexture {
+  std::weak_ptr<Owner> owner;
+  std::shared_ptr<Texture> texture;
+  uint32_t version = 0;
+};
+
+// One texture per font or sheet, found by owner identity (not address, which a new object may reuse).
+template <class Owner>
+SharedTexture<Owner>& sharedTextureFor(std::vector<SharedTexture<Owner>>& list, const std::shared_ptr<Owner>& owner,
+                                       bool& created) {
+  std::erase_if(list, [](const SharedTexture<Owner>& e) { return e.owner.expired(); });
+  for (auto& e : list) {
+    if (!e.owner.owner_before(owner) && !owner.owner_before(e.owner)) {
+      created = false;
+      return e;
+    }
+  }
+  created = true;
+  list.push_back({owner, std::make_shared<Texture>(), 0});
+  return list.back();
+}
+
+const Texture& blankTexture() {
+  static const Texture t;
+  return t;
+}
+
+}  // namespace
+
+const Texture& TextLabel::atlasTexture(const std::shared_ptr<Font>& f) {
+  if (!f) return blankTexture();
+  static std::vector<SharedTexture<Font>> list;
+  bool created = false;
+  auto& e = sharedTextureFor(list, f, created);
+  if (created || e.version != f->atlasVersion()) {
+    e.texture->setPixels(f->atlasWidth(), f->atlasHeight(), f->atlasPixels());
+    e.version = f->atlasVersion();
+  }
+  return *e.texture;
+}
+
+const Texture& TextLabel::sheetTexture(const std::shared_ptr<SpriteSheet>& sheet) {
+  if (!sheet || sheet->pixels().empty()) return blankTexture();
+  static std::vector<SharedTexture<SpriteSheet>> list;
+  bool created = false;
+  auto& e = sharedTextureFor(list, sheet, created);
+  if (created) e.texture->setPixels(sheet->imageWidth(), sheet->imageHeight(), sheet->pixels());
+  return *e.texture;
+}
+
+RichTextStyle TextLabel::style() const {
+  RichTextStyle s;
+  s.fontSize = fontSize;
+  s.color = color;
+  s.horizontal = horizontal;
+  s.vertical = vertical;
+  s.lineSpacing = lineSpacing;
+  s.wrapWidth = wrapWidth;
+  return s;
+}
+
+void TextLabel::resolveAssets() {
+  if (!font && !triedDefaultFont_) {
+    triedDefaultFont_ = true;
+    defaultFont_ = AssetStore::load<Font>(kDefaultFont);
+    if (defaultFont_ && !defaultFont_->hasBoldFace()) {
+      if (auto bold = AssetStore::readFile(kDefaultBoldFont, ".ttf")) defaultFont_->setBoldFace(std::move(*bold));
+    }
+  }
+  if (!spriteSheet && !triedDefaultSheet_) {
+    triedDefaultSheet_ = true;
+    defaultSheet_ = AssetStore::load<SpriteSheet>(kDefaultSpriteSheet);
+  }
+  usedFont_ = font ? font : defaultFont_;
+  usedSheet_ = spriteSheet ? spriteSheet : defaultSheet_;
+}
+
+const TextLayout& TextLabel::layout() {
+  std::shared_ptr<Font> before = usedFont_;
+  std::shared_ptr<SpriteSheet> sheetBefore = usedSheet_;
+  resolveAssets();
+  RichTextStyle s = style();
+  if (laidOut_ && text == laidText_ && sameStyle(s, laidStyle_) && usedFont_ == before &&
+      usedSheet_ == sheetBefore) {
+    return layout_;
+  }
+  laidOut_ = true;
+  laidText_ = text;
+  laidStyle_ = s;
+  ++layoutCount_;
+  if (!usedFont_) {
+    if (!warnedNoFont_) {
+      log::warning("TextLabel '" + (gameObject() ? name() : std::string("?")) + "': no font (\"" + kDefaultFont +
+                   "\" is not in the asset store); nothing is drawn");
+      warnedNoFont_ = true;
+    }
+    layout_ = TextLayout{};
+    return layout_;
+  }
+  layout_ = layoutRichText(text, s, *usedFont_, usedSheet_.get());
+  return layout_;
+}
+
+Mat4 TextLabel::modelMatrix() const {
+  Transform* t = transform();
+  if (worldSpace) {
+    Mat4 place = t ? t->localToWorld() : Mat4::identity();
+    return place * Mat4::trs(Vec3::zero(), Quat::identity(), Vec3::one() * worldScale);
+  }
+  Vec3 p = t ? t->position() : Vec3::zero();
+  Vec3 s = t ? t->lossyScale() : Vec3::one();
+  return Mat4::trs({p.x, p.y, 0}, Quat::identity(), {s.x, s.y, 1});
+}
+
+void TextLabel::draw(Renderer& renderer) {
+  const TextLayout& l = layout();
+  if (l.quads.empty() || !usedFont_) return;
+  renderer.drawQuads(l.quads, atlasTexture(usedFont_), sheetTexture(usedSheet_), modelMatrix(), worldSpace);
+}
+
+}  // namespace ax
