@@ -32,6 +32,14 @@ struct TaskState {
 namespace {
 thread_local TaskState* g_running = nullptr;
 
+// Generations come from one counter for every world, so an id kept from an
+// earlier world (a static, a test fixture) can never name an object of this one.
+uint32_t nextGeneration() {
+  static uint32_t counter = 0;
+  if (++counter == 0) ++counter;
+  return counter;
+}
+
 std::vector<std::function<void()>>& worldResets() {
   static std::vector<std::function<void()>> v;
   return v;
@@ -130,7 +138,7 @@ void World::registerObject(Object* o) {
     freeSlots_.pop_back();
   } else {
     index = static_cast<uint32_t>(slots_.size());
-    slots_.push_back({});
+    slots_.push_back({nullptr, nextGeneration()});
   }
   slots_[index].ptr = o;
   o->id_ = {index, slots_[index].generation};
@@ -142,8 +150,7 @@ void World::unregisterObject(Object* o) {
   Slot& s = slots_[id.index];
   if (s.ptr != o || s.generation != id.generation) return;
   s.ptr = nullptr;
-  ++s.generation;
-  if (s.generation == 0) s.generation = 1;
+  s.generation = nextGeneration();
   freeSlots_.push_back(id.index);
   o->id_ = {};
 }

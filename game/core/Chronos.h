@@ -15,6 +15,8 @@ class Chronos : public ax::Component {
   static bool chronosInit;
 
   void onAwake() override;
+  /// Forgets the instance of an earlier world (ids of two worlds must never meet).
+  static void ResetForNewWorld();
 
  private:
   static void CheckInit();
