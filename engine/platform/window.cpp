@@ -1,0 +1,318 @@
+#include "engine/platform/window.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/render/gl_api.h"
+
+namespace ax {
+
+namespace {
+// Touch fingers get small ids from 1 up; the mouse is finger 0.
+constexpr int kMaxFingers = 10;
+}  // namespace
+
+struct Window::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  bool hidden = false;
+  bool mouseHeld = false;
+  std::array<SDL_FingerID, kMaxFingers> fingers{};
+  std::array<bool, kMaxFingers> fingerUsed{};
+
+  int fingerSlot(SDL_FingerID id, bool allocate) {
+    for (int i = 0; i < kMaxFingers; ++i)
+      if (fingerUsed[i] && fingers[i] == id) return i;
+    if (!allocate) return -1;
+    for (int i = 0; i < kMaxFingers; ++i)
+      if (!fingerUsed[i]) {
+        fingerUsed[i] = true;
+        fingers[i] = id;
+        return i;
+      }
+    return -1;
+  }
+};
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+Window::~Window() {
+  if (impl_->context) {
+    gl::unload();
+    SDL_GL_DeleteContext(impl_->context);
+  }
+  if (impl_->window) SDL_DestroyWindow(impl_->window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+std::unique_ptr<Window> Window::create(const WindowOptions& options) {
+  if (options.width <= 0 || options.height <= 0 || options.width > 16384 || options.height > 16384) {
+    log::error("Window size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+               " is not usable");
+    return nullptr;
+  }
+  // A touch is a touch: no synthetic mouse events, no synthetic touches from the mouse.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    log::error(std::string("Cannot start SDL video: ") + SDL_GetError());
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  std::unique_ptr<Window> self(new Window(std::move(impl)));
+  Impl& d = *self->impl_;
+
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // The scene has its own depth buffer off screen; the window only shows pictures.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+  d.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              options.width, options.height, flags);
+  if (!d.window) {
+    log::error(std::string("Cannot open a window: ") + SDL_GetError());
+    return nullptr;
+  }
+  d.context = SDL_GL_CreateContext(d.window);
+  if (!d.context) {
+    log::error(std::string("Cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(d.window, d.context);
+  if (!gl::load(&SDL_GL_GetProcAddress)) {
+    log::error("Cannot load the OpenGL functions of the context");
+    return nullptr;
+  }
+  if (options.vsync) {
+    // Adaptive first (tears only when late), then plain vsync.
+    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+  } else {
+    SDL_GL_SetSwapInterval(0);  // some drivers refuse; then they pace as they like
+  }
+  WindowSize s = self->size();
+  Input::feedScreenSize(Vec2(float(s.width), float(s.height)));
+  return self;
+}
+
+void Window::pollEvents() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) handleEvent(&e);
+}
+
+void Window::handleEvent(const void* event) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(event);
+  Impl& d = *impl_;
+  WindowSize s = size();
+  const float h = float(s.height);
+  // SDL counts rows from the top; the game counts them from the bottom.
+  auto mousePos = [&](int x, int y) { return Vec2(float(x), h - 1.0f - float(y)); };
+  auto touchPos = [&](float nx, float ny) {
+    return Vec2(std::clamp(nx, 0.0f, 1.0f) * float(s.width), (1.0f - std::clamp(ny, 0.0f, 1.0f)) * h);
+  };
+  auto setHidden = [&](bool hidden) {
+    if (d.hidden == hidden) return;
+    d.hidden = hidden;
+    Input::feedHidden(hidden);
+  };
+
+  switch (e.type) {
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+      setHidden(true);
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      setHidden(false);
+      break;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_MINIMIZED:
+          setHidden(true);
+          break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+          setHidden(false);
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          Input::feedScreenSize(Vec2(float(e.window.data1), float(e.window.data2)));
+          break;
+        case SDL_WINDOWEVENT_CLOSE:
+          quit_ = true;
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (e.key.repeat) break;
+      if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
+          e.key.keysym.sym == SDLK_AC_BACK)
+        Input::feedBack();
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      d.mouseHeld = true;
+      Input::feedPointerDown(0, mousePos(e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID || !d.mouseHeld) break;
+      Input::feedPointerMove(0, mousePos(e.motion.x, e.motion.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+      if (!d.mouseHeld) break;
+      d.mouseHeld = false;
+      Input::feedPointerUp(0, mousePos(e.button.x, e.button.y));
+      break;
+    case SDL_FINGERDOWN: {
+      int slot = d.fingerSlot(e.tfinger.fingerId, true);
+      if (slot >= 0) Input::feedPointerDown(slot + 1, touchPos(e.tfinger.x, e.tfinger.y));
+      break;
+    }
+    case SDL_FINGERMOTION: {
+      int slot = d.fingerSlot(e.tfinger.fingerId, false);
+      if (slot >= 0) Input::feedPointerMove(slot + 1, touchPos(e.tfinger.x, e.tfinger.y));
+      break;
+    }
+    case SDL_FINGERUP: {
+      int slot = d.fingerSlot(e.tfinger.fingerId, false);
+      if (slot >= 0) {
+        d.fingerUsed[slot] = false;
+        Input::feedPointerUp(slot + 1, touchPos(e.tfinger.x, e.tfinger.y));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Window::simulate(SimulatedEvent event, Vec2 position, long long finger) {
+  SDL_Event e{};
+  Uint32 windowId = SDL_GetWindowID(impl_->window);
+  auto mouseButton = [&](Uint32 type) {
+    e.type = type;
+    e.button.windowID = windowId;
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = int(position.x);
+    e.button.y = int(position.y);
+  };
+  auto touch = [&](Uint32 type) {
+    e.type = type;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = SDL_FingerID(finger);
+    e.tfinger.x = position.x;
+    e.tfinger.y = position.y;
+    e.tfinger.pressure = 1;
+    e.tfinger.windowID = windowId;
+  };
+  auto windowEvent = [&](Uint8 what) {
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = windowId;
+    e.window.event = what;
+  };
+  switch (event) {
+    case SimulatedEvent::MouseDown: mouseButton(SDL_MOUSEBUTTONDOWN); break;
+    case SimulatedEvent::MouseUp: mouseButton(SDL_MOUSEBUTTONUP); break;
+    case SimulatedEvent::MouseMove:
+      e.type = SDL_MOUSEMOTION;
+      e.motion.windowID = windowId;
+      e.motion.which = 0;
+      e.motion.x = int(position.x);
+      e.motion.y = int(position.y);
+      break;
+    case SimulatedEvent::FingerDown: touch(SDL_FINGERDOWN); break;
+    case SimulatedEvent::FingerMove: touch(SDL_FINGERMOTION); break;
+    case SimulatedEvent::FingerUp: touch(SDL_FINGERUP); break;
+    case SimulatedEvent::BackKey:
+      e.type = SDL_KEYDOWN;
+      e.key.windowID = windowId;
+      e.key.state = SDL_PRESSED;
+      e.key.keysym.sym = SDLK_ESCAPE;
+      e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+      break;
+    case SimulatedEvent::Hide: windowEvent(SDL_WINDOWEVENT_MINIMIZED); break;
+    case SimulatedEvent::Show: windowEvent(SDL_WINDOWEVENT_RESTORED); break;
+    case SimulatedEvent::Quit: e.type = SDL_QUIT; break;
+  }
+  if (SDL_PushEvent(&e) < 0) log::warning(std::string("Cannot queue an event: ") + SDL_GetError());
+}
+
+void Window::swap() { SDL_GL_SwapWindow(impl_->window); }
+
+WindowSize Window::size() const {
+  WindowSize s;
+  SDL_GetWindowSize(impl_->window, &s.width, &s.height);
+  return s;
+}
+
+WindowSize Window::drawableSize() const {
+  WindowSize s;
+  SDL_GL_GetDrawableSize(impl_->window, &s.width, &s.height);
+  return s;
+}
+
+void Window::setSize(int width, int height) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+    log::error("Window size " + std::to_string(width) + "x" + std::to_string(height) + " is not usable");
+    return;
+  }
+  SDL_SetWindowSize(impl_->window, width, height);
+  WindowSize s = size();
+  Input::feedScreenSize(Vec2(float(s.width), float(s.height)));
+}
+
+float Window::aspect() const {
+  WindowSize s = size();
+  return s.height > 0 ? float(s.width) / float(s.height) : 1.0f;
+}
+
+std::string Window::videoDriver() const {
+  const char* name = SDL_GetCurrentVideoDriver();
+  return name ? name : "";
+}
+
+std::string Window::glVersion() const {
+  const GLubyte* v = gl::GetString(GL_VERSION);
+  return v ? reinterpret_cast<const char*>(v) : "";
+}
+
+bool Window::parseSize(const std::string& text, int& width, int& height) {
+  size_t x = text.find('x');
+  if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+  int w = 0, h = 0;
+  const char* b = text.data();
+  auto r1 = std::from_chars(b, b + x, w);
+  auto r2 = std::from_chars(b + x + 1, b + text.size(), h);
+  if (r1.ec != std::errc() || r1.ptr != b + x || r2.ec != std::errc() || r2.ptr != b + text.size())
+    return false;
+  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+  width = w;
+  height = h;
+  return true;
+}
+
+}  // namespace ax

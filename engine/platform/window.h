@@ -1,0 +1,73 @@
+#pragma once
+// The game's window: one SDL2 window with an OpenGL 3.3 core context. It turns
+// platform events into Input feed calls; the renderer draws into its context.
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+
+namespace ax {
+
+struct WindowOptions {
+  std::string title = "Axeway";
+  int width = 540;  // portrait, phone-shaped
+  int height = 960;
+  bool resizable = true;
+  bool hidden = false;  // not shown on screen (tests, benchmarks)
+  bool vsync = false;   // off: the frame loop paces itself
+};
+
+/// Platform events a test or a scripted demo can queue as if the user made them.
+enum class SimulatedEvent { MouseDown, MouseMove, MouseUp, FingerDown, FingerMove, FingerUp, BackKey, Hide, Show, Quit };
+
+struct WindowSize {
+  int width = 0, height = 0;
+  constexpr bool operator==(const WindowSize&) const = default;
+};
+
+class Window {
+ public:
+  /// Opens the window and its GL context; null (and one error line) when either fails.
+  static std::unique_ptr<Window> create(const WindowOptions& options = {});
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  /// Drains pending platform events into Input's feed calls.
+  void pollEvents();
+  /// Shows the frame drawn into the default framebuffer.
+  void swap();
+  /// True once the user or the system asked the app to close.
+  bool quitRequested() const { return quit_; }
+  /// Sets or clears the quit request (a scripted run may end itself this way).
+  void requestQuit(bool quit = true) { quit_ = quit; }
+
+  /// Size in window pixels (the units pointer positions use).
+  WindowSize size() const;
+  /// Size of the default framebuffer in real pixels (larger on high-density screens).
+  WindowSize drawableSize() const;
+  /// Resizes the window (window pixels); bad sizes are refused with a log line.
+  void setSize(int width, int height);
+  /// Width / height of the window.
+  float aspect() const;
+  /// Name of the SDL video driver in use ("offscreen", "x11", ...).
+  std::string videoDriver() const;
+  /// The GL version string of the context.
+  std::string glVersion() const;
+
+  /// Queues an event for the next pollEvents. Mouse positions are window pixels and finger
+  /// positions fractions of the window, both counted from the top-left as the platform reports them.
+  void simulate(SimulatedEvent event, Vec2 position = {}, long long finger = 0);
+
+  /// Parses "WxH" (e.g. "540x960"); false on anything else.
+  static bool parseSize(const std::string& text, int& width, int& height);
+
+ private:
+  struct Impl;
+  explicit Window(std::unique_ptr<Impl> impl);
+  void handleEvent(const void* event);
+  std::unique_ptr<Impl> impl_;
+  bool quit_ = false;
+};
+
+}  // namespace ax

@@ -1,0 +1,99 @@
+#pragma once
+// Engine-private: the OpenGL 3.3 core entry points the renderer uses, loaded at
+// run time from the window's context. Only engine .cpp files include this.
+#include <GL/glcorearb.h>
+
+// Each entry: the glcorearb pointer type and the name without its "gl" prefix.
+#define AX_GL_FUNCTIONS(X)                                    \
+  X(PFNGLGETSTRINGPROC, GetString)                            \
+  X(PFNGLGETINTEGERVPROC, GetIntegerv)                        \
+  X(PFNGLGETERRORPROC, GetError)                              \
+  X(PFNGLFINISHPROC, Finish)                                  \
+  X(PFNGLCLEARPROC, Clear)                                    \
+  X(PFNGLCLEARCOLORPROC, ClearColor)                          \
+  X(PFNGLCLEARDEPTHPROC, ClearDepth)                          \
+  X(PFNGLVIEWPORTPROC, Viewport)                              \
+  X(PFNGLENABLEPROC, Enable)                                  \
+  X(PFNGLDISABLEPROC, Disable)                                \
+  X(PFNGLBLENDFUNCSEPARATEPROC, BlendFuncSeparate)            \
+  X(PFNGLDEPTHFUNCPROC, DepthFunc)                            \
+  X(PFNGLDEPTHMASKPROC, DepthMask)                            \
+  X(PFNGLCULLFACEPROC, CullFace)                              \
+  X(PFNGLPOLYGONOFFSETPROC, PolygonOffset)                    \
+  X(PFNGLFRONTFACEPROC, FrontFace)                            \
+  X(PFNGLPIXELSTOREIPROC, PixelStorei)                        \
+  X(PFNGLREADPIXELSPROC, ReadPixels)                          \
+  X(PFNGLREADBUFFERPROC, ReadBuffer)                          \
+  X(PFNGLGENTEXTURESPROC, GenTextures)                        \
+  X(PFNGLDELETETEXTURESPROC, DeleteTextures)                  \
+  X(PFNGLBINDTEXTUREPROC, BindTexture)                        \
+  X(PFNGLTEXIMAGE2DPROC, TexImage2D)                          \
+  X(PFNGLTEXPARAMETERIPROC, TexParameteri)                    \
+  X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                    \
+  X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                  \
+  X(PFNGLGENBUFFERSPROC, GenBuffers)                          \
+  X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                    \
+  X(PFNGLBINDBUFFERPROC, BindBuffer)                          \
+  X(PFNGLBUFFERDATAPROC, BufferData)                          \
+  X(PFNGLBUFFERSUBDATAPROC, BufferSubData)                    \
+  X(PFNGLGENVERTEXARRAYSPROC, GenVertexArrays)                \
+  X(PFNGLDELETEVERTEXARRAYSPROC, DeleteVertexArrays)          \
+  X(PFNGLBINDVERTEXARRAYPROC, BindVertexArray)                \
+  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray) \
+  X(PFNGLDISABLEVERTEXATTRIBARRAYPROC, DisableVertexAttribArray) \
+  X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)        \
+  X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)        \
+  X(PFNGLCREATESHADERPROC, CreateShader)                      \
+  X(PFNGLSHADERSOURCEPROC, ShaderSource)                      \
+  X(PFNGLCOMPILESHADERPROC, CompileShader)                    \
+  X(PFNGLGETSHADERIVPROC, GetShaderiv)                        \
+  X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog)              \
+  X(PFNGLDELETESHADERPROC, DeleteShader)                      \
+  X(PFNGLCREATEPROGRAMPROC, CreateProgram)                    \
+  X(PFNGLATTACHSHADERPROC, AttachShader)                      \
+  X(PFNGLLINKPROGRAMPROC, LinkProgram)                        \
+  X(PFNGLGETPROGRAMIVPROC, GetProgramiv)                      \
+  X(PFNGLGETPROGRAMINFOLOGPROC, GetProgramInfoLog)            \
+  X(PFNGLDELETEPROGRAMPROC, DeleteProgram)                    \
+  X(PFNGLUSEPROGRAMPROC, UseProgram)                          \
+  X(PFNGLGETUNIFORMLOCATIONPROC, GetUniformLocation)          \
+  X(PFNGLUNIFORM1IPROC, Uniform1i)                            \
+  X(PFNGLUNIFORM1FPROC, Uniform1f)                            \
+  X(PFNGLUNIFORM2FPROC, Uniform2f)                            \
+  X(PFNGLUNIFORM3FPROC, Uniform3f)                            \
+  X(PFNGLUNIFORM4FPROC, Uniform4f)                            \
+  X(PFNGLUNIFORMMATRIX4FVPROC, UniformMatrix4fv)              \
+  X(PFNGLGENFRAMEBUFFERSPROC, GenFramebuffers)                \
+  X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)          \
+  X(PFNGLBINDFRAMEBUFFERPROC, BindFramebuffer)                \
+  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, FramebufferTexture2D)      \
+  X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, FramebufferRenderbuffer) \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)  \
+  X(PFNGLGENRENDERBUFFERSPROC, GenRenderbuffers)              \
+  X(PFNGLDELETERENDERBUFFERSPROC, DeleteRenderbuffers)        \
+  X(PFNGLBINDRENDERBUFFERPROC, BindRenderbuffer)              \
+  X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)        \
+  X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                \
+  X(PFNGLDRAWARRAYSPROC, DrawArrays)                          \
+  X(PFNGLDRAWARRAYSINSTANCEDPROC, DrawArraysInstanced)
+
+namespace ax::gl {
+
+#define AX_GL_DECLARE(type, name) extern type name;
+AX_GL_FUNCTIONS(AX_GL_DECLARE)
+#undef AX_GL_DECLARE
+
+/// Resolves every entry point through getProc; false (and a log line naming the
+/// first missing one) when the driver lacks any of them.
+bool load(void* (*getProc)(const char*));
+
+/// True while a context's entry points are loaded.
+bool loaded();
+
+/// Forgets the entry points (the context is going away).
+void unload();
+
+/// Counts successful loads, so GL names made for an earlier context are never deleted in a later one.
+unsigned generation();
+
+}  // namespace ax::gl

@@ -1,0 +1,1238 @@
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/render/gl_api.h"
+
+namespace ax {
+
+namespace {
+
+// Attribute slots shared by the mesh VAOs and the shaders.
+constexpr GLuint kPosition = 0, kNormal = 1, kColor = 2, kUv = 3, kModel = 4;  // kModel uses 4..7
+constexpr GLuint kInstanceColor = 8, kNormalMatrix = 9;  // kNormalMatrix uses 9..11
+
+// Texture units: meshes sample unit 0, quads the font page on 1 and the sprite page on 2.
+constexpr int kMeshUnit = 0, kPage0Unit = 1, kPage1Unit = 2;
+
+// GPU copies nobody drew for this many frames are freed.
+constexpr uint64_t kEvictAfterFrames = 300;
+
+// Meshes reach the GPU flattened: every triangle has its own three corners
+// carrying the face normal, so light is worked out once per corner and held
+// flat across the face; pixels only pay for colour, texture and fog.
+// Both stages are compiled once per variant (see meshVariant) with the
+// feature defines put in front; a variant carries only the values it uses.
+const char* kMeshVs = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aUv;
+layout(location = 4) in mat4 aModel;
+layout(location = 8) in vec4 aTint;
+layout(location = 9) in mat3 aNormalMatrix;
+uniform mat4 uViewProj;
+uniform vec3 uEye;
+uniform vec3 uAmbient;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+#if FOG || OUTLINE
+out vec3 vRel;
+#endif
+#if OUTLINE
+flat out vec3 vNormal;
+#endif
+flat out vec3 vLightFront;
+#if DOUBLE_SIDED
+flat out vec3 vLightBack;
+#endif
+out vec4 vColor;
+#if HAS_TEXTURE || OUTLINE
+out vec2 vUv;
+#endif
+void main() {
+  vec4 world = aModel * vec4(aPosition, 1.0);
+#if FOG || OUTLINE
+  // Relative to the eye keeps fog distances precise far down the track.
+  vRel = world.xyz - uEye;
+#endif
+  // The instance's normal matrix keeps normals perpendicular under non-uniform scale.
+  vec3 n = aNormalMatrix * aNormal;
+  n *= inversesqrt(max(dot(n, n), 1e-20));
+  float d = dot(n, uLightDir);
+  vLightFront = uAmbient + uLightColor * max(d, 0.0);
+#if DOUBLE_SIDED
+  vLightBack = uAmbient + uLightColor * max(-d, 0.0);
+#endif
+#if OUTLINE
+  vNormal = n;
+#endif
+  vColor = aColor * aTint;
+#if HAS_TEXTURE || OUTLINE
+  vUv = aUv;
+#endif
+  gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFs = R"(
+#if FOG || OUTLINE
+in vec3 vRel;
+#endif
+#if OUTLINE
+flat in vec3 vNormal;
+#endif
+flat in vec3 vLightFront;
+#if DOUBLE_SIDED
+flat in vec3 vLightBack;
+#endif
+in vec4 vColor;
+#if HAS_TEXTURE || OUTLINE
+in vec2 vUv;
+#endif
+uniform sampler2D uTexture;
+uniform vec3 uFogColor;
+uniform vec2 uFogRange;
+uniform vec4 uEdgeColor;
+uniform float uEdgeWidth;
+uniform float uRimPower;
+uniform bool uHasUv;
+out vec4 fragColor;
+void main() {
+  vec4 base = vColor;
+#if HAS_TEXTURE
+  base *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
+#endif
+#if DOUBLE_SIDED
+  vec3 rgb = base.rgb * (gl_FrontFacing ? vLightFront : vLightBack);
+#else
+  vec3 rgb = base.rgb * vLightFront;
+#endif
+  float alpha = base.a;
+#if OUTLINE
+  vec3 n = gl_FrontFacing ? vNormal : -vNormal;
+  float rim = pow(1.0 - abs(dot(n, normalize(vRel))), uRimPower);
+  float edge = 0.0;
+  if (uHasUv) {
+    vec2 d = min(vUv, 1.0 - vUv) / max(fwidth(vUv), vec2(1e-6));
+    edge = 1.0 - smoothstep(uEdgeWidth - 0.75, uEdgeWidth + 0.75, min(d.x, d.y));
+  }
+  float glow = clamp(max(rim * 0.7, edge), 0.0, 1.0);
+  rgb = mix(rgb, uEdgeColor.rgb, glow);
+  alpha = mix(base.a, uEdgeColor.a, glow);
+#endif
+#if FOG
+  float f = clamp((uFogRange.y - length(vRel)) / max(uFogRange.y - uFogRange.x, 1e-4), 0.0, 1.0);
+  rgb = mix(uFogColor, rgb, f);
+#endif
+  fragColor = vec4(rgb, alpha);
+}
+)";
+
+// Shader variants: the software rasterisers we must run on execute both sides
+// of a branch, so features are compiled in or out instead of switched.
+constexpr int kVariantTexture = 1, kVariantOutline = 2, kVariantFog = 4, kVariantDoubleSided = 8,
+              kVariantCount = 16;
+
+const char* kSkyVs = R"(#version 330 core
+uniform vec3 uRayX;
+uniform vec3 uRayY;
+uniform vec3 uRayZ;
+out vec3 vDir;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  // Linear in screen space, so interpolating it is exact.
+  vDir = uRayX * p.x + uRayY * p.y + uRayZ;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in vec3 vDir;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+uniform vec3 uBottom;
+uniform float uExponent;
+out vec4 fragColor;
+void main() {
+  float h = normalize(vDir).y;
+  vec3 c = h >= 0.0 ? mix(uHorizon, uTop, pow(h, uExponent))
+                    : mix(uHorizon, uBottom, pow(-h, uExponent));
+  fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* kQuadVs = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aPage;
+uniform mat4 uMvp;
+out vec2 vUv;
+out vec4 vColor;
+out float vPage;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  vPage = aPage;
+  gl_Position = uMvp * vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+const char* kQuadFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in float vPage;
+uniform sampler2D uPage0;
+uniform sampler2D uPage1;
+out vec4 fragColor;
+void main() {
+  // Both pages are sampled so the derivatives stay defined.
+  vec4 t = mix(texture(uPage0, vUv), texture(uPage1, vUv), step(0.5, vPage));
+  fragColor = vColor * t;
+}
+)";
+
+GLuint compile(GLenum type, const char* source, const char* what) {
+  GLuint s = gl::CreateShader(type);
+  gl::ShaderSource(s, 1, &source, nullptr);
+  gl::CompileShader(s);
+  GLint ok = 0;
+  gl::GetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[2048] = {};
+    gl::GetShaderInfoLog(s, sizeof buf, nullptr, buf);
+    log::error(std::string("Shader ") + what + " does not compile: " + buf);
+    gl::DeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint link(const char* vs, const char* fs, const char* what) {
+  GLuint v = compile(GL_VERTEX_SHADER, vs, what);
+  GLuint f = compile(GL_FRAGMENT_SHADER, fs, what);
+  if (!v || !f) {
+    if (v) gl::DeleteShader(v);
+    if (f) gl::DeleteShader(f);
+    return 0;
+  }
+  GLuint p = gl::CreateProgram();
+  gl::AttachShader(p, v);
+  gl::AttachShader(p, f);
+  gl::LinkProgram(p);
+  gl::DeleteShader(v);
+  gl::DeleteShader(f);
+  GLint ok = 0;
+  gl::GetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buf[2048] = {};
+    gl::GetProgramInfoLog(p, sizeof buf, nullptr, buf);
+    log::error(std::string("Shader ") + what + " does not link: " + buf);
+    gl::DeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+struct MeshProgram {
+  GLuint id = 0;
+  bool failed = false;
+  uint64_t frame = 0;  // the frame whose shared uniforms it holds
+  int unlit = -1;      // which lighting its ambient and sun uniforms hold
+  GLint viewProj, eye, texture, ambient, lightDir, lightColor, fogColor, fogRange, edgeColor,
+      edgeWidth, rimPower, hasUv;
+};
+
+struct SkyProgram {
+  GLuint id = 0;
+  GLint rayX, rayY, rayZ, top, horizon, bottom, exponent;
+};
+
+struct QuadProgram {
+  GLuint id = 0;
+  GLint mvp, page0, page1;
+};
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0;
+  uint32_t version = 0;
+  GLsizei vertexCount = 0;
+  bool hasUv = false;
+  Vec3 center;  // bounding sphere in mesh space, for culling
+  float radius = 0;
+  uint64_t lastFrame = 0;
+};
+
+struct FlatVertex {
+  Vec3 position;
+  Vec3 normal;
+  Color color;
+  Vec2 uv;
+};
+static_assert(sizeof(FlatVertex) == 12 * sizeof(float));
+
+// One corner per triangle corner, each with the face normal. The winding gives
+// the normal; the mesh's own normals, where they disagree, say which side is out.
+void flatten(const Mesh& mesh, std::vector<FlatVertex>& out) {
+  out.clear();
+  const auto& p = mesh.vertices();
+  const auto& idx = mesh.triangles();
+  const bool normals = mesh.hasNormals(), colors = mesh.hasColors(), uvs = mesh.hasUvs();
+  out.reserve(idx.size());
+  for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+    uint32_t i[3] = {idx[t], idx[t + 1], idx[t + 2]};
+    Vec3 n = normalize(cross(p[i[1]] - p[i[0]], p[i[2]] - p[i[0]]));
+    if (normals) {
+      const auto& vn = mesh.normals();
+      if (dot(n, vn[i[0]] + vn[i[1]] + vn[i[2]]) < 0) n = -n;
+    }
+    for (uint32_t k : i)
+      out.push_back({p[k], n, colors ? mesh.colors()[k] : Color::white(), uvs ? mesh.uvs()[k] : Vec2{}});
+  }
+}
+
+struct GpuTexture {
+  GLuint name = 0;
+  uint32_t version = 0;
+  bool smooth = true, repeat = false;
+  uint64_t lastFrame = 0;
+};
+
+// A material's values as they were when the draw was recorded.
+struct MaterialState {
+  MaterialKind kind = MaterialKind::Lit;
+  Color color, edgeColor;
+  float edgeWidth = 1.5f, rimPower = 2.0f;
+  bool blended = false, doubleSided = false, fog = true;
+  const Texture* source = nullptr;  // the texture and its version when recorded
+  uint32_t sourceVersion = 0;
+  GLuint texture = 0;
+  uint32_t batch = 0;  // first material of the frame that differs from this one at most in colour
+
+  bool sameBatch(const MaterialState& o) const {
+    return kind == o.kind && edgeColor == o.edgeColor && edgeWidth == o.edgeWidth && rimPower == o.rimPower &&
+           blended == o.blended && doubleSided == o.doubleSided && fog == o.fog && source == o.source &&
+           sourceVersion == o.sourceVersion;
+  }
+  bool sameValues(const MaterialState& o) const { return color == o.color && sameBatch(o); }
+};
+
+// Per-instance data: materials that differ only in colour share one draw.
+struct Instance {
+  Mat4 model;
+  Color color;
+  float normalMatrix[9];  // columns
+};
+
+Instance makeInstance(const Mat4& m, Color color) {
+  Instance in{m, color, {}};
+  Vec3 c0{m.at(0, 0), m.at(1, 0), m.at(2, 0)}, c1{m.at(0, 1), m.at(1, 1), m.at(2, 1)},
+      c2{m.at(0, 2), m.at(1, 2), m.at(2, 2)};
+  // Cofactor matrix: the inverse transpose up to scale; a mirroring model keeps outward normals.
+  float sign = dot(c0, cross(c1, c2)) < 0 ? -1.0f : 1.0f;
+  Vec3 cols[3] = {cross(c1, c2) * sign, cross(c2, c0) * sign, cross(c0, c1) * sign};
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) in.normalMatrix[c * 3 + r] = cols[c][r];
+  return in;
+}
+
+struct MeshDraw {
+  GpuMesh* mesh;
+  uint32_t material;
+  float depth;  // distance from the eye: opaque draws go nearest first, blended ones farthest first
+  bool mirrored;  // the model turns the mesh inside out: its winding reads the other way
+  Mat4 model;
+};
+
+bool sameRun(const MeshDraw& a, const MeshDraw& b, const std::vector<MaterialState>& materials) {
+  return a.mesh == b.mesh && a.mirrored == b.mirrored && materials[a.material].batch == materials[b.material].batch;
+}
+
+struct QuadDraw {
+  GLint first = 0;
+  GLsizei count = 0;  // vertices
+  GLuint page0 = 0, page1 = 0;
+  Mat4 model;
+  float depth = 0;
+  bool worldSpace = false;
+};
+
+// One entry of the blended pass: a mesh draw or a world-space quad draw.
+struct BlendedEntry {
+  float depth;
+  bool quads;
+  uint32_t index;
+};
+
+void setColor4(GLint loc, Color c) { gl::Uniform4f(loc, c.r, c.g, c.b, c.a); }
+void setColor3(GLint loc, Color c) { gl::Uniform3f(loc, c.r, c.g, c.b); }
+
+}  // namespace
+
+Mat4 viewMatrix(Vec3 position, Quat rotation) {
+  return Mat4::lookAt(position, position + rotation * Vec3::forward(), rotation * Vec3::up());
+}
+
+struct Renderer::Impl {
+  Window* window = nullptr;
+  unsigned glGeneration = 0;
+  MeshProgram meshProgs[kVariantCount];
+  SkyProgram skyProg;
+  QuadProgram quadProg;
+  GLuint emptyVao = 0;
+  GLuint instanceVbo = 0;
+  GLsizeiptr instanceCapacity = 0;
+  GLuint quadVao = 0, quadVbo = 0;
+  GLsizeiptr quadCapacity = 0;
+  GLuint whiteTexture = 0;
+
+  // Off-screen scene target and the window-sized picture the overlays go on.
+  GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+  WindowSize sceneSize;
+  GLuint presentFbo = 0, presentColor = 0;
+  WindowSize present;
+  GLint maxSize = 4096;
+
+  std::unordered_map<uint64_t, GpuMesh> meshes;
+  std::unordered_map<uint64_t, GpuTexture> textures;
+  uint64_t frame = 0;
+
+  // Sticky state.
+  Mat4 view, projection, viewProj;
+  Vec3 eye;
+  RenderSettings settings;
+  DirectionalLight light;
+  bool lightOn = true;
+
+  // Per-frame recording.
+  bool inFrame = false;
+  bool sky = false;
+  bool warnedOutsideFrame = false;
+  WindowSize target;
+  std::vector<MaterialState> materials;
+  std::unordered_map<const Material*, uint32_t> materialIndex;
+  std::vector<MeshDraw> opaque, blendedMeshes;
+  std::vector<QuadDraw> quadDraws;
+  std::vector<float> quadVerts;
+  std::vector<Instance> instances;
+  std::vector<uint32_t> order;
+  std::vector<BlendedEntry> entries;
+  std::vector<FlatVertex> scratch;
+  FrameStats stats, building;
+
+  ~Impl() {
+    // The window (and its context) may already be gone.
+    if (!gl::loaded() || gl::generation() != glGeneration) return;
+    for (auto& [id, m] : meshes) release(m);
+    for (auto& [id, t] : textures) gl::DeleteTextures(1, &t.name);
+    gl::DeleteTextures(1, &whiteTexture);
+    for (const MeshProgram& m : meshProgs)
+      if (m.id) gl::DeleteProgram(m.id);
+    GLuint progs[] = {skyProg.id, quadProg.id};
+    for (GLuint p : progs)
+      if (p) gl::DeleteProgram(p);
+    GLuint vaos[] = {emptyVao, quadVao};
+    gl::DeleteVertexArrays(2, vaos);
+    GLuint bufs[] = {instanceVbo, quadVbo};
+    gl::DeleteBuffers(2, bufs);
+    destroyScene();
+    destroyPresent();
+  }
+
+  static void release(GpuMesh& m) {
+    gl::DeleteVertexArrays(1, &m.vao);
+    gl::DeleteBuffers(1, &m.vbo);
+  }
+
+  bool init() {
+    skyProg.id = link(kSkyVs, kSkyFs, "sky");
+    quadProg.id = link(kQuadVs, kQuadFs, "quad");
+    if (!meshProgram(kVariantFog) || !skyProg.id || !quadProg.id) return false;
+    auto u = [](GLuint p, const char* n) { return gl::GetUniformLocation(p, n); };
+    SkyProgram& s = skyProg;
+    s.rayX = u(s.id, "uRayX");
+    s.rayY = u(s.id, "uRayY");
+    s.rayZ = u(s.id, "uRayZ");
+    s.top = u(s.id, "uTop");
+    s.horizon = u(s.id, "uHorizon");
+    s.bottom = u(s.id, "uBottom");
+    s.exponent = u(s.id, "uExponent");
+    quadProg.mvp = u(quadProg.id, "uMvp");
+    quadProg.page0 = u(quadProg.id, "uPage0");
+    quadProg.page1 = u(quadProg.id, "uPage1");
+
+    gl::UseProgram(quadProg.id);
+    gl::Uniform1i(quadProg.page0, kPage0Unit);
+    gl::Uniform1i(quadProg.page1, kPage1Unit);
+    gl::UseProgram(0);
+
+    gl::GenVertexArrays(1, &emptyVao);
+    gl::GenBuffers(1, &instanceVbo);
+    gl::GenVertexArrays(1, &quadVao);
+    gl::GenBuffers(1, &quadVbo);
+    gl::BindVertexArray(quadVao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, quadVbo);
+    const GLsizei stride = 9 * sizeof(float);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+    gl::EnableVertexAttribArray(1);
+    gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(2 * sizeof(float)));
+    gl::EnableVertexAttribArray(2);
+    gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
+    gl::EnableVertexAttribArray(3);
+    gl::VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+    gl::BindVertexArray(0);
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    gl::GenTextures(1, &whiteTexture);
+    gl::BindTexture(GL_TEXTURE_2D, whiteTexture);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+
+    GLint maxTex = 0, maxRb = 0;
+    gl::GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
+    gl::GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRb);
+    maxSize = std::max(64, std::min(maxTex, maxRb));
+
+    // Clockwise front faces: the meshes' convention (see mesh.h).
+    gl::FrontFace(GL_CW);
+    gl::CullFace(GL_BACK);
+    return gl::GetError() == GL_NO_ERROR;
+  }
+
+  void destroyScene() {
+    if (sceneFbo) gl::DeleteFramebuffers(1, &sceneFbo);
+    if (sceneColor) gl::DeleteTextures(1, &sceneColor);
+    if (sceneDepth) gl::DeleteRenderbuffers(1, &sceneDepth);
+    sceneFbo = sceneColor = sceneDepth = 0;
+    sceneSize = {};
+  }
+
+  void destroyPresent() {
+    if (presentFbo) gl::DeleteFramebuffers(1, &presentFbo);
+    if (presentColor) gl::DeleteRenderbuffers(1, &presentColor);
+    presentFbo = presentColor = 0;
+    present = {};
+  }
+
+  bool ensureScene(WindowSize s) {
+    if (sceneFbo && sceneSize == s) return true;
+    destroyScene();
+    gl::GenTextures(1, &sceneColor);
+    gl::BindTexture(GL_TEXTURE_2D, sceneColor);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.width, s.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::GenRenderbuffers(1, &sceneDepth);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, s.width, s.height);
+    gl::GenFramebuffers(1, &sceneFbo);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    GLenum status = gl::CheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      log::error("Render target " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                 " is incomplete");
+      destroyScene();
+      return false;
+    }
+    sceneSize = s;
+    return true;
+  }
+
+  bool ensurePresent(WindowSize s) {
+    if (presentFbo && present == s) return true;
+    destroyPresent();
+    gl::GenRenderbuffers(1, &presentColor);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, presentColor);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, s.width, s.height);
+    gl::GenFramebuffers(1, &presentFbo);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, presentFbo);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, presentColor);
+    if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      log::error("Window picture " + std::to_string(s.width) + "x" + std::to_string(s.height) +
+                 " is incomplete");
+      destroyPresent();
+      return false;
+    }
+    present = s;
+    return true;
+  }
+
+  GpuMesh* ensureMesh(const Mesh& mesh) {
+    GpuMesh& g = meshes[mesh.id()];
+    g.lastFrame = frame;
+    if (g.vao && g.version == mesh.version()) return &g;
+    g.version = mesh.version();
+    ++building.uploads;
+    if (!g.vao) {
+      gl::GenVertexArrays(1, &g.vao);
+      gl::GenBuffers(1, &g.vbo);
+      gl::BindVertexArray(g.vao);
+      gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+      const GLsizei stride = sizeof(FlatVertex);
+      gl::EnableVertexAttribArray(kPosition);
+      gl::VertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(0));
+      gl::EnableVertexAttribArray(kNormal);
+      gl::VertexAttribPointer(kNormal, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+      gl::EnableVertexAttribArray(kColor);
+      gl::VertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+      gl::EnableVertexAttribArray(kUv);
+      gl::VertexAttribPointer(kUv, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(10 * sizeof(float)));
+      gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+      for (GLuint i = 0; i < 4; ++i) {
+        gl::EnableVertexAttribArray(kModel + i);
+        gl::VertexAttribDivisor(kModel + i, 1);
+      }
+      gl::EnableVertexAttribArray(kInstanceColor);
+      gl::VertexAttribDivisor(kInstanceColor, 1);
+      for (GLuint i = 0; i < 3; ++i) {
+        gl::EnableVertexAttribArray(kNormalMatrix + i);
+        gl::VertexAttribDivisor(kNormalMatrix + i, 1);
+      }
+      gl::BindVertexArray(0);
+    }
+    g.vertexCount = 0;
+    if (!mesh.valid() || mesh.triangles().empty()) return &g;
+    flatten(mesh, scratch);
+    gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch.size() * sizeof(FlatVertex)), scratch.data(),
+                   GL_STATIC_DRAW);
+    g.vertexCount = GLsizei(scratch.size());
+    g.hasUv = mesh.hasUvs();
+    Bounds b = mesh.bounds();
+    g.center = b.center();
+    g.radius = length(b.size()) * 0.5f;
+    return &g;
+  }
+
+  GLuint ensureTexture(const Texture* tex) {
+    if (!tex || tex->empty()) return whiteTexture;
+    GpuTexture& g = textures[tex->id()];
+    g.lastFrame = frame;
+    bool fresh = g.name == 0;
+    if (fresh) gl::GenTextures(1, &g.name);
+    gl::ActiveTexture(GL_TEXTURE0 + kMeshUnit);
+    if (fresh || g.version != tex->version()) {
+      ++building.uploads;
+      gl::BindTexture(GL_TEXTURE_2D, g.name);
+      gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     tex->pixels().data());
+      gl::GenerateMipmap(GL_TEXTURE_2D);
+      g.version = tex->version();
+      fresh = true;
+    }
+    if (fresh || g.smooth != tex->smooth || g.repeat != tex->repeat) {
+      gl::BindTexture(GL_TEXTURE_2D, g.name);
+      gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, tex->smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+      gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, tex->smooth ? GL_LINEAR : GL_NEAREST);
+      GLint wrap = tex->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
+      gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+      gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+      g.smooth = tex->smooth;
+      g.repeat = tex->repeat;
+    }
+    return g.name;
+  }
+
+  uint32_t internMaterial(const Material& m) {
+    MaterialState s;
+    s.kind = m.kind;
+    s.color = m.color;
+    s.edgeColor = m.edgeColor;
+    s.edgeWidth = m.edgeWidth;
+    s.rimPower = std::max(m.rimPower, 0.01f);
+    s.blended = m.blended();
+    s.doubleSided = m.doubleSided;
+    s.fog = m.fog;
+    s.source = m.texture && !m.texture->empty() ? m.texture.get() : nullptr;
+    s.sourceVersion = s.source ? s.source->version() : 0;
+    // The same material object drawn again: reuse its entry unless it changed meanwhile.
+    auto it = materialIndex.find(&m);
+    if (it != materialIndex.end() && materials[it->second].sameValues(s)) return it->second;
+    s.texture = s.source ? ensureTexture(s.source) : 0;
+    uint32_t index = uint32_t(materials.size());
+    s.batch = index;
+    for (const MaterialState& o : materials)
+      if (o.sameBatch(s)) {
+        s.batch = o.batch;
+        break;
+      }
+    materials.push_back(s);
+    materialIndex[&m] = index;
+    return index;
+  }
+
+  bool recording(const char* what) {
+    if (inFrame) return true;
+    if (!warnedOutsideFrame) {
+      log::error(std::string("Renderer: ") + what + " outside beginFrame/endFrame is ignored");
+      warnedOutsideFrame = true;
+    }
+    return false;
+  }
+
+  int meshVariant(const MaterialState& s) const {
+    return (s.texture ? kVariantTexture : 0) | (s.kind == MaterialKind::Outline ? kVariantOutline : 0) |
+           (settings.fog && s.fog ? kVariantFog : 0) | (s.doubleSided ? kVariantDoubleSided : 0);
+  }
+
+  // The program of a variant, compiled on first use; null when it does not build.
+  MeshProgram* meshProgram(int variant) {
+    MeshProgram& m = meshProgs[variant];
+    if (m.id) return &m;
+    if (m.failed) return nullptr;
+    auto on = [&](int bit) { return (variant & bit) ? "1\n" : "0\n"; };
+    std::string defines = std::string("#version 330 core\n") + "#define HAS_TEXTURE " + on(kVariantTexture) +
+                          "#define OUTLINE " + on(kVariantOutline) + "#define FOG " + on(kVariantFog) +
+                          "#define DOUBLE_SIDED " + on(kVariantDoubleSided);
+    std::string vs = defines + kMeshVs, fs = defines + kMeshFs;
+    m.id = link(vs.c_str(), fs.c_str(), "mesh");
+    if (!m.id) {
+      m.failed = true;
+      return nullptr;
+    }
+    auto u = [&](const char* n) { return gl::GetUniformLocation(m.id, n); };
+    m.viewProj = u("uViewProj");
+    m.eye = u("uEye");
+    m.texture = u("uTexture");
+    m.ambient = u("uAmbient");
+    m.lightDir = u("uLightDir");
+    m.lightColor = u("uLightColor");
+    m.fogColor = u("uFogColor");
+    m.fogRange = u("uFogRange");
+    m.edgeColor = u("uEdgeColor");
+    m.edgeWidth = u("uEdgeWidth");
+    m.rimPower = u("uRimPower");
+    m.hasUv = u("uHasUv");
+    gl::UseProgram(m.id);
+    gl::Uniform1i(m.texture, kMeshUnit);
+    return &m;
+  }
+
+  // Binds the material's program (with this frame's camera, light and fog) and its values.
+  bool applyMaterial(const MaterialState& s, bool hasUv) {
+    MeshProgram* p = meshProgram(meshVariant(s));
+    if (!p) return false;
+    gl::UseProgram(p->id);
+    if (p->frame != frame) {
+      p->frame = frame;
+      p->unlit = -1;
+      gl::UniformMatrix4fv(p->viewProj, 1, GL_FALSE, viewProj.m);
+      gl::Uniform3f(p->eye, eye.x, eye.y, eye.z);
+      Vec3 toLight = -normalize(light.direction);
+      gl::Uniform3f(p->lightDir, toLight.x, toLight.y, toLight.z);
+      setColor3(p->fogColor, settings.fogColor);
+      gl::Uniform2f(p->fogRange, settings.fogStart, settings.fogEnd);
+    }
+    // Unlit is lit by a full ambient and no sun.
+    int unlit = s.kind == MaterialKind::Unlit ? 1 : 0;
+    if (p->unlit != unlit) {
+      p->unlit = unlit;
+      float k = lightOn && !unlit ? std::max(light.intensity, 0.0f) : 0.0f;
+      setColor3(p->ambient, unlit ? Color::white() : settings.ambientLight);
+      gl::Uniform3f(p->lightColor, light.color.r * k, light.color.g * k, light.color.b * k);
+    }
+    if (s.texture) {
+      gl::ActiveTexture(GL_TEXTURE0 + kMeshUnit);
+      gl::BindTexture(GL_TEXTURE_2D, s.texture);
+    }
+    if (s.kind == MaterialKind::Outline) {
+      setColor4(p->edgeColor, s.edgeColor);
+      gl::Uniform1f(p->edgeWidth, s.edgeWidth);
+      gl::Uniform1f(p->rimPower, s.rimPower);
+      gl::Uniform1i(p->hasUv, hasUv);
+    }
+    return true;
+  }
+
+  void setInstances(GpuMesh& m, size_t first) {
+    gl::BindVertexArray(m.vao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    for (GLuint i = 0; i < 4; ++i)
+      gl::VertexAttribPointer(kModel + i, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(first * sizeof(Instance) + i * 4 * sizeof(float)));
+    gl::VertexAttribPointer(kInstanceColor, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                            reinterpret_cast<void*>(first * sizeof(Instance) + offsetof(Instance, color)));
+    for (GLuint i = 0; i < 3; ++i)
+      gl::VertexAttribPointer(
+          kNormalMatrix + i, 3, GL_FLOAT, GL_FALSE, sizeof(Instance),
+          reinterpret_cast<void*>(first * sizeof(Instance) + offsetof(Instance, normalMatrix) + i * 3 * sizeof(float)));
+  }
+
+  void drawInstanced(GpuMesh& m, size_t first, size_t count) {
+    setInstances(m, first);
+    gl::DrawArraysInstanced(GL_TRIANGLES, 0, m.vertexCount, GLsizei(count));
+    ++building.drawCalls;
+    building.meshesDrawn += int(count);
+  }
+
+  // Orders the frame's draws and lays out their instance matrices: opaque
+  // draws grouped by material and mesh first, then blended ones farthest first.
+  // Frustum planes (inward normals) from the view-projection matrix.
+  void frustumPlanes(float planes[6][4]) const {
+    const Mat4& m = viewProj;
+    for (int i = 0; i < 3; ++i)
+      for (int sign = 0; sign < 2; ++sign) {
+        float* p = planes[i * 2 + sign];
+        float k = sign ? -1.0f : 1.0f;
+        for (int c = 0; c < 4; ++c) p[c] = m.at(3, c) + k * m.at(i, c);
+        float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (len > 0)
+          for (float& v : std::span<float>(p, 4)) v /= len;
+      }
+  }
+
+  // Drops draws whose bounding sphere lies wholly outside the view.
+  void cull(std::vector<MeshDraw>& draws, const float planes[6][4]) {
+    size_t kept = 0;
+    for (MeshDraw& d : draws) {
+      const Mat4& m = d.model;
+      Vec3 c = m.transformPoint(d.mesh->center);
+      float sx = length(Vec3{m.at(0, 0), m.at(1, 0), m.at(2, 0)});
+      float sy = length(Vec3{m.at(0, 1), m.at(1, 1), m.at(2, 1)});
+      float sz = length(Vec3{m.at(0, 2), m.at(1, 2), m.at(2, 2)});
+      float r = d.mesh->radius * std::max({sx, sy, sz});
+      bool inside = true;
+      for (int i = 0; i < 6 && inside; ++i)
+        inside = planes[i][0] * c.x + planes[i][1] * c.y + planes[i][2] * c.z + planes[i][3] >= -r;
+      if (inside) draws[kept++] = d;
+    }
+    building.culled += int(draws.size() - kept);
+    draws.resize(kept);
+  }
+
+  void plan() {
+    float planes[6][4];
+    frustumPlanes(planes);
+    cull(opaque, planes);
+    cull(blendedMeshes, planes);
+    order.resize(opaque.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Same material and mesh next to each other: each run is one instanced draw.
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const MeshDraw &x = opaque[a], &y = opaque[b];
+      int vx = meshVariant(materials[x.material]), vy = meshVariant(materials[y.material]);
+      if (vx != vy) return vx < vy;  // fewer program switches
+      uint32_t bx = materials[x.material].batch, by = materials[y.material].batch;
+      if (bx != by) return bx < by;
+      if (x.mesh != y.mesh) return x.mesh < y.mesh;
+      if (x.mirrored != y.mirrored) return y.mirrored;
+      // Nearest first inside a batch, so hidden pixels fail the depth test before shading.
+      return x.depth < y.depth;
+    });
+    entries.clear();
+    for (uint32_t i = 0; i < blendedMeshes.size(); ++i) entries.push_back({blendedMeshes[i].depth, false, i});
+    for (uint32_t i = 0; i < quadDraws.size(); ++i)
+      if (quadDraws[i].worldSpace) entries.push_back({quadDraws[i].depth, true, i});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const BlendedEntry& a, const BlendedEntry& b) { return a.depth > b.depth; });
+    instances.clear();
+    for (uint32_t i : order) instances.push_back(makeInstance(opaque[i].model, materials[opaque[i].material].color));
+    for (const BlendedEntry& e : entries)
+      if (!e.quads) {
+        const MeshDraw& d = blendedMeshes[e.index];
+        instances.push_back(makeInstance(d.model, materials[d.material].color));
+      }
+  }
+
+  void drawOpaque() {
+    if (opaque.empty()) return;
+    const size_t base = 0;
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LESS);
+    gl::DepthMask(GL_TRUE);
+    gl::Disable(GL_BLEND);
+    uint32_t currentMaterial = UINT32_MAX;
+    for (size_t i = 0; i < order.size();) {
+      const MeshDraw& d = opaque[order[i]];
+      size_t j = i + 1;
+      while (j < order.size() && sameRun(opaque[order[j]], d, materials)) ++j;
+      const MaterialState& s = materials[d.material];
+      if (d.material != currentMaterial) {
+        if (s.doubleSided)
+          gl::Disable(GL_CULL_FACE);
+        else
+          gl::Enable(GL_CULL_FACE);
+        currentMaterial = d.material;
+      }
+      gl::FrontFace(d.mirrored ? GL_CCW : GL_CW);
+      if (applyMaterial(s, d.mesh->hasUv)) drawInstanced(*d.mesh, base + i, j - i);
+      i = j;
+    }
+    gl::FrontFace(GL_CW);
+  }
+
+  void drawSkyPass() {
+    if (!sky || !settings.skybox || settings.skybox->kind != MaterialKind::Skybox) return;
+    const Material& m = *settings.skybox;
+    // World direction through each corner of the screen: the view's axes scaled
+    // by the frustum's half-extents (view space looks down -z).
+    float tx = std::fabs(projection.at(0, 0)) > 1e-6f ? 1.0f / projection.at(0, 0) : 1.0f;
+    float ty = std::fabs(projection.at(1, 1)) > 1e-6f ? 1.0f / projection.at(1, 1) : 1.0f;
+    Vec3 right{view.at(0, 0), view.at(0, 1), view.at(0, 2)};
+    Vec3 up{view.at(1, 0), view.at(1, 1), view.at(1, 2)};
+    Vec3 back{view.at(2, 0), view.at(2, 1), view.at(2, 2)};
+    Vec3 rx = right * tx, ry = up * ty, rz = -back;
+    gl::UseProgram(skyProg.id);
+    gl::Uniform3f(skyProg.rayX, rx.x, rx.y, rx.z);
+    gl::Uniform3f(skyProg.rayY, ry.x, ry.y, ry.z);
+    gl::Uniform3f(skyProg.rayZ, rz.x, rz.y, rz.z);
+    setColor3(skyProg.top, m.skyTop);
+    setColor3(skyProg.horizon, m.skyHorizon);
+    setColor3(skyProg.bottom, m.skyBottom);
+    gl::Uniform1f(skyProg.exponent, std::max(m.skyExponent, 0.01f));
+    // Drawn after the opaque pass at the far plane: only uncovered pixels pay for it.
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::DepthMask(GL_FALSE);
+    gl::Disable(GL_CULL_FACE);
+    gl::Disable(GL_BLEND);
+    gl::BindVertexArray(emptyVao);
+    gl::DrawArrays(GL_TRIANGLES, 0, 3);
+  }
+
+  void bindQuadPages(const QuadDraw& q) {
+    gl::ActiveTexture(GL_TEXTURE0 + kPage0Unit);
+    gl::BindTexture(GL_TEXTURE_2D, q.page0);
+    gl::ActiveTexture(GL_TEXTURE0 + kPage1Unit);
+    gl::BindTexture(GL_TEXTURE_2D, q.page1);
+  }
+
+  void drawQuadDraw(const QuadDraw& q, const Mat4& projView) {
+    Mat4 mvp = projView * q.model;
+    gl::UniformMatrix4fv(quadProg.mvp, 1, GL_FALSE, mvp.m);
+    bindQuadPages(q);
+    gl::DrawArrays(GL_TRIANGLES, q.first, q.count);
+    ++building.drawCalls;
+  }
+
+  void drawBlended() {
+    if (entries.empty()) return;
+    const size_t base = opaque.size();
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::DepthMask(GL_FALSE);
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    enum class Pass { None, Mesh, Quad } pass = Pass::None;
+    size_t instance = base;
+    for (size_t i = 0; i < entries.size();) {
+      const BlendedEntry& e = entries[i];
+      if (e.quads) {
+        if (pass != Pass::Quad) {
+          gl::UseProgram(quadProg.id);
+          gl::BindVertexArray(quadVao);
+          gl::Disable(GL_CULL_FACE);
+          pass = Pass::Quad;
+        }
+        drawQuadDraw(quadDraws[e.index], viewProj);
+        ++i;
+        continue;
+      }
+      pass = Pass::Mesh;
+      const MeshDraw& d = blendedMeshes[e.index];
+      // Neighbours in depth order with the same mesh and material share a draw.
+      size_t j = i + 1;
+      while (j < entries.size() && !entries[j].quads && sameRun(blendedMeshes[entries[j].index], d, materials)) ++j;
+      const MaterialState& s = materials[d.material];
+      size_t count = j - i;
+      // A ghost standing on the ground must not flicker against it where their faces meet.
+      if (s.kind == MaterialKind::Outline) {
+        gl::Enable(GL_POLYGON_OFFSET_FILL);
+        gl::PolygonOffset(-1.0f, -2.0f);
+      } else {
+        gl::Disable(GL_POLYGON_OFFSET_FILL);
+      }
+      gl::FrontFace(d.mirrored ? GL_CCW : GL_CW);
+      if (!applyMaterial(s, d.mesh->hasUv)) {
+      } else if (s.doubleSided) {
+        // Far side first, then the near side over it.
+        gl::Enable(GL_CULL_FACE);
+        gl::CullFace(GL_FRONT);
+        drawInstanced(*d.mesh, instance, count);
+        gl::CullFace(GL_BACK);
+        drawInstanced(*d.mesh, instance, count);
+        building.meshesDrawn -= int(count);
+      } else {
+        gl::Enable(GL_CULL_FACE);
+        drawInstanced(*d.mesh, instance, count);
+      }
+      instance += count;
+      i = j;
+    }
+    gl::Disable(GL_POLYGON_OFFSET_FILL);
+    gl::FrontFace(GL_CW);
+    gl::DepthMask(GL_TRUE);
+  }
+
+  void drawOverlays() {
+    bool any = false;
+    for (const QuadDraw& q : quadDraws) any = any || !q.worldSpace;
+    if (!any) return;
+    WindowSize w = window->size();
+    Mat4 ortho = Mat4::ortho(0, float(std::max(w.width, 1)), 0, float(std::max(w.height, 1)), -1, 1);
+    gl::UseProgram(quadProg.id);
+    gl::BindVertexArray(quadVao);
+    gl::Disable(GL_DEPTH_TEST);
+    gl::Disable(GL_CULL_FACE);
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const QuadDraw& q : quadDraws)
+      if (!q.worldSpace) drawQuadDraw(q, ortho);
+  }
+
+  void uploadStreams() {
+    if (!instances.empty()) {
+      GLsizeiptr bytes = GLsizeiptr(instances.size() * sizeof(Instance));
+      gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+      // A fresh store each frame (orphaning) so the driver never waits on last frame's draws.
+      instanceCapacity = std::max<GLsizeiptr>(bytes, instanceCapacity);
+      gl::BufferData(GL_ARRAY_BUFFER, instanceCapacity, nullptr, GL_STREAM_DRAW);
+      gl::BufferSubData(GL_ARRAY_BUFFER, 0, bytes, instances.data());
+    }
+    if (!quadVerts.empty()) {
+      GLsizeiptr bytes = GLsizeiptr(quadVerts.size() * sizeof(float));
+      gl::BindBuffer(GL_ARRAY_BUFFER, quadVbo);
+      quadCapacity = std::max<GLsizeiptr>(bytes, quadCapacity);
+      gl::BufferData(GL_ARRAY_BUFFER, quadCapacity, nullptr, GL_STREAM_DRAW);
+      gl::BufferSubData(GL_ARRAY_BUFFER, 0, bytes, quadVerts.data());
+    }
+  }
+
+  void evict() {
+    if (frame % 60 != 0) return;
+    for (auto it = meshes.begin(); it != meshes.end();) {
+      if (frame - it->second.lastFrame > kEvictAfterFrames) {
+        release(it->second);
+        it = meshes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto it = textures.begin(); it != textures.end();) {
+      if (frame - it->second.lastFrame > kEvictAfterFrames) {
+        gl::DeleteTextures(1, &it->second.name);
+        it = textures.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+};
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::create(Window& window) {
+  if (!gl::loaded()) {
+    log::error("Renderer: the window has no OpenGL context");
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  impl->window = &window;
+  impl->glGeneration = gl::generation();
+  if (!impl->init()) {
+    log::error("Renderer: cannot set up the OpenGL pipeline");
+    return nullptr;
+  }
+  std::unique_ptr<Renderer> r(new Renderer(std::move(impl)));
+  r->setCamera(CameraView{});
+  return r;
+}
+
+void Renderer::beginFrame(int renderWidth, int renderHeight) {
+  Impl& d = *impl_;
+  if (d.inFrame) log::warning("Renderer: beginFrame without endFrame; the unfinished frame is dropped");
+  WindowSize want{renderWidth, renderHeight};
+  if (renderWidth <= 0 || renderHeight <= 0) want = d.window->drawableSize();
+  if (want.width > d.maxSize || want.height > d.maxSize) {
+    log::warning("Renderer: render size " + std::to_string(want.width) + "x" + std::to_string(want.height) +
+                 " is larger than the GPU allows; clamped");
+    want.width = std::min(want.width, d.maxSize);
+    want.height = std::min(want.height, d.maxSize);
+  }
+  want.width = std::max(want.width, 1);
+  want.height = std::max(want.height, 1);
+  d.target = want;
+  d.inFrame = true;
+  d.sky = false;
+  ++d.frame;
+  d.building = {};
+  d.materials.clear();
+  d.materialIndex.clear();
+  d.opaque.clear();
+  d.blendedMeshes.clear();
+  d.quadDraws.clear();
+  d.quadVerts.clear();
+}
+
+void Renderer::setCamera(const CameraView& c) {
+  float nearClip = c.nearClip > 0 ? c.nearClip : 0.01f;
+  float farClip = c.farClip > nearClip ? c.farClip : nearClip + 1000.0f;
+  float fov = std::clamp(c.fieldOfView, 1.0f, 179.0f);
+  setCameraMatrices(viewMatrix(c.position, c.rotation), Mat4::perspective(fov, aspect(), nearClip, farClip),
+                    c.position);
+}
+
+void Renderer::setCameraMatrices(const Mat4& view, const Mat4& projection, Vec3 eye) {
+  Impl& d = *impl_;
+  d.view = view;
+  d.projection = projection;
+  d.viewProj = projection * view;
+  d.eye = eye;
+}
+
+void Renderer::setRenderSettings(const RenderSettings& settings) { impl_->settings = settings; }
+
+void Renderer::setLight(const DirectionalLight& light) {
+  impl_->light = light;
+  impl_->lightOn = true;
+}
+
+void Renderer::clearLight() { impl_->lightOn = false; }
+
+void Renderer::drawSky() {
+  if (impl_->recording("drawSky")) impl_->sky = true;
+}
+
+void Renderer::drawMesh(const Mesh& mesh, const Material& material, const Mat4& model) {
+  Impl& d = *impl_;
+  if (!d.recording("drawMesh")) return;
+  if (material.kind == MaterialKind::Skybox) return;
+  GpuMesh* g = d.ensureMesh(mesh);
+  if (g->vertexCount == 0) return;
+  uint32_t mat = d.internMaterial(material);
+  Vec3 origin{model.at(0, 3), model.at(1, 3), model.at(2, 3)};
+  Vec3 c0{model.at(0, 0), model.at(1, 0), model.at(2, 0)}, c1{model.at(0, 1), model.at(1, 1), model.at(2, 1)},
+      c2{model.at(0, 2), model.at(1, 2), model.at(2, 2)};
+  MeshDraw draw{g, mat, distance(origin, d.eye), dot(c0, cross(c1, c2)) < 0, model};
+  if (d.materials[mat].blended)
+    d.blendedMeshes.push_back(draw);
+  else
+    d.opaque.push_back(draw);
+}
+
+void Renderer::drawQuads(const QuadList& quads, const Texture& page0, const Texture& page1, const Mat4& model,
+                         bool worldSpace) {
+  Impl& d = *impl_;
+  if (!d.recording("drawQuads") || quads.empty()) return;
+  QuadDraw q;
+  q.first = GLint(d.quadVerts.size() / 9);
+  q.page0 = d.ensureTexture(&page0);
+  q.page1 = d.ensureTexture(&page1);
+  q.model = model;
+  q.worldSpace = worldSpace;
+  q.depth = distance(Vec3{model.at(0, 3), model.at(1, 3), model.at(2, 3)}, d.eye);
+  for (const TexturedQuad& t : quads) {
+    float page = t.page == QuadPage::SpriteSheet ? 1.0f : 0.0f;
+    auto vert = [&](float x, float y, float u, float v) {
+      d.quadVerts.insert(d.quadVerts.end(), {x, y, u, v, t.color.r, t.color.g, t.color.b, t.color.a, page});
+    };
+    // Corner order keeps the pair of triangles consistent; quads are never culled.
+    vert(t.min.x, t.min.y, t.uvMin.x, t.uvMax.y);
+    vert(t.max.x, t.min.y, t.uvMax.x, t.uvMax.y);
+    vert(t.max.x, t.max.y, t.uvMax.x, t.uvMin.y);
+    vert(t.min.x, t.min.y, t.uvMin.x, t.uvMax.y);
+    vert(t.max.x, t.max.y, t.uvMax.x, t.uvMin.y);
+    vert(t.min.x, t.max.y, t.uvMin.x, t.uvMin.y);
+  }
+  q.count = GLsizei(quads.size() * 6);
+  d.building.quadsDrawn += int(quads.size());
+  d.quadDraws.push_back(q);
+}
+
+void Renderer::endFrame() {
+  Impl& d = *impl_;
+  if (!d.inFrame) {
+    log::warning("Renderer: endFrame without beginFrame");
+    return;
+  }
+  d.inFrame = false;
+  WindowSize windowPixels = d.window->drawableSize();
+  windowPixels.width = std::clamp(windowPixels.width, 1, d.maxSize);
+  windowPixels.height = std::clamp(windowPixels.height, 1, d.maxSize);
+  if (!d.ensureScene(d.target) || !d.ensurePresent(windowPixels)) return;
+
+  d.plan();
+  d.uploadStreams();
+
+  gl::BindFramebuffer(GL_FRAMEBUFFER, d.sceneFbo);
+  gl::Viewport(0, 0, d.target.width, d.target.height);
+  Color bg = d.settings.background;
+  gl::ClearColor(bg.r, bg.g, bg.b, 1.0f);
+  gl::ClearDepth(1.0);
+  gl::DepthMask(GL_TRUE);
+  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+  d.drawOpaque();
+  d.drawSkyPass();
+  d.drawBlended();
+
+  // Scale the scene to the window, then lay the overlays over it.
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, d.presentFbo);
+  bool same = d.target == windowPixels;
+  gl::BlitFramebuffer(0, 0, d.target.width, d.target.height, 0, 0, windowPixels.width, windowPixels.height,
+                      GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, d.presentFbo);
+  gl::Viewport(0, 0, windowPixels.width, windowPixels.height);
+  d.drawOverlays();
+
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, d.presentFbo);
+  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  gl::BlitFramebuffer(0, 0, windowPixels.width, windowPixels.height, 0, 0, windowPixels.width,
+                      windowPixels.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl::BindVertexArray(0);
+  d.window->swap();
+
+  d.stats = d.building;
+  d.evict();
+}
+
+void Renderer::finish() { gl::Finish(); }
+
+Image Renderer::readPixels() const {
+  const Impl& d = *impl_;
+  Image img;
+  if (!d.presentFbo) return img;
+  img.width = d.present.width;
+  img.height = d.present.height;
+  img.rgba.resize(size_t(img.width) * size_t(img.height) * 4);
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, d.presentFbo);
+  gl::ReadBuffer(GL_COLOR_ATTACHMENT0);
+  gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
+  gl::ReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // GL counts rows from the bottom; pictures count them from the top.
+  const size_t row = size_t(img.width) * 4;
+  std::vector<uint8_t> tmp(row);
+  for (int y = 0; y < img.height / 2; ++y) {
+    uint8_t* a = img.rgba.data() + size_t(y) * row;
+    uint8_t* b = img.rgba.data() + size_t(img.height - 1 - y) * row;
+    std::memcpy(tmp.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, tmp.data(), row);
+  }
+  return img;
+}
+
+WindowSize Renderer::renderSize() const { return impl_->target; }
+WindowSize Renderer::presentSize() const { return impl_->present; }
+float Renderer::aspect() const { return impl_->window->aspect(); }
+const FrameStats& Renderer::lastFrameStats() const { return impl_->stats; }
+bool Renderer::inFrame() const { return impl_->inFrame; }
+Window& Renderer::window() const { return *impl_->window; }
+
+}  // namespace ax

@@ -1,0 +1,498 @@
+// Screenshot tests: a small fixed scene rendered on the offscreen driver, read
+// back and compared against colours worked out on the CPU from the same
+// camera, light and fog.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "tests/engine/render/render_fixture.h"
+
+namespace ax {
+namespace {
+
+using test::colorNear;
+
+constexpr Color kFog{0.9f, 0.55f, 0.25f};
+constexpr Color kSkyTop{0.1f, 0.3f, 0.9f};
+constexpr Color kSkyHorizon{0.75f, 0.85f, 0.95f};
+constexpr Color kSkyBottom{0.3f, 0.3f, 0.3f};
+constexpr Color kGround{0.5f, 0.6f, 0.5f};
+constexpr Color kRed{0.9f, 0.15f, 0.1f};
+constexpr Color kAmbient{0.4f, 0.4f, 0.45f};
+
+Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, 1}; }
+
+// The fixed scene: a long ground plane running away from the camera, a red
+// box where the camera looks, fog and a gradient sky.
+struct Scene {
+  RenderSettings settings;
+  DirectionalLight light;
+  CameraView camera;
+  Vec3 boxCenter{0, 1, 12.7f};
+  float boxSize = 2;
+  Mesh plane = Mesh::plane(20, 2000, 1);
+  Mesh box = Mesh::box({2, 2, 2});
+  std::shared_ptr<Material> ground = Material::lit(kGround);
+  std::shared_ptr<Material> red = Material::lit(kRed);
+
+  Scene() {
+    settings.ambientLight = kAmbient;
+    settings.fog = true;
+    settings.fogColor = kFog;
+    settings.fogStart = 20;
+    settings.fogEnd = 120;
+    settings.skybox = Material::gradientSky(kSkyTop, kSkyHorizon, kSkyBottom);
+    settings.background = Color(1, 0, 1);  // shows through only if the sky is missing
+    light.direction = normalize(Vec3{-0.3f, -1.0f, 0.45f});
+    light.color = Color::white();
+    light.intensity = 0.75f;
+    camera.position = {0, 5, -10};
+    camera.rotation = Quat::lookRotation(boxCenter - camera.position);
+    camera.fieldOfView = 60;
+  }
+
+  void render(Renderer& r, int width, int height) const {
+    r.beginFrame(width, height);
+    r.setRenderSettings(settings);
+    r.setLight(light);
+    r.setCamera(camera);
+    r.drawSky();
+    r.drawMesh(plane, *ground, Mat4::trs({0, 0, 990}, {}, Vec3::one()));
+    r.drawMesh(box, *red, Mat4::trs(boxCenter, {}, Vec3::one()));
+    r.endFrame();
+  }
+
+  // World direction of the ray through a point given as fractions of the
+  // picture from its top-left corner.
+  Vec3 ray(float fx, float fy, float aspect) const {
+    float ty = std::tan(camera.fieldOfView * 0.5f * kDeg2Rad), tx = ty * aspect;
+    Vec3 local{(2 * fx - 1) * tx, (1 - 2 * fy) * ty, 1};
+    return normalize(camera.rotation * local);
+  }
+
+  Color sky(Vec3 dir) const {
+    float h = dir.y;
+    float e = settings.skybox->skyExponent;
+    return h >= 0 ? lerp(kSkyHorizon, kSkyTop, std::pow(h, e)) : lerp(kSkyHorizon, kSkyBottom, std::pow(-h, e));
+  }
+
+  Color lit(Color albedo, Vec3 normal) const {
+    float d = std::max(dot(normal, -light.direction), 0.0f) * light.intensity;
+    return mul(albedo, Color(kAmbient.r + d, kAmbient.g + d, kAmbient.b + d));
+  }
+
+  Color fogged(Color c, float distance) const {
+    float f = clamp01((settings.fogEnd - distance) / (settings.fogEnd - settings.fogStart));
+    return lerp(kFog, c, f);
+  }
+
+  // Distance along a ray to the ground (y = 0), or -1 when it misses.
+  float groundHit(Vec3 dir) const { return dir.y < 0 ? -camera.position.y / dir.y : -1; }
+};
+
+class RendererTest : public test::RenderFixture {
+ protected:
+  float aspect() const { return renderer->aspect(); }
+  Scene scene;
+};
+
+// Pixel fractions at pixel centres of a W x H picture.
+float fracX(int x, int w) { return (float(x) + 0.5f) / float(w); }
+float fracY(int y, int h) { return (float(y) + 0.5f) / float(h); }
+
+TEST_F(RendererTest, FixedSceneShowsSkyFogAndTheBoxInTheirPlaces) {
+  scene.render(*renderer, 0, 0);
+  Image img = renderer->readPixels();
+  ASSERT_EQ(img.width, 540);
+  ASSERT_EQ(img.height, 960);
+  const int W = img.width, H = img.height;
+
+  // Sky along the top row, left, centre and right: the gradient of the ray's height.
+  for (int x : {5, W / 2, W - 6}) {
+    SCOPED_TRACE("sky x=" + std::to_string(x));
+    Color expected = scene.sky(scene.ray(fracX(x, W), fracY(3, H), aspect()));
+    EXPECT_TRUE(colorNear(img.pixel(x, 3), expected, 3));
+  }
+  // The sky really is a gradient: bluer at the top than near the horizon.
+  EXPECT_GT(img.pixel(W / 2, 3).b - img.pixel(W / 2, 3).r, img.pixel(W / 2, 250).b - img.pixel(W / 2, 250).r);
+
+  // Far end of the plane: the first row below the horizon whose ground lies
+  // between 300 and 800 units away (inside the far clip) is pure fog colour.
+  int fogRow = -1;
+  for (int y = 0; y < H && fogRow < 0; ++y) {
+    float t = scene.groundHit(scene.ray(0.5f, fracY(y, H), aspect()));
+    if (t > 300 && t < 800) fogRow = y;
+  }
+  ASSERT_GE(fogRow, 0);
+  EXPECT_TRUE(colorNear(img.pixel(W / 2, fogRow), kFog, 2)) << "row " << fogRow;
+
+  // Ground near the bottom: lit from above and partly fogged by its distance.
+  {
+    Vec3 d = scene.ray(0.5f, fracY(H - 10, H), aspect());
+    float t = scene.groundHit(d);
+    ASSERT_GT(t, 0);
+    Color expected = scene.fogged(scene.lit(kGround, Vec3::up()), t);
+    EXPECT_TRUE(colorNear(img.pixel(W / 2, H - 10), expected, 3));
+  }
+
+  // The box in the middle: its face towards the camera, lit and barely fogged.
+  {
+    Vec3 d = scene.ray(fracX(W / 2, W), fracY(H / 2, H), aspect());
+    float front = scene.boxCenter.z - scene.boxSize / 2;
+    float t = (front - scene.camera.position.z) / d.z;
+    Vec3 hit = scene.camera.position + d * t;
+    ASSERT_LT(std::fabs(hit.y - scene.boxCenter.y), 1.0f) << "the centre ray must hit the front face";
+    Color expected = scene.fogged(scene.lit(kRed, Vec3{0, 0, -1}), t);
+    EXPECT_TRUE(colorNear(img.pixel(W / 2, H / 2), expected, 3));
+  }
+}
+
+// Number of pixels along a row whose green level lies strictly between two
+// surfaces' levels: how blurred the edge between them is.
+int blurredPixels(const Image& img, int y, int x0, int x1, float low, float high) {
+  int n = 0;
+  float margin = (high - low) * 0.15f;
+  for (int x = x0; x <= x1; ++x) {
+    float g = img.pixel(x, y).g;
+    if (g > low + margin && g < high - margin) ++n;
+  }
+  return n;
+}
+
+TEST_F(RendererTest, HalfResolutionShowsTheSamePictureScaledUp) {
+  scene.render(*renderer, 0, 0);
+  Image full = renderer->readPixels();
+  EXPECT_EQ(renderer->renderSize(), (WindowSize{540, 960}));
+
+  scene.render(*renderer, 270, 480);
+  EXPECT_EQ(renderer->renderSize(), (WindowSize{270, 480}));
+  Image half = renderer->readPixels();
+  // The window keeps its size: the small picture is scaled to it.
+  ASSERT_EQ(half.width, full.width);
+  ASSERT_EQ(half.height, full.height);
+  EXPECT_EQ(window->size(), (WindowSize{540, 960}));
+
+  // Same picture: sky, fog band, ground and box sampled on a grid away from edges.
+  const float points[][2] = {{0.5f, 0.01f}, {0.1f, 0.05f}, {0.9f, 0.2f}, {0.5f, 0.5f},
+                             {0.45f, 0.52f}, {0.5f, 0.95f}, {0.2f, 0.9f}, {0.8f, 0.75f}};
+  for (const auto& p : points) {
+    SCOPED_TRACE("at " + std::to_string(p[0]) + ", " + std::to_string(p[1]));
+    EXPECT_TRUE(colorNear(half.sample(p[0], p[1]), full.sample(p[0], p[1]), 4));
+  }
+
+  // ...but drawn with half the pixels: the box's hard side edge becomes a soft one.
+  const int y = full.height / 2;
+  float boxGreen = full.pixel(full.width / 2, y).g;
+  float groundGreen = full.pixel(40, y).g;
+  ASSERT_GT(groundGreen, boxGreen + 0.2f);
+  EXPECT_EQ(blurredPixels(full, y, 40, full.width / 2, boxGreen, groundGreen), 0);
+  EXPECT_GE(blurredPixels(half, y, 40, half.width / 2, boxGreen, groundGreen), 1);
+}
+
+TEST_F(RendererTest, WithoutASkyboxTheFrameIsClearedToTheBackground) {
+  scene.settings.skybox = nullptr;
+  scene.settings.background = Color(0.2f, 0.8f, 0.4f);
+  scene.render(*renderer, 0, 0);
+  Image img = renderer->readPixels();
+  EXPECT_TRUE(colorNear(img.pixel(img.width / 2, 3), scene.settings.background, 1));
+}
+
+TEST_F(RendererTest, SharedMeshesAreDrawnInBatchesAndOffScreenOnesCulled) {
+  Mesh box = Mesh::box();
+  // Three colours of one look share a draw; a textured material needs its own.
+  auto a = Material::lit(Color(1, 0, 0)), b = Material::lit(Color(0, 1, 0)), c = Material::lit(Color(0, 0, 1));
+  auto textured = Material::lit(Color::white());
+  textured->texture = Texture::solid(4, 4, Color(1, 1, 0));
+  std::shared_ptr<Material> mats[] = {a, b, c};
+
+  renderer->beginFrame();
+  renderer->setCamera(scene.camera);
+  for (int i = 0; i < 90; ++i)
+    renderer->drawMesh(box, *mats[i % 3], Mat4::trs({float(i % 9) - 4, 0.5f, 10.0f + float(i / 9)}, {}, Vec3::one()));
+  for (int i = 0; i < 10; ++i)
+    renderer->drawMesh(box, *textured, Mat4::trs({float(i) - 5, 3, 20}, {}, Vec3::one()));
+  for (int i = 0; i < 25; ++i)  // behind the camera
+    renderer->drawMesh(box, *a, Mat4::trs({0, 0, -30.0f - float(i)}, {}, Vec3::one()));
+  renderer->endFrame();
+
+  const FrameStats& s = renderer->lastFrameStats();
+  EXPECT_EQ(s.drawCalls, 2);
+  EXPECT_EQ(s.meshesDrawn, 100);
+  EXPECT_EQ(s.culled, 25);
+
+  // Each instance kept its own colour: the nearest row shows red, green and blue.
+  Image img = renderer->readPixels();
+  Mat4 vp = Mat4::perspective(60, aspect(), 0.3f, 1000) * viewMatrix(scene.camera.position, scene.camera.rotation);
+  int row = int((1 - vp.transformPoint({0, 0.5f, 9.5f}).y) / 2 * float(img.height));
+  int seen[3] = {0, 0, 0};
+  for (int x = 0; x < img.width; ++x) {
+    Color p = img.pixel(x, row);
+    if (p.r > 0.4f && p.g < 0.2f && p.b < 0.2f) ++seen[0];
+    if (p.g > 0.4f && p.r < 0.2f && p.b < 0.2f) ++seen[1];
+    if (p.b > 0.4f && p.r < 0.2f && p.g < 0.2f) ++seen[2];
+  }
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
+  EXPECT_GT(seen[2], 0);
+}
+
+// A camera straight above the origin looking down, +z towards the top of the picture.
+CameraView topDown() {
+  CameraView c;
+  c.position = {0, 10, 0};
+  c.rotation = Quat::euler(90, 0, 0);
+  c.fieldOfView = 60;
+  return c;
+}
+
+TEST_F(RendererTest, MeshesBuiltAtRunTimeAreUploadedAgainWhenChanged) {
+  // A view-cone fan on the ground, rebuilt the way a character's eyes rebuild it.
+  auto buildFan = [](Mesh& m, float halfAngle) {
+    std::vector<Vec3> v{{0, 0, 0}};
+    const int steps = 16;
+    for (int k = 0; k <= steps; ++k) {
+      float a = (-halfAngle + 2 * halfAngle * float(k) / float(steps)) * kDeg2Rad;
+      v.push_back(Vec3{std::sin(a), 0, std::cos(a)} * 4.0f);
+    }
+    std::vector<uint32_t> t;
+    for (uint32_t k = 0; k + 2 < v.size(); ++k) t.insert(t.end(), {0, k + 1, k + 2});
+    m.clear();
+    m.setVertices(v);
+    m.setTriangles(t);
+    m.recalculateNormals();
+  };
+  Mesh fan;
+  buildFan(fan, 10);
+  auto yellow = Material::unlit(Color(1, 1, 0));
+  RenderSettings plain;
+  plain.fog = false;
+  plain.background = Color::black();
+  auto frame = [&] {
+    renderer->beginFrame();
+    renderer->setRenderSettings(plain);
+    renderer->setCamera(topDown());
+    renderer->drawMesh(fan, *yellow, Mat4::identity());
+    renderer->endFrame();
+    return renderer->readPixels();
+  };
+  // A point 3 units ahead and 2 to the right: outside a 10 degree fan, inside a 60 degree one.
+  auto probe = [&](const Image& img) {
+    Mat4 vp = Mat4::perspective(60, aspect(), 0.3f, 1000) * viewMatrix(topDown().position, topDown().rotation);
+    Vec3 ndc = vp.transformPoint({2, 0, 3});
+    return img.sample((ndc.x + 1) / 2, (1 - ndc.y) / 2);
+  };
+
+  Image narrow = frame();
+  EXPECT_EQ(renderer->lastFrameStats().uploads, 1);
+  // Seen from above the fan's front faces up: it is drawn, centre ray hits it.
+  EXPECT_TRUE(colorNear(narrow.sample(0.5f, 0.45f), Color(1, 1, 0), 1));
+  EXPECT_TRUE(colorNear(probe(narrow), Color::black(), 1));
+
+  frame();
+  EXPECT_EQ(renderer->lastFrameStats().uploads, 0) << "an unchanged mesh is not sent again";
+
+  buildFan(fan, 60);
+  Image wide = frame();
+  EXPECT_EQ(renderer->lastFrameStats().uploads, 1);
+  EXPECT_TRUE(colorNear(probe(wide), Color(1, 1, 0), 1));
+
+  // Emptied (as outside play): nothing drawn, nothing crashes.
+  fan.clear();
+  Image none = frame();
+  EXPECT_TRUE(colorNear(none.sample(0.5f, 0.45f), Color::black(), 1));
+}
+
+TEST_F(RendererTest, FacesAreLitByTheirPlaneWhateverTheScaleOrMirroring) {
+  RenderSettings plain;
+  plain.fog = false;
+  plain.background = Color::black();
+  plain.ambientLight = Color(0.2f, 0.2f, 0.2f);
+  DirectionalLight sun;
+  sun.direction = normalize(Vec3{0, -1, 1});  // from above and behind the camera
+  sun.intensity = 0.6f;
+  Mesh box = Mesh::box();
+  auto white = Material::lit(Color::white());
+  CameraView cam;
+  cam.position = {0, 0, -10};
+  // Front face (normal -z) and top face (normal +y) each see the sun at 45 degrees.
+  const float lit = 0.2f + 0.6f * std::sqrt(0.5f);
+  struct Case {
+    const char* what;
+    Vec3 scale;
+  };
+  const Case cases[] = {{"unit", {2, 2, 2}}, {"squashed", {4, 1.5f, 0.5f}}, {"mirrored", {-2, 2, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    renderer->beginFrame();
+    renderer->setRenderSettings(plain);
+    renderer->setLight(sun);
+    renderer->setCamera(cam);
+    renderer->drawMesh(box, *white, Mat4::trs({}, {}, c.scale));
+    renderer->endFrame();
+    EXPECT_TRUE(colorNear(renderer->readPixels().sample(0.5f, 0.5f), Color(lit, lit, lit), 2));
+  }
+}
+
+TEST_F(RendererTest, TransparentSurfacesBlendOverOpaqueOnesWhateverTheCallOrder) {
+  RenderSettings plain;
+  plain.fog = false;
+  plain.background = Color::black();
+  Mesh quad = Mesh::plane(2, 2, 1);
+  auto red = Material::unlit(Color(1, 0, 0));
+  auto glass = Material::unlit(Color(0, 0, 1, 0.5f));
+  ASSERT_TRUE(glass->transparent);
+  renderer->beginFrame();
+  renderer->setRenderSettings(plain);
+  renderer->setCamera(topDown());
+  renderer->drawMesh(quad, *glass, Mat4::trs({0, 2, 0}, {}, Vec3::one()));  // nearer, submitted first
+  renderer->drawMesh(quad, *red, Mat4::identity());
+  renderer->endFrame();
+  Image img = renderer->readPixels();
+  EXPECT_TRUE(colorNear(img.sample(0.5f, 0.5f), Color(0.5f, 0, 0.5f), 2));
+}
+
+TEST_F(RendererTest, OutlineLookIsSeeThroughWithBrightEdges) {
+  RenderSettings plain;
+  plain.fog = false;
+  plain.background = Color::black();
+  Mesh box = Mesh::box({4, 4, 4});
+  auto ghost = Material::outline(Color(0.5f, 0.8f, 1.0f, 0.2f), Color(1, 1, 1, 1));
+  CameraView cam;
+  cam.position = {0, 0, -12};
+  cam.fieldOfView = 60;
+  renderer->beginFrame();
+  renderer->setRenderSettings(plain);
+  renderer->setLight(DirectionalLight{});
+  renderer->setCamera(cam);
+  renderer->drawMesh(box, *ghost, Mat4::identity());
+  renderer->endFrame();
+  Image img = renderer->readPixels();
+
+  auto luminance = [](Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; };
+  Mat4 vp = Mat4::perspective(60, aspect(), 0.3f, 1000) * viewMatrix(cam.position, cam.rotation);
+  Vec3 edge = vp.transformPoint({-1.995f, 0, -2});  // just inside the near face's left border
+  Color onEdge = img.sample((edge.x + 1) / 2, (1 - edge.y) / 2);
+  Color centre = img.sample(0.5f, 0.5f);
+  EXPECT_LT(luminance(centre), 0.45f) << "the middle of a face lets the background through";
+  EXPECT_GT(centre.b, 0.05f) << "but it is tinted";
+  EXPECT_GT(luminance(onEdge), 0.7f);
+}
+
+TEST_F(RendererTest, ScreenQuadsUseWindowPixelsFromTheBottomLeftAtAnyRenderSize) {
+  Texture white = *Texture::solid(2, 2, Color::white());
+  QuadList quads{{Vec2(10, 10), Vec2(60, 40), Vec2(0, 0), Vec2(1, 1), Color(0, 1, 0), QuadPage::FontAtlas},
+                 {Vec2(100, 10), Vec2(120, 40), Vec2(0, 0), Vec2(1, 1), Color(0, 0, 1), QuadPage::SpriteSheet}};
+  RenderSettings plain;
+  plain.background = Color::black();
+  for (int scaleDown : {1, 4}) {
+    SCOPED_TRACE("render size 1/" + std::to_string(scaleDown));
+    renderer->beginFrame(540 / scaleDown, 960 / scaleDown);
+    renderer->setRenderSettings(plain);
+    renderer->drawQuads(quads, white, white, Mat4::identity(), false);
+    renderer->endFrame();
+    Image img = renderer->readPixels();
+    auto at = [&](int x, int yFromBottom) { return img.pixel(x, img.height - 1 - yFromBottom); };
+    // Drawn at window resolution over the scaled scene: edges are exact.
+    EXPECT_TRUE(colorNear(at(10, 10), Color(0, 1, 0), 1));
+    EXPECT_TRUE(colorNear(at(59, 39), Color(0, 1, 0), 1));
+    EXPECT_TRUE(colorNear(at(9, 10), Color::black(), 1));
+    EXPECT_TRUE(colorNear(at(60, 39), Color::black(), 1));
+    EXPECT_TRUE(colorNear(at(10, 40), Color::black(), 1));
+    EXPECT_TRUE(colorNear(at(110, 20), Color(0, 0, 1), 1));
+    EXPECT_EQ(renderer->lastFrameStats().quadsDrawn, 2);
+  }
+}
+
+TEST_F(RendererTest, QuadsSampleTheirOwnPageWithTopDownUvs) {
+  // Page 0: top half red, bottom half green. Page 1: all blue.
+  std::vector<uint8_t> px;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) px.insert(px.end(), {uint8_t(y < 2 ? 255 : 0), uint8_t(y < 2 ? 0 : 255), 0, 255});
+  Texture page0(4, 4, px);
+  page0.smooth = false;
+  Texture page1 = *Texture::solid(1, 1, Color(0, 0, 1));
+  QuadList quads{
+      {Vec2(0, 0), Vec2(40, 40), Vec2(0, 0), Vec2(1, 0.5f), Color::white(), QuadPage::FontAtlas},  // top half
+      {Vec2(50, 0), Vec2(90, 40), Vec2(0, 0.5f), Vec2(1, 1), Color::white(), QuadPage::FontAtlas},
+      {Vec2(100, 0), Vec2(140, 40), Vec2(0, 0), Vec2(1, 1), Color(1, 1, 1, 0.5f), QuadPage::SpriteSheet}};
+  RenderSettings plain;
+  plain.background = Color::black();
+  renderer->beginFrame();
+  renderer->setRenderSettings(plain);
+  renderer->drawQuads(quads, page0, page1, Mat4::identity(), false);
+  renderer->endFrame();
+  Image img = renderer->readPixels();
+  auto at = [&](int x, int yFromBottom) { return img.pixel(x, img.height - 1 - yFromBottom); };
+  EXPECT_TRUE(colorNear(at(20, 20), Color(1, 0, 0), 1));
+  EXPECT_TRUE(colorNear(at(70, 20), Color(0, 1, 0), 1));
+  EXPECT_TRUE(colorNear(at(120, 20), Color(0, 0, 0.5f), 2)) << "the quad colour's alpha blends";
+}
+
+TEST_F(RendererTest, WorldSpaceQuadsAreHiddenBehindNearerGeometry) {
+  Texture white = *Texture::solid(1, 1, Color::white());
+  QuadList label{{Vec2(-1, -1), Vec2(1, 1), Vec2(0, 0), Vec2(1, 1), Color(1, 1, 0), QuadPage::FontAtlas}};
+  RenderSettings plain;
+  plain.fog = false;
+  plain.background = Color::black();
+  Mesh box = Mesh::box();
+  auto red = Material::unlit(Color(1, 0, 0));
+  CameraView cam;
+  cam.position = {0, 0, -10};
+  auto frameWithLabelAt = [&](float z) {
+    renderer->beginFrame();
+    renderer->setRenderSettings(plain);
+    renderer->setCamera(cam);
+    renderer->drawQuads(label, white, white, Mat4::trs({0, 0, z}, {}, Vec3::one()), true);
+    renderer->drawMesh(box, *red, Mat4::identity());
+    renderer->endFrame();
+    return renderer->readPixels().sample(0.5f, 0.5f);
+  };
+  EXPECT_TRUE(colorNear(frameWithLabelAt(-3), Color(1, 1, 0), 1)) << "in front of the box";
+  EXPECT_TRUE(colorNear(frameWithLabelAt(3), Color(1, 0, 0), 1)) << "behind the box";
+}
+
+TEST_F(RendererTest, BadCallsAreRefusedWithALogLineAndNoHarm) {
+  Mesh box = Mesh::box();
+  auto red = Material::lit(kRed);
+  {
+    LogCapture capture;
+    renderer->drawMesh(box, *red, Mat4::identity());  // no frame begun
+    renderer->endFrame();
+    EXPECT_EQ(capture.count(LogLevel::Error), 1u);
+    EXPECT_EQ(capture.count(LogLevel::Warning), 1u);
+  }
+  {
+    // A mesh whose triangles name vertices it no longer has is skipped, not read past its end.
+    Mesh broken = Mesh::box();
+    broken.setVertices({{0, 0, 0}});
+    LogCapture capture;
+    renderer->beginFrame(100000, 50);
+    EXPECT_TRUE(capture.contains(LogLevel::Warning, "clamped"));
+    renderer->setCamera(scene.camera);
+    renderer->drawMesh(broken, *red, Mat4::identity());
+    renderer->drawMesh(box, *Material::gradientSky(kSkyTop, kSkyHorizon, kSkyBottom), Mat4::identity());
+    renderer->endFrame();
+    EXPECT_EQ(renderer->lastFrameStats().meshesDrawn, 0);
+  }
+  // The renderer still works afterwards.
+  scene.render(*renderer, 0, 0);
+  EXPECT_EQ(renderer->lastFrameStats().meshesDrawn, 2);
+}
+
+TEST_F(RendererTest, AFrameWrittenAsPngReadsBackUnchanged) {
+  scene.render(*renderer, 0, 0);
+  Image img = renderer->readPixels();
+  std::string path = (std::filesystem::temp_directory_path() / "ax_renderer_frame.png").string();
+  ASSERT_TRUE(writePng(path, img.width, img.height, img.rgba));
+  std::optional<Image> back = readPng(path);
+  std::remove(path.c_str());
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(back->width, img.width);
+  EXPECT_EQ(back->height, img.height);
+  EXPECT_EQ(back->rgba, img.rgba);
+}
+
+}  // namespace
+}  // namespace ax
