@@ -1,0 +1,48 @@
+#pragma once
+// The scene-wide sound service. Its preload creates three sources on the
+// service's own object (effects, music, construction) and loads one clip per
+// sound effect; afterwards any code plays an effect by its SFX value. Effects
+// are one-shots that overlap on the effects source; the construction sound
+// loops on its own source while a house is built. Music has a source but no
+// track.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/task.h"
+#include "game/core/BGM.h"
+#include "game/core/SFX.h"
+#include "game/core/SingletonComponent.h"
+
+class AudioManager : public SingletonComponent<AudioManager> {
+  AX_COMPONENT(AudioManager)
+
+ public:
+  /// One clip per SFX value (Const::TOTAL_SFX once preloaded); an entry is empty when its clip was not found.
+  std::vector<std::shared_ptr<ax::AudioClip>> SFXClip;
+  /// One entry per music slot (Const::TOTAL_BGM once preloaded); never filled.
+  std::vector<std::shared_ptr<ax::AudioClip>> BGMClip;
+  ax::Ref<ax::AudioSource> audioSourceBGM;
+  ax::Ref<ax::AudioSource> audioSourceSFX;
+  ax::Ref<ax::AudioSource> audioSourceBuild;
+
+  /// Creates the sources and loads every effect clip, one after another.
+  ax::Task Preload();
+  /// Plays the effect once over whatever is already playing.
+  void PlaySFX(SFX sfx);
+  /// true starts the construction loop from its beginning; false stops it.
+  void PlayConstruct(bool act);
+  /// Mutes (true) or unmutes the effects and the construction sound, and saves the setting.
+  void MuteSound(bool sound);
+  /// Saves the music setting as the inverse of sound; no source is touched.
+  void MuteBGM(bool sound);
+  /// Loops the music clip of bgm on the music source.
+  void PlayBGM(BGM bgm);
+
+ private:
+  /// The clip name of an effect; empty for anything that is not an SFX value.
+  static std::string SBSFX(int tag);
+};
