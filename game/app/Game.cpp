@@ -3,14 +3,32 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "engine/assets/asset_store.h"
+#include "engine/audio/audio.h"
+#include "engine/input/input_script.h"
+#include "engine/platform/window.h"
+#include "engine/render/image.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/platform/data_dir.h"
+#include "engine/platform/haptics.h"
+#include "engine/prefs/pref_store.h"
 #include "engine/scene/world.h"
+#include "game/av/AudioManager.h"
+#include "game/core/SFX.h"
+#include "game/core/UISTATE.h"
+#include "game/gameplay/PlayerMovement.h"
+#include "game/gameplay/SkinPreview.h"
+#include "game/services/AdsManager.h"
+#include "game/session/GameManager.h"
+#include "game/ui/UIManager.h"
 
 #ifndef AX_GAME_VERSION
 #define AX_GAME_VERSION "0.1.0"
@@ -24,7 +42,12 @@ std::string Game::Usage() {
          "  --seconds N         quit after N seconds (game clock when headless, real time when windowed)\n"
          "  --seed N            seed the random generator (a run with the same seed repeats itself)\n"
          "  --data-dir DIR      where saves live (default $XDG_DATA_HOME/axeway or ~/.local/share/axeway)\n"
-         "  --assets DIR        where the game's assets are (default: next to the executable)\n";
+         "  --assets DIR        where the game's assets are (default: next to the executable)\n"
+         "  --start-run         after the boot, start a run on the current level (as the play button does)\n"
+         "  --state-out FILE    at exit, write the session (profile, run values, runner) to FILE as JSON\n"
+         "  --window WxH        window size in pixels (default 540x960, portrait)\n"
+         "  --screenshot FILE   at exit, write the last drawn frame to FILE as PNG (not with --headless)\n"
+         "  --input FILE        scripted input: lines of '<frame> down|move|up <x> <y>' or '<frame> back'\n";
 }
 
 namespace {
@@ -79,10 +102,146 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
       if (!value(v)) return false;
       if (v.empty()) return error = "--assets needs a folder", false;
       o.assetsDir = v;
+    } else if (a == "--start-run") {
+      o.startRun = true;
+    } else if (a == "--state-out") {
+      if (!value(v)) return false;
+      if (v.empty()) return error = "--state-out needs a file name", false;
+      o.stateOut = v;
+    } else if (a == "--window") {
+      if (!value(v)) return false;
+      int w = 0, h = 0;
+      if (!ax::Window::parseSize(v, w, h)) return error = "--window needs WIDTHxHEIGHT, not '" + v + "'", false;
+      o.windowWidth = w;
+      o.windowHeight = h;
+    } else if (a == "--screenshot") {
+      if (!value(v)) return false;
+      if (v.empty()) return error = "--screenshot needs a file name", false;
+      o.screenshot = v;
+    } else if (a == "--input") {
+      if (!value(v)) return false;
+      if (v.empty()) return error = "--input needs a file name", false;
+      o.inputScript = v;
     } else {
       error = "unknown option '" + a + "'";
       return false;
     }
+  }
+  return true;
+}
+
+namespace {
+
+// The menu's play button: the in-run screen, "level_start", and the runner goes.
+void StartRun() {
+  GameManager* gm = GameManager::Instance();
+  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(SFX::ACCEPT);
+  ax::Haptics::pulse(25);
+  UIManager::Instance()->UIState(UISTATE::INGAME, 0);
+  AdsManager::Instance()->SendAnalyticsEvent("level_start", "level", std::to_string(gm->Level()));
+  gm->SetIsGameplay(true);
+}
+
+// Until the screens have their own boot, the sound and session preloads run here, timed as the
+// screens' boot will run them: the menu comes up a second after the session's preload.
+ax::Task Boot(bool startRun) {
+  co_await AudioManager::Instance()->Preload();
+  co_await GameManager::Instance()->Preload();
+  ax::Haptics::setEnabled(GameManager::Instance()->Vibrate());
+  co_await ax::WaitSeconds{1};
+  UIManager::Instance()->UIState(UISTATE::MENU, 0.4f);
+  co_await ax::WaitSeconds{0.4f};
+  UIManager::Instance()->isFinishLoading = true;
+  if (SkinPreview* houses = GameManager::Instance()->skinPreviewHouse.get()) houses->SetHouse(0);
+  if (startRun) StartRun();
+}
+
+}  // namespace
+
+bool Game::BuildWorld(ax::World& world, const GameOptions& options) {
+  ax::GameObject* scene = ax::AssetStore::loadTemplate(MAIN_SCENE);
+  if (!scene) {
+    ax::log::error("the main scene " + MAIN_SCENE + " cannot be loaded from " + ax::AssetStore::root());
+    return false;
+  }
+  world.instantiate(scene);
+  GameManager* gm = GameManager::Instance();
+  gm->startTask(Boot(options.startRun));
+  return true;
+}
+
+void Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, const ax::InputScript* script) {
+  const float frame = 1.0f / 60.0f;
+  long number = 0;  // frames counted from 1, as input scripts count them
+  if (opt.headless) {
+    // The manual clock: every frame is exactly 1/60 s, as fast as the machine goes.
+    long frames = opt.seconds < 0 ? -1 : static_cast<long>(opt.seconds * 60.0 + 0.5);
+    for (long f = 0; frames < 0 || f < frames; ++f) {
+      if (script) script->feed(++number);
+      world.frame(frame);
+    }
+    return;
+  }
+  using clock = std::chrono::steady_clock;
+  auto start = clock::now(), last = start;
+  for (;;) {
+    auto now = clock::now();
+    // A long stall (a dragged window, a debugger) counts as one slow frame, not a jump.
+    float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.25f);
+    last = now;
+    if (window) {
+      window->pollEvents();
+      if (window->quitRequested()) break;
+    }
+    if (script) script->feed(++number);
+    world.frame(dt);
+    if (opt.seconds >= 0 && std::chrono::duration<double>(now - start).count() >= opt.seconds) break;
+    int fps = ax::Time::targetFrameRate();
+    auto budget = std::chrono::duration<double>(1.0 / (fps > 0 ? fps : 60));
+    auto spent = clock::now() - now;
+    if (spent < budget) std::this_thread::sleep_for(budget - spent);
+  }
+}
+
+std::string Game::SessionState() {
+  nlohmann::ordered_json j;
+  GameManager* gm = GameManager::Instance();
+  if (!gm) return "{}";
+  j["Sound"] = gm->Sound();
+  j["BGM"] = gm->BGM();
+  j["Vibrate"] = gm->Vibrate();
+  j["Money"] = gm->Money();
+  j["Level"] = gm->Level();
+  j["SavedWood"] = gm->SavedWood();
+  j["RandomHouse"] = gm->RandomHouse();
+  j["SkinUsed"] = gm->SkinUsed();
+  j["TotalSkin"] = gm->TotalSkin();
+  j["CompletedHouse"] = gm->CompletedHouse();
+  j["LatestFill"] = gm->LatestFill();
+  j["TempMoney"] = gm->TempMoney();
+  j["TempSavedWood"] = gm->TempSavedWood();
+  j["IsGameplay"] = gm->IsGameplay();
+  j["timeScale"] = ax::Time::timeScale();
+  ax::Transform* player = gm->Player();
+  PlayerMovement* runner = player ? player->gameObject()->getComponent<PlayerMovement>() : nullptr;
+  if (runner) {
+    ax::Vec3 p = player->position();
+    j["runner"] = {{"position", {p.x, p.y, p.z}}, {"totalWood", runner->totalWood},
+                   {"currStack", runner->currStack},  {"size", runner->size},
+                   {"isFinish", runner->isFinish},     {"isDie", runner->isDie}};
+  } else {
+    j["runner"] = nullptr;
+  }
+  return j.dump(2);
+}
+
+bool Game::WriteSessionState(const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << SessionState() << '\n';
+  out.close();
+  if (!out) {
+    ax::log::error("cannot write the session state to " + path);
+    return false;
   }
   return true;
 }
@@ -113,26 +272,65 @@ int Game::Main(int argc, char** argv) {
   std::string dataDir = opt.dataDir.empty() ? ax::defaultDataDir() : opt.dataDir;
   if (!ax::ensureDir(dataDir)) ax::log::error("cannot create the data folder " + dataDir);
 
-  ax::World world(ax::WorldOptions{opt.headless});
-  const float frame = 1.0f / 60.0f;
-  if (opt.headless) {
-    // The manual clock: every frame is exactly 1/60 s, as fast as the machine goes.
-    long frames = opt.seconds < 0 ? -1 : static_cast<long>(opt.seconds * 60.0 + 0.5);
-    for (long f = 0; frames < 0 || f < frames; ++f) world.frame(frame);
-  } else {
-    using clock = std::chrono::steady_clock;
-    auto start = clock::now(), last = start;
-    for (;;) {
-      auto now = clock::now();
-      float dt = std::chrono::duration<float>(now - last).count();
-      last = now;
-      world.frame(dt);
-      if (opt.seconds >= 0 && std::chrono::duration<double>(now - start).count() >= opt.seconds) break;
-      int fps = ax::Time::targetFrameRate();
-      auto budget = std::chrono::duration<double>(1.0 / (fps > 0 ? fps : 60));
-      auto spent = clock::now() - now;
-      if (spent < budget) std::this_thread::sleep_for(budget - spent);
+  // Without a data folder the profile lives in memory for this run only.
+  if (!dataDir.empty()) ax::PrefStore::openMain(dataDir);
+
+  ax::InputScript script;
+  if (!opt.inputScript.empty()) {
+    std::ifstream in(opt.inputScript, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why;
+    if (!in.good() && !in.eof()) why = "cannot be read";
+    else if (!script.parse(text, why)) why = why.empty() ? "cannot be read" : why;
+    if (!why.empty()) {
+      std::fprintf(stderr, "axeway: --input %s: %s\n%s", opt.inputScript.c_str(), why.c_str(), Usage().c_str());
+      return 2;
     }
   }
-  return 0;
+
+  // The window and renderer outlive the world that draws through them.
+  std::unique_ptr<ax::Window> window;
+  std::unique_ptr<ax::Renderer> renderer;
+  if (!opt.headless) {
+    ax::WindowOptions wo;
+    wo.width = opt.windowWidth;
+    wo.height = opt.windowHeight;
+    window = ax::Window::create(wo);
+    if (window) renderer = ax::Renderer::create(*window);
+    if (!window || !renderer) {
+      ax::log::error("no window could be opened; try --headless");
+      ax::PrefStore::closeMain();
+      return 1;
+    }
+  }
+  ax::Audio::open(opt.headless);
+
+  int rc = 0;
+  {
+    ax::World world(ax::WorldOptions{opt.headless});
+    if (renderer) world.addSystem(std::make_unique<ax::RenderSystem>(*renderer));
+    if (BuildWorld(world, opt)) {
+      RunLoop(world, opt, window.get(), script.empty() ? nullptr : &script);
+      if (!opt.stateOut.empty() && !WriteSessionState(opt.stateOut)) rc = 1;
+      if (!opt.screenshot.empty()) {
+        if (!renderer) {
+          ax::log::warning("--screenshot: nothing is drawn in a headless run");
+        } else {
+          ax::Image shot = renderer->readPixels();
+          if (!ax::writePng(opt.screenshot, shot.width, shot.height, shot.rgba)) {
+            ax::log::error("cannot write the screenshot to " + opt.screenshot);
+            rc = 1;
+          }
+        }
+      }
+    } else {
+      rc = 1;
+    }
+    ax::Haptics::shutdown();
+  }
+  ax::Audio::close();
+  renderer.reset();
+  window.reset();
+  ax::PrefStore::closeMain();
+  return rc;
 }

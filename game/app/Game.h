@@ -12,7 +12,18 @@ struct GameOptions {
   std::optional<uint64_t> seed;
   std::string dataDir;
   std::string assetsDir;
+  bool startRun = false;  // after the boot, start a run as the menu's play button does
+  std::string stateOut;   // at exit, write the session as JSON here
+  int windowWidth = 540, windowHeight = 960;
+  std::string screenshot;  // at exit, write the last drawn frame here as PNG
+  std::string inputScript; // scripted pointer and back-key events, frame by frame
 };
+
+namespace ax {
+class World;
+class Window;
+class InputScript;
+}
 
 class Game {
  public:
@@ -22,4 +33,17 @@ class Game {
   static bool ParseArgs(const std::vector<std::string>& args, GameOptions& out, std::string& error, bool& help,
                         bool& version);
   static std::string Usage();
+
+  /// The template of the main scene: the services, the camera, the stage parent.
+  static inline const std::string MAIN_SCENE = "Prefabs/Scenes/Main";
+  /// Builds the main scene in the world and starts the boot; false (logged) when it cannot.
+  static bool BuildWorld(ax::World& world, const GameOptions& options);
+  /// Runs frames until the --seconds budget is spent (forever without one).
+  /// Windowed, it pumps the window's events and stops when the window is closed.
+  static void RunLoop(ax::World& world, const GameOptions& options, ax::Window* window = nullptr,
+                      const ax::InputScript* script = nullptr);
+  /// The session as one JSON object: the profile, the run values, the time scale, the runner.
+  static std::string SessionState();
+  /// Writes SessionState() to path; false (logged) when it cannot.
+  static bool WriteSessionState(const std::string& path);
 };

@@ -1,0 +1,63 @@
+#include "game/services/AdsManager.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/scene/registry_fields.h"
+
+AX_REGISTER(AdsManager)
+
+std::string AdsManager::UtcNow() {
+  using namespace std::chrono;
+  auto now = system_clock::now();
+  std::time_t secs = system_clock::to_time_t(now);
+  long ms = static_cast<long>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  if (ms < 0) ms += 1000;
+  std::tm tm{};
+  gmtime_r(&secs, &tm);
+  char buf[40];
+  size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  std::snprintf(buf + n, sizeof buf - n, ".%03ldZ", ms);
+  return buf;
+}
+
+std::string AdsManager::AnalyticsLine(const std::string& time, const std::string& name, const std::string& id,
+                                      const std::string& content) {
+  nlohmann::ordered_json j;
+  j["time"] = time;
+  j["name"] = name;
+  j["params"] = nlohmann::ordered_json::object();
+  j["params"][id] = content;
+  // Names come from the game, but a broken UTF-8 byte must not make the whole line unreadable.
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string AdsManager::AnalyticsLogPath() {
+  std::string dir = ax::PrefStore::main().directory();
+  return dir.empty() ? std::string() : dir + "/analytics.jsonl";
+}
+
+void AdsManager::SendAnalyticsEvent(const std::string& name, const std::string& id, const std::string& content) {
+  std::string line = AnalyticsLine(UtcNow(), name, id, content);
+  std::string path = AnalyticsLogPath();
+  if (path.empty()) {
+    // No data folder (the store lives in memory): the event still shows in the log.
+    ax::log::info("analytics " + line);
+    return;
+  }
+  // Opened per event: events are few, and each line is on disk before the next frame.
+  std::FILE* f = std::fopen(path.c_str(), "a");
+  if (!f) {
+    ax::log::warning("analytics: cannot open " + path + "; event " + line + " is lost");
+    return;
+  }
+  line += '\n';
+  bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+  ok = std::fflush(f) == 0 && ok;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) ax::log::warning("analytics: writing " + path + " failed; event " + line + " may be lost");
+}

@@ -1,0 +1,298 @@
+#include "game/session/GameManager.h"
+
+#include <cmath>
+
+#include "engine/assets/asset_store.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+#include "engine/scene/registry_fields.h"
+#include "engine/scene/tween.h"
+#include "game/av/AudioManager.h"
+#include "game/core/Const.h"
+#include "game/core/Vesk.h"
+#include "game/gameplay/SkinPreview.h"
+#include "game/services/AdsManager.h"
+#include "game/session/CameraMovement.h"
+#include "game/session/LevelController.h"
+#include "game/ui/UIManager.h"
+
+AX_REGISTER(GameManager, cam, camMove, objectParent, woodNeeded, height, skinPreview, skinPreviewHouse, lowMesh,
+            silhouetteHouseMaterial, skybox, lightingColor, fogColor, sizeIncreased)
+
+namespace {
+// Where the house stands: behind the finish line, a little above the track.
+const ax::Vec3 kHouseOffset{0, 0.5f, 5};
+const ax::Vec3 kZoomTarget{0, 30, -5};
+constexpr float kZoomTime = 0.7f;
+}  // namespace
+
+// --- profile properties
+
+void GameManager::SetSound(bool v) {
+  userData.sound = v;
+  userData.Save();
+}
+void GameManager::SetBGM(bool v) {
+  userData.BGM = v;
+  userData.Save();
+}
+void GameManager::SetVibrate(bool v) {
+  userData.vibrate = v;
+  userData.Save();
+}
+void GameManager::SetMoney(int v) {
+  userData.money = v;
+  userData.Save();
+}
+void GameManager::SetLevel(int v) {
+  userData.level = v;
+  userData.Save();
+}
+void GameManager::SetSavedWood(int v) {
+  userData.savedWood = v;
+  userData.Save();
+}
+void GameManager::SetRandomHouse(int v) {
+  userData.randomHouse = v;
+  userData.Save();
+}
+void GameManager::SetSkinUsed(int v) {
+  userData.skinUsed = v;
+  userData.Save();
+}
+void GameManager::SetTotalSkin(int v) {
+  userData.totalSkin = v;
+  userData.Save();
+}
+void GameManager::SetCompletedHouse(int v) {
+  userData.completedHouse = v;
+  userData.Save();
+}
+void GameManager::SetLatestFill(float v) {
+  userData.latestFill = v;
+  userData.Save();
+}
+
+::LevelController* GameManager::LevelController() const { return levelController.get(); }
+
+// --- flag sets
+
+void GameManager::SaveSkinBought() { PrefStoreExt::SaveFlags(PrefStoreExt::SKIN_BOUGHT_KEY, skinBought); }
+void GameManager::LoadSkinBought() { PrefStoreExt::LoadFlags(PrefStoreExt::SKIN_BOUGHT_KEY, skinBought); }
+void GameManager::SaveHouseCollected() {
+  PrefStoreExt::SaveFlags(PrefStoreExt::HOUSE_COLLECTED_KEY, houseCollected);
+}
+void GameManager::LoadHouseCollected() {
+  PrefStoreExt::LoadFlags(PrefStoreExt::HOUSE_COLLECTED_KEY, houseCollected);
+}
+
+// --- the rules
+
+int GameManager::ChooseStage(int level) {
+  if (level <= Const::TOTAL_LEVEL) return level;
+  // Past the last layout any but the last one is drawn, and the level counter goes on from it.
+  return ax::Random::range(1, Const::TOTAL_LEVEL);
+}
+
+int GameManager::LightingBand(int level) {
+  return static_cast<int>(std::floor(std::fmod(static_cast<float>(level - 1), 25.0f) / 5.0f));
+}
+
+int GameManager::ChooseHouse(int completedHouse) {
+  if (completedHouse <= 8) return completedHouse;
+  return ax::Random::range(0, 8);
+}
+
+float GameManager::CalcVertivalFOV(float hFOVInDeg, float aspectRatio) {
+  float hFOVInRads = hFOVInDeg * 0.017453292f;
+  float vFOVInRads = 2.0f * std::atan(std::tan(hFOVInRads * 0.5f) / aspectRatio);
+  return vFOVInRads * 57.29578f;
+}
+
+// --- boot and stage load
+
+ax::Task GameManager::Preload() {
+  ax::Time::setTargetFrameRate(60);
+  ax::Input::setMultiTouch(false);
+  ax::Time::setSleepTimeout(-1);  // never
+  PrefStoreExt::BootProfile(userData, skinBought, houseCollected);
+  // The stage load goes on by itself over the next fixed steps.
+  startTask(LoadLevel(false));
+  co_await ax::NextFixedStep{};
+}
+
+ax::Task GameManager::LoadLevel(bool next) {
+  (void)next;  // the stage always follows Level
+
+  // Step 1: clear the old stage.
+  isGameplay_ = false;
+  tempMoney_ = 0;
+  runFinished_ = false;
+  if (CameraMovement* m = camMove.get()) m->ResetCamera();
+  if (house) ax::destroy(house.get());
+  if (silhouetteHouse) ax::destroy(silhouetteHouse.get());
+  if (levelController)
+    ax::destroy(levelController->gameObject());
+  else
+    environment = ax::World::current()->createObject("Environment");
+  int stage = ChooseStage(Level());
+  SetLevel(stage);
+  co_await ax::NextFixedStep{};
+
+  // Step 2: light and build the new one.
+  if (environment) ax::destroy(environment.get());
+  ApplyLighting(LightingBand(Level()));
+  std::string path = Const::STAGE_PATH + std::to_string(stage);
+  Vesk::LogWarning(path);
+  tempSavedWood_ = SavedWood();
+  ax::GameObject* stageTemplate = ax::AssetStore::loadTemplate(path);
+  if (!stageTemplate) {
+    Vesk::LogError("Stage " + path + " cannot be loaded; the stage is not built");
+    co_return;
+  }
+  environment = ax::World::current()->instantiate(stageTemplate, objectParent.get());
+  co_await ax::NextFixedStep{};
+
+  // Step 3: bind it and put the outline of the next house at its finish.
+  levelController = environment->getComponent<::LevelController>();
+  if (!levelController) {
+    Vesk::LogError("Stage " + path + " has no LevelController on its root");
+    co_return;
+  }
+  levelController->Init();
+  if (ax::GameObject* outline = CreateHouse("House_0" + std::to_string(ChooseHouse(CompletedHouse())))) {
+    silhouetteHouse = outline;
+    if (ax::MeshRenderer* r = outline->getComponentInChildren<ax::MeshRenderer>())
+      r->material = silhouetteHouseMaterial;
+  }
+  co_await ax::NextFixedStep{};
+  // Step 4: done.
+}
+
+ax::GameObject* GameManager::CreateHouse(const std::string& name) {
+  std::string path = Const::HOUSE_PATH + name;
+  ax::GameObject* t = ax::AssetStore::loadTemplate(path);
+  if (!t) {
+    Vesk::LogError("House " + path + " cannot be loaded");
+    return nullptr;
+  }
+  ax::GameObject* h = ax::World::current()->instantiate(t, objectParent.get());
+  ::LevelController* lc = levelController.get();
+  if (lc && lc->finish) h->transform()->setPosition(lc->finish->position() + kHouseOffset);
+  return h;
+}
+
+void GameManager::ApplyLighting(int band) {
+  ax::RenderSettings& scene = ax::RenderSettings::scene();
+  // Each list needs an entry for every band that occurs; a short list leaves its part as it was.
+  auto has = [band](size_t size, const char* list) {
+    if (band >= 0 && static_cast<size_t>(band) < size) return true;
+    Vesk::LogError(std::string("GameManager.") + list + " has no entry for lighting band " + std::to_string(band));
+    return false;
+  };
+  if (has(lightingColor.size(), "lightingColor")) scene.ambientLight = lightingColor[band];
+  if (has(fogColor.size(), "fogColor")) {
+    scene.fogColor = fogColor[band];
+    scene.background = fogColor[band];  // what shows where no sky is drawn
+  }
+  if (has(skybox.size(), "skybox")) scene.skybox = skybox[band];
+}
+
+// --- the finish
+
+void GameManager::FinishGame(bool win, float delay, bool build) {
+  // One finish per run: a dead runner hit again, or a second finish contact, must not restart
+  // the sequence (a lost run would be paid and reported twice, or never reach its screen).
+  if (runFinished_) return;
+  runFinished_ = true;
+  if (IFinishGame.running()) stopTask(IFinishGame);
+  IFinishGame = startTask(_FinishGame(win, delay, build));
+}
+
+ax::Task GameManager::_FinishGame(bool win, float delay, bool build) {
+  isGameplay_ = false;
+  if (!win) {
+    tempMoney_ = 50;
+    SetSavedWood(0);  // the wood saved towards the next house is lost with the run
+    co_await ax::WaitSeconds{delay};
+    SendLevelEvent("level_fail");
+    UIManager::Instance()->UIState(UISTATE::LOSE, 0);
+    co_return;
+  }
+  if (build) {
+    AudioManager::Instance()->PlayConstruct(true);
+    if (silhouetteHouse) silhouetteHouse->setActive(false);
+    if (ax::GameObject* built = CreateHouse("Finish_House_0" + std::to_string(ChooseHouse(CompletedHouse())))) {
+      house = built;
+      if (levelController) levelController->house = built->transform();
+    }
+    SetCompletedHouse(CompletedHouse() + 1);
+    co_await ax::WaitSeconds{4};
+    // Stopped straight on its source, as PlayConstruct(false) would.
+    if (AudioManager* audio = AudioManager::Instance(); audio && audio->audioSourceBuild)
+      audio->audioSourceBuild->stop();
+  }
+  tempMoney_ = ax::Random::range(200, 500);
+  co_await ax::WaitSeconds{3.5f};
+  SendLevelEvent("level_end");  // the level just played: it advances a second later
+  UIManager::Instance()->UIState(UISTATE::WIN, 0);
+  co_await ax::WaitSeconds{1};
+  AddLatestLevel();
+}
+
+void GameManager::SendLevelEvent(const std::string& name) {
+  AdsManager::Instance()->SendAnalyticsEvent(name, "level", std::to_string(Level()));
+}
+
+void GameManager::AddLatestLevel() { SetLevel(Level() + 1); }
+
+float GameManager::FillBar() const {
+  ax::Transform* p = Player();
+  ::LevelController* lc = levelController.get();
+  if (!p || !lc || !lc->finish) return 0;
+  return p->position().z / lc->finish->position().z;
+}
+
+void GameManager::GetMoney() { tempMoney_ = ax::Random::range(200, 500); }
+
+void GameManager::StartGame() {
+  startTask(Wait(
+      [this] {
+        if (UIManager* ui = UIManager::Instance()) ui->SetActiveTutorial(false);
+        userData.tutorial = false;  // reaches the store with the next save
+      },
+      2));
+}
+
+ax::Task GameManager::Wait(std::function<void()> action, float time) {
+  co_await ax::WaitSeconds{time};
+  if (action) action();
+}
+
+// --- camera
+
+void GameManager::onStart() {
+  // The same horizontal view on every screen shape.
+  if (ax::Camera* c = cam.get()) c->fieldOfView = CalcVertivalFOV(height, c->aspect());
+}
+
+void GameManager::ZoomInCamera() {
+  ax::Camera* c = cam.get();
+  if (!c) return;
+  ax::Ref<GameManager> self(this);
+  ax::tween::move(c->transform(), kZoomTarget, kZoomTime).setUnscaled().onComplete([self] {
+    if (GameManager* gm = self.get()) gm->isGameplay_ = true;
+    ax::Time::setTimeScale(1);
+  });
+}
+
+void GameManager::ZoomOutCamera() {
+  isGameplay_ = false;
+  if (ax::Camera* c = cam.get()) ax::tween::move(c->transform(), kZoomTarget, kZoomTime).setUnscaled();
+}

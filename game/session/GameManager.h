@@ -1,0 +1,152 @@
+#pragma once
+// The session controller: boots the session, builds and lights the stage of the current level,
+// runs the finish sequence of a run, and holds the player profile (every persisted property
+// write saves it at once) with the per-run values and the designer's tuning values.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/task.h"
+#include "game/core/SingletonComponent.h"
+#include "game/session/PrefStoreExt.h"
+#include "game/session/UserData.h"
+
+namespace ax {
+class Camera;
+class Material;
+class Mesh;
+}  // namespace ax
+class CameraMovement;
+class LevelController;
+class SkinPreview;
+
+class GameManager : public SingletonComponent<GameManager> {
+  AX_COMPONENT(GameManager)
+
+ public:
+  // Designer values.
+  ax::Ref<ax::Camera> cam;
+  ax::Ref<CameraMovement> camMove;
+  ax::Ref<ax::Transform> objectParent;  // stages and houses are created under it
+  int woodNeeded = 70;                  // wood a house needs
+  float height = 30;                    // horizontal field of view of the camera, degrees
+  ax::Ref<SkinPreview> skinPreview;
+  ax::Ref<SkinPreview> skinPreviewHouse;
+  std::shared_ptr<ax::Mesh> lowMesh;  // what bystanders switch to
+  std::shared_ptr<ax::Material> silhouetteHouseMaterial;
+  // One entry per lighting band (at least four).
+  std::vector<std::shared_ptr<ax::Material>> skybox;
+  std::vector<ax::Color> lightingColor;
+  std::vector<ax::Color> fogColor;
+  float sizeIncreased = 0.05f;  // growth of the runner per bystander
+
+  // Set by the stage load.
+  ax::Ref<::LevelController> levelController;
+  ax::Ref<ax::GameObject> environment;      // root of the current stage instance
+  ax::Ref<ax::GameObject> silhouetteHouse;  // outline of the house to be built, at the finish
+
+  PrefStoreExt::SkinFlags skinBought{};
+  PrefStoreExt::HouseFlags houseCollected{};
+
+  // --- profile properties; each setter saves the whole profile and flushes the store
+  bool Sound() const { return userData.sound; }
+  void SetSound(bool v);
+  bool BGM() const { return userData.BGM; }
+  void SetBGM(bool v);
+  bool Vibrate() const { return userData.vibrate; }
+  void SetVibrate(bool v);
+  int Money() const { return userData.money; }
+  void SetMoney(int v);
+  int Level() const { return userData.level; }
+  void SetLevel(int v);
+  int SavedWood() const { return userData.savedWood; }
+  void SetSavedWood(int v);
+  int RandomHouse() const { return userData.randomHouse; }
+  void SetRandomHouse(int v);
+  int SkinUsed() const { return userData.skinUsed; }
+  void SetSkinUsed(int v);
+  int TotalSkin() const { return userData.totalSkin; }
+  void SetTotalSkin(int v);
+  int CompletedHouse() const { return userData.completedHouse; }
+  void SetCompletedHouse(int v);
+  float LatestFill() const { return userData.latestFill; }
+  void SetLatestFill(float v);
+  /// The profile as it is in memory (read only).
+  const UserData& Profile() const { return userData; }
+
+  // --- run properties (memory only)
+  int TempMoney() const { return tempMoney_; }
+  void SetTempMoney(int v) { tempMoney_ = v; }
+  bool IsGameplay() const { return isGameplay_; }
+  void SetIsGameplay(bool v) { isGameplay_ = v; }
+  int TempSavedWood() const { return tempSavedWood_; }
+  void SetTempSavedWood(int v) { tempSavedWood_ = v; }
+  /// The runner of the current stage; none once his stage is gone.
+  ax::Transform* Player() const { return player_.get(); }
+  void SetPlayer(ax::Transform* t) { player_ = t; }
+  ::LevelController* LevelController() const;
+
+  // --- operations
+  /// The session boot: frame rate, touch, screen sleep, profile and flags, the first stage load.
+  ax::Task Preload();
+  /// Rebuilds the stage for the current Level (next is not used: the stage always follows Level).
+  ax::Task LoadLevel(bool next);
+  /// Ends the run and starts the finish sequence. Once per stage load: further calls (a dead
+  /// runner hit again, a finish reached twice) do nothing.
+  void FinishGame(bool win, float delay, bool build);
+  /// Level + 1 (saved).
+  void AddLatestLevel();
+  /// The runner's z over the finish line's: 0 at the start, 1 at the finish; 0 without a runner.
+  float FillBar() const;
+  /// TempMoney = a random whole number from 200 to 499.
+  void GetMoney();
+  /// In 2 s: hides the tutorial screen and marks the tutorial done (not saved by itself).
+  void StartGame();
+  /// Waits time seconds of scaled time, then runs action.
+  ax::Task Wait(std::function<void()> action, float time);
+
+  // --- flag sets (one key per flag, written without a flush)
+  void SaveSkinBought();
+  void LoadSkinBought();
+  void SaveHouseCollected();
+  void LoadHouseCollected();
+
+  // --- camera
+  /// Tweens the camera to (0, 30, -5) in 0.7 s of real time, then starts play at time scale 1.
+  void ZoomInCamera();
+  /// Stops play and tweens the camera to (0, 30, -5) in 0.7 s of real time.
+  void ZoomOutCamera();
+
+  // --- the rules of a stage load, one level at a time
+  /// The stage for a level: the level itself up to the last layout, else a drawn one of 1..19.
+  static int ChooseStage(int level);
+  /// The lighting band of a level: floor(((level - 1) mod 25) / 5).
+  static int LightingBand(int level);
+  /// The house to build or outline: completedHouse up to 8, else a drawn one of 0..7.
+  static int ChooseHouse(int completedHouse);
+  /// The vertical field of view that shows hFOVInDeg across a screen of this width / height.
+  static float CalcVertivalFOV(float hFOVInDeg, float aspectRatio);
+
+  /// True from FinishGame until the next stage load.
+  bool RunFinished() const { return runFinished_; }
+
+  void onStart() override;
+
+ private:
+  ax::Task _FinishGame(bool win, float delay, bool build);
+  void ApplyLighting(int band);
+  ax::GameObject* CreateHouse(const std::string& name);
+  void SendLevelEvent(const std::string& name);
+
+  UserData userData;
+  ax::Ref<ax::GameObject> house;  // the house built at the finish of the current stage
+  ax::TaskHandle IFinishGame;
+  ax::Ref<ax::Transform> player_;
+  int tempMoney_ = 0;
+  int tempSavedWood_ = 0;
+  bool isGameplay_ = false;
+  bool runFinished_ = false;
+};

@@ -1,0 +1,129 @@
+// The main scene as it ships: the services with their designer values, the camera, the stage parent.
+#include <gtest/gtest.h>
+
+#include "engine/assets/asset_store.h"
+#include "engine/core/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/app/Game.h"
+#include "game/av/AudioManager.h"
+#include "game/av/ParticleManager.h"
+#include "game/gameplay/SkinPreview.h"
+#include "game/services/AdsManager.h"
+#include "game/session/CameraMovement.h"
+#include "game/session/GameManager.h"
+#include "game/session/LevelController.h"
+#include "game/ui/UIManager.h"
+
+namespace {
+
+float luminance(ax::Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+class MainSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousRoot = ax::AssetStore::root();
+    ax::AssetStore::setRoot(AX_ASSETS_DIR);
+    ax::AssetStore::clearCache();
+    ax::GameObject* t = ax::AssetStore::loadTemplate(Game::MAIN_SCENE);
+    ASSERT_NE(t, nullptr) << "the main scene does not load";
+    scene = world.instantiate(t);
+    gm = GameManager::Instance();
+  }
+  void TearDown() override {
+    ax::AssetStore::drain();
+    ax::AssetStore::setRoot(previousRoot);
+  }
+  std::string previousRoot;
+  ax::World world;
+  ax::GameObject* scene = nullptr;
+  GameManager* gm = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MainSceneTest, TheServicesAreInTheSceneNotMadeOnDemand) {
+  ASSERT_NE(gm, nullptr);
+  EXPECT_TRUE(gm->gameObject()->transform()->isChildOf(scene->transform()));
+  EXPECT_TRUE(UIManager::Instance()->transform()->isChildOf(scene->transform()));
+  EXPECT_TRUE(AudioManager::Instance()->transform()->isChildOf(scene->transform()));
+  EXPECT_TRUE(ParticleManager::Instance()->transform()->isChildOf(scene->transform()));
+  EXPECT_TRUE(AdsManager::Instance()->transform()->isChildOf(scene->transform()));
+}
+
+TEST_F(MainSceneTest, TheSessionHasItsDesignerValues) {
+  EXPECT_EQ(gm->woodNeeded, 70);
+  EXPECT_FLOAT_EQ(gm->sizeIncreased, 0.05f);
+  EXPECT_FLOAT_EQ(gm->height, 30);
+  ASSERT_TRUE(gm->objectParent);
+  EXPECT_EQ(gm->objectParent->childCount(), 0) << "the stage parent starts empty";
+  ASSERT_TRUE(gm->skinPreview);
+  ASSERT_TRUE(gm->skinPreviewHouse);
+  EXPECT_NE(gm->skinPreview.get(), gm->skinPreviewHouse.get());
+  ASSERT_NE(gm->silhouetteHouseMaterial, nullptr);
+  EXPECT_EQ(gm->silhouetteHouseMaterial->kind, ax::MaterialKind::Outline);
+  ASSERT_NE(gm->lowMesh, nullptr);
+  EXPECT_TRUE(gm->lowMesh->valid());
+  EXPECT_GT(gm->lowMesh->triangleCount(), 12u) << "a figure, more than a box";
+  EXPECT_GT(gm->lowMesh->bounds().size().y, 1.5f) << "about a person's height";
+}
+
+TEST_F(MainSceneTest, FourLightingBandsFromMorningToNight) {
+  ASSERT_GE(gm->lightingColor.size(), 4u);
+  ASSERT_GE(gm->fogColor.size(), 4u);
+  ASSERT_GE(gm->skybox.size(), 4u);
+  for (int b = 0; b < 4; ++b) {
+    ASSERT_NE(gm->skybox[b], nullptr) << "band " << b;
+    EXPECT_EQ(gm->skybox[b]->kind, ax::MaterialKind::Skybox) << "band " << b;
+  }
+  // Noon is the brightest and bluest sky, sunset the reddest fog, night the darkest of all.
+  const int morning = 0, noon = 1, sunset = 2, night = 3;
+  for (int b : {morning, noon, sunset}) {
+    EXPECT_LT(luminance(gm->lightingColor[night]), luminance(gm->lightingColor[b])) << "band " << b;
+    EXPECT_LT(luminance(gm->fogColor[night]), luminance(gm->fogColor[b])) << "band " << b;
+    EXPECT_LT(luminance(gm->skybox[night]->skyTop), luminance(gm->skybox[b]->skyTop)) << "band " << b;
+  }
+  EXPECT_GT(gm->skybox[noon]->skyTop.b, gm->skybox[noon]->skyTop.r);
+  ax::Color dusk = gm->fogColor[sunset];
+  EXPECT_GT(dusk.r, dusk.b);
+  EXPECT_GT(dusk.r - dusk.b, gm->fogColor[morning].r - gm->fogColor[morning].b) << "sunset is redder than morning";
+}
+
+TEST_F(MainSceneTest, TheCameraCarriesTheFollowAndStartsAtTheTrack) {
+  ASSERT_TRUE(gm->cam);
+  ASSERT_TRUE(gm->camMove);
+  EXPECT_EQ(gm->cam->gameObject(), gm->camMove->gameObject());
+  EXPECT_EQ(ax::Camera::main(), gm->cam.get());
+  ax::Vec3 p = gm->cam->transform()->position();
+  EXPECT_EQ(p, (ax::Vec3{0, 11.56f, -100}));
+  EXPECT_GT(gm->cam->transform()->forward().z, 0.5f) << "it looks down the track";
+  EXPECT_LT(gm->cam->transform()->forward().y, 0.0f) << "and down at it";
+  EXPECT_NE(world.findObjectOfType<ax::Light>(), nullptr);
+}
+
+TEST_F(MainSceneTest, EveryStageBuildsBindsItsRunnerAndShowsTheNextHouse) {
+  ax::LogCapture logs;
+  for (int level = 1; level <= 20; ++level) {
+    gm->SetLevel(level);
+    ax::TaskHandle load = gm->startTask(gm->LoadLevel(false));
+    ASSERT_TRUE(world.runUntil([&] { return !load.running(); }, 30)) << "level " << level;
+    LevelController* lc = gm->LevelController();
+    ASSERT_NE(lc, nullptr) << "level " << level;
+    EXPECT_EQ(gm->environment->name().rfind("Stage" + std::to_string(level), 0), 0u) << gm->environment->name();
+    ASSERT_NE(gm->Player(), nullptr) << "level " << level;
+    ASSERT_TRUE(lc->finish) << "level " << level;
+    EXPECT_GT(lc->finish->position().z, gm->Player()->position().z + 20) << "a track to run, level " << level;
+    EXPECT_EQ(gm->FillBar(), gm->Player()->position().z / lc->finish->position().z);
+    ASSERT_TRUE(gm->silhouetteHouse) << "level " << level;
+    auto* outline = gm->silhouetteHouse->getComponentInChildren<ax::MeshRenderer>();
+    ASSERT_NE(outline, nullptr);
+    EXPECT_EQ(outline->material, gm->silhouetteHouseMaterial);
+    EXPECT_EQ(gm->objectParent->childCount(), 2) << "the stage and the outline, nothing left over";
+  }
+  EXPECT_EQ(logs.count(ax::LogLevel::Error), 0u) << (logs.texts(ax::LogLevel::Error).empty()
+                                                         ? std::string()
+                                                         : logs.texts(ax::LogLevel::Error)[0]);
+}
