@@ -1,0 +1,242 @@
+// The checked-in stages, houses and the runner: the generator still writes exactly these
+// files, every template loads cleanly, and each stage holds what a run needs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/core/Const.h"
+#include "game/gameplay/SkinPreview.h"
+#include "game/gameplay/TreeSizeRandomize.h"
+#include "tests/game/gameplay/runner_fixture.h"
+
+using namespace ax;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> filesUnder(const fs::path& root) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) out.insert(fs::relative(e.path(), root).generic_string());
+  return out;
+}
+
+std::vector<std::string> stagePaths() {
+  std::vector<std::string> v;
+  for (int s = 1; s <= Const::TOTAL_LEVEL; ++s) v.push_back(Const::STAGE_PATH + std::to_string(s));
+  return v;
+}
+
+std::vector<std::string> housePaths(const std::string& kind) {
+  std::vector<std::string> v;
+  for (int h = 0; h <= 8; ++h) v.push_back(Const::HOUSE_PATH + kind + std::to_string(h));
+  return v;
+}
+
+TEST(StageAssets, TheGeneratorReproducesTheCheckedInFiles) {
+  const fs::path out = fs::temp_directory_path() / ("ax_stagegen_" + std::to_string(getpid()));
+  fs::remove_all(out);
+  const std::string cmd = std::string(AX_BINARY_DIR) + "/tools/stagegen " + out.string() + " > /dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const fs::path assets = AX_ASSETS_DIR;
+  std::set<std::string> made = filesUnder(out);
+  EXPECT_GT(made.size(), 100u);
+  for (const std::string& f : made) {
+    SCOPED_TRACE(f);
+    ASSERT_TRUE(fs::exists(assets / f)) << "assets/" << f << " is missing; rerun tools/stagegen";
+    EXPECT_TRUE(readAll(out / f) == readAll(assets / f)) << "assets/" << f
+                                                         << " differs from the generator's output; rerun tools/stagegen";
+  }
+  // No leftovers of an older table in the folders the generator owns.
+  for (const std::string& f : filesUnder(assets)) {
+    bool owned = f.starts_with("Prefabs/Stages/") || f.starts_with("Meshes/Houses/") ||
+                 f.starts_with("Prefabs/Props/House_") || f.starts_with("Prefabs/Props/Finish_House_");
+    if (owned) {
+      EXPECT_TRUE(made.count(f)) << "assets/" << f << " is not made by the generator";
+    }
+  }
+  fs::remove_all(out);
+}
+
+class StageContentTest : public axtest::RunnerTest {};
+
+TEST_F(StageContentTest, EveryStageHouseAndPropTemplateLoadsWithoutAWord) {
+  LogCapture log;
+  std::vector<std::string> all = stagePaths();
+  for (const char* kind : {"House_0", "Finish_House_0"})
+    for (const std::string& p : housePaths(kind)) all.push_back(p);
+  for (const char* p : {"Prefabs/Characters/Runner", "Prefabs/Props/Tree", "Prefabs/Props/Pine", "Prefabs/Props/Rock",
+                        "Prefabs/Props/Barrier", "Prefabs/Props/Plank", "Prefabs/Characters/SkinPreview",
+                        "Prefabs/Props/HousePreview"})
+    all.push_back(p);
+  for (const std::string& p : all) EXPECT_NE(AssetStore::loadTemplate(p), nullptr) << p;
+  EXPECT_EQ(log.count(LogLevel::Warning), 0u);
+  EXPECT_EQ(log.count(LogLevel::Error), 0u);
+  for (const LogLine& l : log.lines()) ADD_FAILURE() << l.text;
+}
+
+TEST_F(StageContentTest, EveryStageComesToLifeBindsAndPlaysCleanly) {
+  for (int s = 1; s <= Const::TOTAL_LEVEL; ++s) {
+    SCOPED_TRACE(s);
+    LogCapture log;
+    GameObject* inst = world.instantiate(AssetStore::loadTemplate(Const::STAGE_PATH + std::to_string(s)));
+    ASSERT_NE(inst, nullptr);
+    auto* lc = inst->getComponent<LevelController>();
+    ASSERT_NE(lc, nullptr);
+    gm->levelController = lc;
+    lc->Init();
+    gm->SetIsGameplay(true);
+    world.runFor(1.0f);  // every animation state the first second plays, the physics, the start-ups
+    PlayerMovement* r = lc->playerMovement();
+    ASSERT_NE(r, nullptr);
+    r->SetState(PlayerMovement::AnimationState::Hit);
+    r->SetState(PlayerMovement::AnimationState::Win);
+    r->SetState(PlayerMovement::AnimationState::Die);
+    world.runFor(0.5f);
+    for (const LogLine& l : log.lines())
+      if (l.text != "CALEED" && l.text.find("Chronos") == std::string::npos) ADD_FAILURE() << l.text;
+    gm->SetIsGameplay(false);
+    world.destroy(inst);
+    world.frame(kFrame);
+  }
+}
+
+TEST_F(StageContentTest, EachStageHoldsARunnerTreesObstaclesATrackAndTheFinishLast) {
+  for (int s = 1; s <= Const::TOTAL_LEVEL; ++s) {
+    SCOPED_TRACE(s);
+    GameObject* t = AssetStore::loadTemplate(Const::STAGE_PATH + std::to_string(s));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->name(), "Stage" + std::to_string(s));
+    ASSERT_NE(t->getComponent<LevelController>(), nullptr);
+    EXPECT_FALSE(t->getComponent<LevelController>()->finish) << "the finish line is found as the last child";
+    auto runners = t->getComponentsInChildren<PlayerMovement>(true);
+    ASSERT_EQ(runners.size(), 1u);
+    PlayerMovement* r = runners[0];
+    EXPECT_NE(r->getComponent<Rigidbody>(), nullptr);
+    EXPECT_NE(r->getComponent<CapsuleCollider>(), nullptr);
+    EXPECT_NE(r->getComponent<Animator>(), nullptr);
+    EXPECT_TRUE(r->woodParent && r->woodParent->isChildOf(r->transform()));
+    EXPECT_TRUE(r->wood && r->wood->isTemplate());
+    EXPECT_TRUE(r->dieVFX && !r->dieVFX->activeSelf());
+    ASSERT_EQ(r->skins.size(), 5u);
+    auto axes = r->gameObject()->getComponentsInChildren<CutTree>(true);
+    ASSERT_EQ(axes.size(), 1u);
+    auto* blade = axes[0]->parent->gameObject()->getComponent<BoxCollider>();
+    ASSERT_NE(blade, nullptr);
+    EXPECT_TRUE(blade->isTrigger);
+    EXPECT_EQ(t->transform()->position(), Vec3{});
+    EXPECT_EQ(r->transform()->position(), (Vec3{0, 0.5f, 0}));
+
+    Transform* last = t->transform()->child(t->transform()->childCount() - 1);
+    EXPECT_TRUE(last->gameObject()->compareTag("Finish"));
+    auto* line = last->gameObject()->getComponent<BoxCollider>();
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isTrigger);
+    EXPECT_GT(last->position().z, 100.0f);
+
+    int trees = 0, obstacles = 0;
+    for (BoxCollider* c : t->getComponentsInChildren<BoxCollider>(true)) {
+      GameObject* g = c->gameObject();
+      if (g->compareTag("Wood")) {
+        ++trees;
+        EXPECT_NE(g->getComponent<TreeSizeRandomize>(), nullptr);
+        EXPECT_FALSE(c->isTrigger);
+      } else if (g->compareTag("Obstacle")) {
+        ++obstacles;
+        EXPECT_FALSE(c->isTrigger);
+      }
+    }
+    EXPECT_GE(trees, 10);
+    if (s > 1) {
+      EXPECT_GE(obstacles, 2);
+    }
+    EXPECT_NE(t->transform()->find("Characters"), nullptr) << "room for monsters and bystanders";
+  }
+}
+
+TEST_F(StageContentTest, TheFiveSkinsLookDifferentFromEachOtherAndFromTheBareRunner) {
+  GameObject* runnerTpl = AssetStore::loadTemplate("Prefabs/Characters/Runner");
+  ASSERT_NE(runnerTpl, nullptr);
+  auto* r = runnerTpl->getComponent<PlayerMovement>();
+  using Look = std::set<std::tuple<const Mesh*, const Material*>>;
+  std::set<Look> looks;
+  for (auto& skin : r->skins) {
+    ASSERT_TRUE(skin);
+    EXPECT_FALSE(skin->activeSelf());
+    Look look;
+    std::set<const Material*> colours;
+    for (MeshRenderer* m : skin->getComponentsInChildren<MeshRenderer>(true)) {
+      look.insert({m->mesh.get(), m->material.get()});
+      colours.insert(m->material.get());
+    }
+    EXPECT_GE(look.size(), 2u) << skin->name() << ": a garment and something on the head";
+    looks.insert(look);
+  }
+  EXPECT_EQ(looks.size(), 5u);
+}
+
+TEST_F(StageContentTest, ThePreviewsShowTheRunnersOutfitsAndTheEightHousesOfTheCollection) {
+  auto* runner = AssetStore::loadTemplate("Prefabs/Characters/Runner")->getComponent<PlayerMovement>();
+  GameObject* skins = world.instantiate(AssetStore::loadTemplate("Prefabs/Characters/SkinPreview"));
+  GameObject* houses = world.instantiate(AssetStore::loadTemplate("Prefabs/Props/HousePreview"));
+  ASSERT_TRUE(skins && houses);
+  auto* skinPreview = skins->getComponent<SkinPreview>();
+  auto* housePreview = houses->getComponent<SkinPreview>();
+  ASSERT_TRUE(skinPreview && housePreview);
+  ASSERT_EQ(skinPreview->skins.size(), 5u);
+  for (int k = 1; k <= 5; ++k) {
+    skinPreview->SetSkin(k);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(skinPreview->skins[i]->activeSelf(), i == k - 1);
+      EXPECT_EQ(skinPreview->skins[i]->name(), runner->skins[i]->name());
+    }
+  }
+  ASSERT_EQ(housePreview->skins.size(), 8u);
+  housePreview->SetHouse(0);
+  EXPECT_EQ(houses->getComponentsInChildren<MeshRenderer>().size(), 1u) << "one house at a time";
+  world.frame(kFrame);
+}
+
+TEST_F(StageContentTest, NineDistinctHousesEachOneMeshTheOutlinesInTheOutlineLook) {
+  std::set<std::tuple<size_t, float, float>> shapes;
+  auto outlines = housePaths("House_0"), built = housePaths("Finish_House_0");
+  for (size_t i = 0; i < outlines.size(); ++i) {
+    SCOPED_TRACE(i);
+    GameObject* ghost = AssetStore::loadTemplate(outlines[i]);
+    GameObject* house = AssetStore::loadTemplate(built[i]);
+    ASSERT_TRUE(ghost && house);
+    auto g = ghost->getComponentsInChildren<MeshRenderer>(true);
+    auto h = house->getComponentsInChildren<MeshRenderer>(true);
+    ASSERT_EQ(g.size(), 1u) << "the session dresses only the first renderer in the outline material";
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_EQ(g[0]->material->kind, MaterialKind::Outline);
+    EXPECT_EQ(h[0]->material->kind, MaterialKind::Lit);
+    EXPECT_TRUE(h[0]->mesh->hasColors());
+    EXPECT_TRUE(g[0]->mesh->hasUvs()) << "the outline draws the borders of each face's uvs";
+    Bounds b = h[0]->mesh->bounds();
+    EXPECT_GE(b.min.y, -1.6f);
+    EXPECT_LE(b.size().x, 6.0f) << "fits the square behind the finish line";
+    EXPECT_LE(b.size().z, 6.0f);
+    shapes.insert({g[0]->mesh->vertexCount(), b.size().y, g[0]->mesh->bounds().size().x});
+  }
+  EXPECT_EQ(shapes.size(), 9u);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Whole runs of the checked-in stages in a headless world: a runner who never steers wins
+// stage 1 and loses the stages that need steering; a simple steering player wins every stage.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "engine/physics/collider.h"
+#include "tests/game/gameplay/runner_fixture.h"
+
+using namespace ax;
+
+namespace {
+
+class StageRunTest : public axtest::RunnerTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    RunnerTest::SetUp();
+    Input::feedScreenSize({540, 960});
+  }
+  void TearDown() override {
+    Input::reset();
+    RunnerTest::TearDown();
+  }
+
+  // Loads the stage of a level as the session does and starts the run.
+  void start(int level) {
+    gm->SetLevel(level);
+    TaskHandle load = gm->startTask(gm->LoadLevel(false));
+    ASSERT_TRUE(world.runUntil([&] { return !load.running(); }, 30));
+    ASSERT_NE(gm->LevelController(), nullptr);
+    runner = gm->LevelController()->playerMovement();
+    ASSERT_NE(runner, nullptr);
+    startedAt = Time::time();
+    gm->SetIsGameplay(true);
+  }
+  bool over() const { return runner->isFinish || runner->isDie; }
+  double runTime() const { return Time::time() - startedAt; }
+
+  double startedAt = 0;
+};
+
+TEST_F(StageRunTest, ARunnerWhoNeverSteersWinsStageOne) {
+  start(1);
+  ASSERT_TRUE(world.runUntil([&] { return over(); }, 60 * 60));
+  EXPECT_TRUE(runner->isFinish);
+  EXPECT_FALSE(runner->isDie);
+  EXPECT_LT(runTime(), 30.0) << "with the boot and the finish sequence, a --start-run of 40 s wins it";
+  EXPECT_EQ(runner->totalWood, 40) << "the eight trees on the centre line";
+  EXPECT_EQ(runner->currStack, 2);
+  ASSERT_TRUE(world.runUntil([&] { return gm->Level() == 2; }, 60 * 10));
+  EXPECT_EQ(gm->SavedWood(), 40);
+  EXPECT_LT(runTime(), 35.0);
+}
+
+class StraightRunTest : public StageRunTest {};
+
+TEST_P(StraightRunTest, ARunnerWhoNeverSteersLosesTheLaterStages) {
+  start(GetParam());
+  ASSERT_TRUE(world.runUntil([&] { return over(); }, 60 * 90));
+  EXPECT_TRUE(runner->isDie);
+  EXPECT_FALSE(runner->isFinish);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, StraightRunTest, ::testing::Range(4, 21));
+
+// A player who looks a few units ahead and steers to the nearest line that stays on the
+// track and clear of obstacles. It reads the stage from its colliders, as a person reads the
+// screen, and drags the pointer like a finger.
+class Pilot {
+ public:
+  explicit Pilot(GameObject* stage) {
+    for (BoxCollider* c : stage->getComponentsInChildren<BoxCollider>()) {
+      Transform* t = c->transform();
+      Vec3 s = scale(c->size, t->lossyScale()), p = t->transformPoint(c->center);
+      Box b{p.x - s.x / 2, p.x + s.x / 2, p.z - s.z / 2, p.z + s.z / 2, c};
+      if (t->gameObject()->compareTag("Obstacle")) hazards_.push_back(b);
+      else if (t->parent() && t->parent()->gameObject()->name() == "Track") ground_.push_back(b);
+    }
+  }
+
+  /// The x to aim for, standing at (x, z).
+  float target(float x, float z) const {
+    float best = x, bestCost = std::numeric_limits<float>::max();
+    for (float cx = -5; cx <= 5.001f; cx += 0.05f) {
+      float cost = std::fabs(cx - x);
+      for (float dz = 0; dz <= kLook; dz += 0.5f)
+        if (!onGround(cx, z + dz)) cost += 1e5f;
+      for (const Box& h : hazards_) {
+        if (!h.collider->enabled() || h.z1 < z - 0.5f || h.z0 > z + kLook + 3) continue;
+        float gap = std::max(h.x0 - cx, cx - h.x1);
+        if (gap < kMargin) cost += 1000.0f / (1.0f + std::max(0.0f, h.z0 - z));
+      }
+      if (cost < bestCost) bestCost = cost, best = cx;
+    }
+    return best;
+  }
+
+  /// Feeds this frame's pointer for a runner at x who should go to aim.
+  void steer(float x, float aim) {
+    if (!down_) {
+      px_ = 270;
+      Input::feedPointerDown(0, {px_, 400});
+      down_ = true;
+      return;
+    }
+    float dp = std::clamp((aim - x) * 120.0f, -35.0f, 35.0f);
+    if (px_ + dp < 10 || px_ + dp > 530) {
+      Input::feedPointerUp(0, {px_, 400});  // out of room: lift and press again
+      down_ = false;
+      return;
+    }
+    px_ += dp;
+    Input::feedPointerMove(0, {px_, 400});
+  }
+
+ private:
+  struct Box {
+    float x0, x1, z0, z1;
+    BoxCollider* collider;
+  };
+  static constexpr float kLook = 6;      // units ahead that must be safe
+  static constexpr float kMargin = 0.5f;  // room kept from edges and obstacles
+  bool onGround(float x, float z) const {
+    return std::any_of(ground_.begin(), ground_.end(), [&](const Box& g) {
+      return z >= g.z0 && z <= g.z1 && x >= g.x0 + kMargin && x <= g.x1 - kMargin;
+    });
+  }
+  std::vector<Box> ground_, hazards_;
+  float px_ = 270;
+  bool down_ = false;
+};
+
+class SteeredRunTest : public StageRunTest {};
+
+TEST_P(SteeredRunTest, ASteeringPlayerWinsEveryStageWithoutAHit) {
+  start(GetParam());
+  Pilot pilot(gm->LevelController()->gameObject());
+  for (int frame = 0; frame < 60 * 120 && !over(); ++frame) {
+    Vec3 p = runner->transform()->position();
+    pilot.steer(p.x, pilot.target(p.x, p.z));
+    world.frame(kFrame);
+  }
+  EXPECT_TRUE(runner->isFinish) << "stopped at z " << runner->transform()->position().z;
+  EXPECT_FALSE(runner->isDie);
+  EXPECT_GT(runner->totalWood, 0);
+  int hits = 0;  // an obstacle that was hit has switched its collider off
+  for (BoxCollider* c : gm->LevelController()->gameObject()->getComponentsInChildren<BoxCollider>(true))
+    hits += c->gameObject()->compareTag("Obstacle") && !c->enabled();
+  EXPECT_EQ(hits, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, SteeredRunTest, ::testing::Range(1, 21));
+
+}  // namespace

@@ -1,0 +1,337 @@
+#include "tools/stagegen/stages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <sstream>
+#include <vector>
+
+#include "tools/stagegen/props.h"
+
+namespace stagegen {
+
+namespace {
+
+using ax::Vec3;
+
+constexpr float kRunway = 10;       // from the runner to the first token
+constexpr float kFinishGap = 6;     // from the last token to the finish line
+constexpr float kTrackStart = -14;  // the track begins behind the runner, under the camera
+constexpr float kPlazaLength = 18;  // past the finish line, where the house is built
+constexpr float kPlazaWidth = 9;
+constexpr float kTop = 0.5f;        // the track's surface; below 0 the runner has fallen
+constexpr float kBlockWidth = 1;    // the widest barrier block of a wall
+
+// Half widths for the straight-run count and the placement checks.
+constexpr float kRunnerHalf = 0.375f;
+constexpr float kTreeHalf = 0.45f;  // the biggest tree's trunk
+constexpr float kRockHalf = 0.45f;
+
+struct Interval {
+  float a, b;
+  bool operator==(const Interval&) const = default;
+};
+using Shape = std::vector<Interval>;
+
+struct Bridge {
+  float z0, z1;
+  Shape xs;
+};
+struct Item {
+  char kind;  // 'T' tree, 'X' rock
+  float x, z;
+};
+struct Wall {
+  float z, gapX;
+};
+
+struct Plan {
+  std::vector<Item> items;
+  std::vector<Wall> walls;
+  std::vector<Bridge> bridges;
+  std::vector<float> open;
+  float end = kRunway;
+};
+
+float laneX(char lane, float width) { return lane == 'l' ? -width / 3 : (lane == 'r' ? width / 3 : 0); }
+
+bool lanes(const std::string& s, size_t& i, std::string& out) {
+  while (i < s.size() && (s[i] == 'l' || s[i] == 'c' || s[i] == 'r')) out += s[i++];
+  return !out.empty();
+}
+
+bool parse(const StageLayout& L, Plan& plan, std::string& error) {
+  std::istringstream in(L.plan);
+  std::string tok;
+  float z = kRunway;
+  while (in >> tok) {
+    size_t i = 1;
+    std::string ls;
+    auto bad = [&](const char* why) {
+      error = "token '" + tok + "': " + why;
+      return false;
+    };
+    switch (tok[0]) {
+      case 'T':
+      case 'X':
+        if (!lanes(tok, i, ls) || i != tok.size()) return bad("expected lanes (l, c, r)");
+        for (char c : ls) plan.items.push_back({tok[0], laneX(c, L.width), z});
+        z += 7;
+        break;
+      case 'W':
+        if (!lanes(tok, i, ls) || ls.size() != 1 || i != tok.size()) return bad("expected one lane");
+        plan.walls.push_back({z, laneX(ls[0], L.width)});
+        z += 9;
+        break;
+      case 'B': {
+        if (!lanes(tok, i, ls) || i == tok.size()) return bad("expected lanes and a length");
+        float len = std::strtof(tok.c_str() + i, nullptr);
+        if (!(len > 0)) return bad("expected a length above 0");
+        Shape xs;
+        const float lane = L.width / 3;
+        for (char c : std::string("lcr")) {
+          if (ls.find(c) == std::string::npos) continue;
+          float x = laneX(c, L.width);
+          if (!xs.empty() && std::fabs(xs.back().b - (x - lane / 2)) < 1e-4f) xs.back().b = x + lane / 2;
+          else xs.push_back({x - lane / 2, x + lane / 2});
+        }
+        if (!plan.bridges.empty() && plan.bridges.back().z1 > z) return bad("bridges overlap");
+        plan.bridges.push_back({z, z + len, xs});
+        break;
+      }
+      case '.':
+        if (tok.size() != 1) return bad("expected a lone '.'");
+        plan.open.push_back(z);
+        z += 8;
+        break;
+      case '_':
+        if (tok.size() != 1) return bad("expected a lone '_'");
+        z += 4;
+        break;
+      default:
+        return bad("unknown token");
+    }
+  }
+  plan.end = z;
+  return true;
+}
+
+Shape fullWidth(const StageLayout& L) { return {{-L.width / 2, L.width / 2}}; }
+
+// The track across at a distance z.
+Shape shapeAt(const StageLayout& L, const Plan& p, float z) {
+  for (const Bridge& b : p.bridges)
+    if (z >= b.z0 && z < b.z1) return b.xs;
+  return fullWidth(L);
+}
+
+bool onTrack(const Shape& s, float x, float half) {
+  return std::any_of(s.begin(), s.end(), [&](const Interval& i) { return x - half >= i.a - 1e-4f && x + half <= i.b + 1e-4f; });
+}
+
+// A tiny generator of its own, so the scenery of a stage depends on nothing but its number.
+struct Dice {
+  uint32_t s;
+  float next() {
+    s = s * 1664525u + 1013904223u;
+    return static_cast<float>(s >> 8) / 16777216.0f;
+  }
+};
+
+Json instance(const std::string& tpl, const std::string& name, Vec3 pos, Vec3 rot = {}, Vec3 scale = {1, 1, 1}) {
+  Json n = node(name, pos, rot, scale);
+  n["template"] = tpl;
+  return n;
+}
+
+Json trackPiece(int index, const Interval& x, float z0, float z1) {
+  float w = x.b - x.a, l = z1 - z0;
+  Json n = node("Track_" + std::to_string(index), {(x.a + x.b) / 2, 0, (z0 + z1) / 2});
+  addComponent(n, {{"type", "BoxCollider"}, {"size", vec(w, 1, l)}});
+  addChild(n, shape("Top", BOX, mat("Road"), {0, 0.4f, 0}, {w, 0.2f, l}));
+  addChild(n, shape("Body", BOX, mat("Earth"), {0, -0.1f, 0}, {w, 0.8f, l}));
+  addChild(n, shape("CurbL", BOX, mat("Curb"), {-w / 2 + 0.06f, 0.51f, 0}, {0.12f, 0.02f, l}));
+  addChild(n, shape("CurbR", BOX, mat("Curb"), {w / 2 - 0.06f, 0.51f, 0}, {0.12f, 0.02f, l}));
+  return n;
+}
+
+Json finishLine(const StageLayout& L, float z) {
+  Json f = node("Finish", {0, 0, z});
+  f["tag"] = "Finish";
+  addComponent(f, {{"type", "BoxCollider"}, {"center", vec(0, 2, 0)}, {"size", vec(L.width + 2, 4, 0.6)}, {"isTrigger", true}});
+  int n = std::max(2, static_cast<int>(std::lround(L.width / 0.5f)));
+  float sq = L.width / static_cast<float>(n);
+  Json checks = node("Checker");
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < n; ++i) {
+      float x = -L.width / 2 + sq * (static_cast<float>(i) + 0.5f);
+      addChild(checks, shape("Square_" + std::to_string(row) + "_" + std::to_string(i), BOX,
+                             mat((i + row) % 2 ? "White" : "Black"), {x, kTop + 0.01f, row ? 0.25f : -0.25f},
+                             {sq, 0.02f, 0.5f}));
+    }
+  addChild(f, std::move(checks));
+  float post = L.width / 2 + 0.35f;
+  addChild(f, shape("PostL", CYLINDER, mat("White"), {-post, 2.0f, 0.4f}, {0.3f, 3.0f, 0.3f}));
+  addChild(f, shape("PostR", CYLINDER, mat("White"), {post, 2.0f, 0.4f}, {0.3f, 3.0f, 0.3f}));
+  addChild(f, shape("Banner", BOX, mat("FinishRed"), {0, 3.55f, 0.4f}, {2 * post + 0.3f, 0.7f, 0.15f}));
+  Json label = node("Label", {0, 3.55f, 0.31f});
+  addComponent(label, {{"type", "TextLabel"}, {"text", "<b>FINISH</b>"}, {"fontSize", 64}, {"color", "#FFFFFF"},
+                       {"worldScale", num(0.009)}});
+  addChild(f, std::move(label));
+  return f;
+}
+
+Json scenery(const StageLayout& L, float finishZ) {
+  Json d = node("Scenery");
+  float mid = (kTrackStart + finishZ + kPlazaLength) / 2, len = finishZ + kPlazaLength - kTrackStart;
+  addChild(d, shape("Water", BOX, mat("Water"), {0, -2.6f, mid}, {160, 0.2f, len + 160}));
+  Dice dice{static_cast<uint32_t>(L.number) * 7919u + 17u};
+  int k = 0;
+  for (float z = 2; z < finishZ + 14; z += 16, ++k) {
+    float side = k % 2 ? 1.0f : -1.0f;
+    float x = side * (std::max(L.width, kPlazaWidth) / 2 + 3.4f + 1.6f * dice.next());
+    Json island = node("Island_" + std::to_string(k + 1), {x, 0, z + 4 * dice.next()});
+    addChild(island, shape("Grass", BOX, mat("Grass"), {0, -0.25f, 0}, {3.2f, 0.3f, 3.2f}));
+    addChild(island, shape("Earth", BOX, mat("Earth"), {0, -0.9f, 0}, {2.6f, 1.0f, 2.6f}));
+    int pines = 1 + (dice.next() > 0.55f ? 1 : 0);
+    for (int i = 0; i < pines; ++i) {
+      float s = 0.3f + 0.2f * dice.next();
+      Vec3 at{i ? 0.8f : -0.4f * side, -0.1f, i ? -0.7f : 0.3f};
+      addChild(island, instance(PINE, "Pine_" + std::to_string(i + 1), at, {0, 360 * dice.next(), 0}, {s, s, s}));
+    }
+    addChild(d, std::move(island));
+  }
+  return d;
+}
+
+// How a runner who never steers fares: he stays at x = 0 and meets what stands there.
+void straightRun(const Plan& p, const std::vector<std::pair<float, Interval>>& blocks, StageSummary& s) {
+  struct Event {
+    float z;
+    int wood;   // gained or lost
+    bool fall;
+  };
+  std::vector<Event> ev;
+  for (const Item& it : p.items) {
+    float half = it.kind == 'T' ? kTreeHalf : kRockHalf;
+    if (std::fabs(it.x) < kRunnerHalf + half) ev.push_back({it.z, it.kind == 'T' ? 5 : -3, false});
+  }
+  for (const auto& [z, x] : blocks)
+    if (x.a < kRunnerHalf && x.b > -kRunnerHalf) ev.push_back({z, -3, false});
+  for (const Bridge& b : p.bridges)
+    if (!onTrack(b.xs, 0, 0)) ev.push_back({b.z0 + 1, 0, true});
+  std::stable_sort(ev.begin(), ev.end(), [](const Event& a, const Event& b) { return a.z < b.z; });
+  int wood = 0;
+  char where[64];
+  for (const Event& e : ev) {
+    if (e.fall) {
+      std::snprintf(where, sizeof where, "falls at z %.0f", e.z);
+      s.straightWood = wood, s.straightEnd = where;
+      return;
+    }
+    wood += e.wood;
+    if (e.wood < 0 && wood <= 0) {
+      std::snprintf(where, sizeof where, "runs out of wood at z %.0f", e.z);
+      s.straightWood = wood, s.straightEnd = where;
+      return;
+    }
+  }
+  s.straightWood = wood;
+  s.straightEnd = "finish";
+}
+
+}  // namespace
+
+bool buildStage(const StageLayout& L, Json& doc, StageSummary& s, std::string& error) {
+  Plan p;
+  if (!parse(L, p, error)) return false;
+  const float finishZ = p.end + kFinishGap;
+  for (const Bridge& b : p.bridges)
+    if (b.z1 > finishZ - kFinishGap + 2) return error = "a bridge runs into the finish", false;
+
+  // Everything must stand on the track.
+  for (const Item& it : p.items)
+    if (!onTrack(shapeAt(L, p, it.z), it.x, it.kind == 'T' ? kTreeHalf : kRockHalf)) {
+      error = std::string(it.kind == 'T' ? "a tree" : "a rock") + " at z " + std::to_string(int(it.z)) +
+              " stands off the track";
+      return false;
+    }
+  for (const Wall& w : p.walls)
+    if (shapeAt(L, p, w.z) != fullWidth(L) || shapeAt(L, p, w.z - 0.3f) != fullWidth(L) ||
+        shapeAt(L, p, w.z + 0.3f) != fullWidth(L)) {
+      error = "a wall at z " + std::to_string(int(w.z)) + " stands on a bridge";
+      return false;
+    }
+
+  Json root = node("Stage" + std::to_string(L.number));
+  addComponent(root, {{"type", "LevelController"}});
+  // The runner comes first; the finish line is the root's last child.
+  addChild(root, instance(RUNNER, "Runner", {0, kTop, 0}));
+
+  // The track: one piece per stretch of constant shape and strip.
+  std::vector<float> cuts = {kTrackStart, finishZ, finishZ + kPlazaLength};
+  for (const Bridge& b : p.bridges) cuts.insert(cuts.end(), {b.z0, b.z1});
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  struct Stretch {
+    float z0, z1;
+    Shape shape;
+  };
+  std::vector<Stretch> stretches;
+  const float plaza = std::max(L.width, kPlazaWidth) / 2;
+  for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+    float z0 = cuts[i], z1 = cuts[i + 1];
+    Shape sh = z0 >= finishZ ? Shape{{-plaza, plaza}} : shapeAt(L, p, (z0 + z1) / 2);
+    if (!stretches.empty() && stretches.back().shape == sh && z0 != finishZ) stretches.back().z1 = z1;
+    else stretches.push_back({z0, z1, sh});
+  }
+  Json track = node("Track");
+  int pieces = 0;
+  for (const Stretch& st : stretches)
+    for (const Interval& x : st.shape) addChild(track, trackPiece(++pieces, x, st.z0, st.z1));
+  addChild(root, std::move(track));
+
+  Json trees = node("Trees"), obstacles = node("Obstacles");
+  for (const Item& it : p.items) {
+    if (it.kind == 'T') addChild(trees, instance(TREE, "Tree_" + std::to_string(++s.trees), {it.x, kTop, it.z}));
+    else addChild(obstacles, instance(ROCK_PROP, "Rock_" + std::to_string(++s.rocks), {it.x, kTop, it.z}));
+  }
+  std::vector<std::pair<float, Interval>> blocks;
+  for (const Wall& w : p.walls) {
+    ++s.walls;
+    Json wall = node("Wall_" + std::to_string(s.walls), {0, kTop, w.z});
+    float ga = std::max(-L.width / 2, w.gapX - L.gap / 2), gb = std::min(L.width / 2, w.gapX + L.gap / 2);
+    int b = 0;
+    for (Interval span : {Interval{-L.width / 2, ga}, Interval{gb, L.width / 2}}) {
+      float len = span.b - span.a;
+      if (len < 0.05f) continue;
+      int n = static_cast<int>(std::ceil(len / kBlockWidth - 1e-4f));
+      float bw = len / static_cast<float>(n);
+      for (int k = 0; k < n; ++k) {
+        Interval piece{span.a + bw * static_cast<float>(k), span.a + bw * static_cast<float>(k + 1)};
+        blocks.push_back({w.z, piece});
+        addChild(wall, instance(BARRIER, "Block_" + std::to_string(++b), {(piece.a + piece.b) / 2, 0, 0}, {},
+                                {bw, 1, 1}));
+      }
+    }
+    addChild(obstacles, std::move(wall));
+  }
+  addChild(root, std::move(trees));
+  addChild(root, std::move(obstacles));
+  addChild(root, scenery(L, finishZ));
+
+  // Room for the characters along the track: one marker per open stretch.
+  Json characters = node("Characters");
+  for (float z : p.open) addChild(characters, node("Spot_" + std::to_string(++s.openSpots), {0, kTop, z + 4}));
+  addChild(root, std::move(characters));
+
+  addChild(root, finishLine(L, finishZ));
+
+  s.finishZ = finishZ;
+  s.bridges = static_cast<int>(p.bridges.size());
+  straightRun(p, blocks, s);
+  doc = templateDoc(std::move(root));
+  return true;
+}
+
+}  // namespace stagegen
