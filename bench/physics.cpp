@@ -9,6 +9,7 @@
 
 #include "engine/core/random.h"
 #include "engine/physics/physics_world.h"
+#include "bench/demo_scene.h"
 
 namespace {
 
@@ -129,4 +130,18 @@ void BM_PhysicsStepOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStepOnly)->Unit(benchmark::kMicrosecond);
 
+}  // namespace
+
+namespace {
+// The demo scene as the game builds it: components, the physics system's sync,
+// the step and the contact hooks, for one fixed step.
+void BM_DemoSceneFixedStep(benchmark::State& state) {
+  ax::World world;
+  demo::Scene scene = demo::build(world, 40);
+  world.runFor(1.0f);  // let the drops land
+  for (auto _ : state) world.frame(ax::Time::kFixedDeltaTime);
+  state.counters["statics"] = scene.statics;
+  state.counters["dynamics"] = scene.dynamics + 1;
+}
+BENCHMARK(BM_DemoSceneFixedStep)->Unit(benchmark::kMicrosecond);
 }  // namespace
