@@ -5,9 +5,9 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/registry_fields.h"
+#include "game/core/Vesk.h"
 
 AX_REGISTER(AdsManager)
 
@@ -46,18 +46,18 @@ void AdsManager::SendAnalyticsEvent(const std::string& name, const std::string& 
   std::string path = AnalyticsLogPath();
   if (path.empty()) {
     // No data folder (the store lives in memory): the event still shows in the log.
-    ax::log::info("analytics " + line);
+    Vesk::Log("analytics " + line);
     return;
   }
   // Opened per event: events are few, and each line is on disk before the next frame.
   std::FILE* f = std::fopen(path.c_str(), "a");
   if (!f) {
-    ax::log::warning("analytics: cannot open " + path + "; event " + line + " is lost");
+    Vesk::LogWarning("analytics: cannot open " + path + "; event " + line + " is lost");
     return;
   }
   line += '\n';
   bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
   ok = std::fflush(f) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
-  if (!ok) ax::log::warning("analytics: writing " + path + " failed; event " + line + " may be lost");
+  if (!ok) Vesk::LogWarning("analytics: writing " + path + " failed; event " + line + " may be lost");
 }

@@ -8,10 +8,10 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "engine/core/log.h"
 #include "engine/platform/data_dir.h"
 #include "engine/prefs/pref_store.h"
 #include "game/session/PrefStoreExt.h"
+#include "game/core/Vesk.h"
 
 namespace {
 
@@ -62,7 +62,7 @@ void readField(const json& obj, const char* name, T& field, const char* kind, Co
     field = std::move(value);
     return;
   }
-  ax::log::warning(std::string("Profile: field '") + name + "' holds " + quote(*it) + ", not " + kind +
+  Vesk::LogWarning(std::string("Profile: field '") + name + "' holds " + quote(*it) + ", not " + kind +
                    "; it takes its default");
 }
 
@@ -139,7 +139,7 @@ std::string UserData::ToJson() const {
   float fill = latestFill;
   if (!std::isfinite(fill)) {
     // JSON has no NaN or infinity; a broken fill would make the whole text unreadable.
-    ax::log::warning("Profile: latestFill is not a finite number; it is saved as 0");
+    Vesk::LogWarning("Profile: latestFill is not a finite number; it is saved as 0");
     fill = 0.0f;
   }
   nlohmann::ordered_json j;
@@ -197,7 +197,7 @@ int UserData::Repair() {
   int repaired = 0;
   auto check = [&](const char* name, int32_t& field, int32_t def, bool ok, const char* table) {
     if (ok) return;
-    ax::log::warning(std::string("Profile: ") + name + " " + std::to_string(field) + " is outside " + table +
+    Vesk::LogWarning(std::string("Profile: ") + name + " " + std::to_string(field) + " is outside " + table +
                      "; it is reset to " + std::to_string(def));
     field = def;
     ++repaired;
@@ -224,7 +224,7 @@ UserData UserData::Load() {
     // An empty text is a fresh start; a number under the key (a string read yields the fallback)
     // cannot be the profile: say so rather than drop it unseen.
     if (store.hasKey(key) && store.getString(key, "-") == "-")
-      ax::log::error("Profile: \"" + key + "\" holds a number (" + std::to_string(store.getFloat(key)) + " / " +
+      Vesk::LogError("Profile: \"" + key + "\" holds a number (" + std::to_string(store.getFloat(key)) + " / " +
                      std::to_string(store.getInt(key)) + "), not the profile text; starting on a fresh profile");
     return UserData{};
   }
@@ -234,10 +234,10 @@ UserData UserData::Load() {
     std::string keptWhy;
     std::string kept = keepUnreadable(text, keptWhy);
     if (!kept.empty())
-      ax::log::error("Profile: the saved profile cannot be read (" + why +
+      Vesk::LogError("Profile: the saved profile cannot be read (" + why +
                      "); starting on a fresh profile; the unreadable text is kept in " + kept);
     else
-      ax::log::error("Profile: the saved profile cannot be read (" + why + "); starting on a fresh profile; it " +
+      Vesk::LogError("Profile: the saved profile cannot be read (" + why + "); starting on a fresh profile; it " +
                      "could not be kept in a file (" + keptWhy + "), so here it is: " + text);
     return UserData{};
   }
