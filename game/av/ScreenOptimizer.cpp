@@ -27,6 +27,12 @@ std::string floatText(float v) {
 }
 
 int ceilSide(float v) { return static_cast<int>(std::ceil(v)); }
+
+// ceil(native * frames / 30) in whole numbers: the float product of a factor like 16/30 lands a
+// hair above the exact value and would round 720 up to 385 instead of 384.
+int scaledSide(int native, int frames) {
+  return static_cast<int>((static_cast<long long>(native) * frames + 29) / 30);
+}
 }  // namespace
 
 void ScreenOptimizer::onStart() {
@@ -66,10 +72,10 @@ void ScreenOptimizer::CheckFPS() {
 
 void ScreenOptimizer::ChangeScreenResolution(float _fps) {
   float avg = aFps / static_cast<float>(fCount);
-  float factor = std::isfinite(_fps) ? std::min(std::ceil(_fps) / 30.0f, 1.0f) : 1.0f;
-  if (factor < 0.4f) factor = 0.4f;
-  ax::Screen::setResolution(ceilSide(factor * static_cast<float>(scrWidth)),
-                            ceilSide(factor * static_cast<float>(scrHeight)), true);
+  // factor = min(ceil(fps) / 30, 1), at least 0.4: kept as thirtieths, 12 to 30.
+  float frames = std::isnan(_fps) ? 30.0f : std::clamp(std::ceil(_fps), 12.0f, 30.0f);
+  int n = static_cast<int>(frames);
+  ax::Screen::setResolution(scaledSide(scrWidth, n), scaledSide(scrHeight, n), true);
   if (avgFpsText) avgFpsText->setText("AVGFPS:\n" + floatText(avg));
   if (resoAfter) resoAfter->setText("ResoAfter\n" + sizeText(ax::Screen::width(), ax::Screen::height()));
 }

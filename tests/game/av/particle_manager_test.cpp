@@ -59,9 +59,10 @@ TEST_F(ParticleManagerTest, AnEffectAppearsAtItsTemplatePlacementMovesOneStepLat
   EXPECT_EQ(p->transform()->position(), (Vec3{0, 5, 0}));
   step();
   EXPECT_EQ(p->transform()->position(), (Vec3{1, 2, 3}));
-  step(20);  // 0.4 s after placing
-  EXPECT_NE(puff(), nullptr) << "the lifetime has not run out yet";
-  step(10);
+  // After placing it waits one more fixed step, and only then its 0.5 s (25 steps) begin.
+  step(25);
+  EXPECT_NE(puff(), nullptr) << "the lifetime counts from the step after placing";
+  step();
   EXPECT_EQ(puff(), nullptr);
 }
 

@@ -48,6 +48,7 @@ TEST_F(ScreenOptimizerTest, TheMeasuredRateScalesTheResolutionBetween40And100Per
   struct Case {
     float fps;
     int w, h;
+    int nativeW = 1080, nativeH = 1920;
   };
   const Case cases[] = {
       {24, 864, 1536},    // 0.8
@@ -57,15 +58,19 @@ TEST_F(ScreenOptimizerTest, TheMeasuredRateScalesTheResolutionBetween40And100Per
       {30, 1080, 1920},   // no change
       {29.5f, 1080, 1920},  // rounded up to 30
       {90, 1080, 1920},   // never above the native size
+      // 16 / 30 of 720 is exactly 384; a float product lands just above it and rounds up to 385.
+      {16, 384, 683, 720, 1280},
+      {16, 768, 1366, 1440, 2560},
   };
   for (const Case& c : cases) {
+    Screen::setNativeSize(c.nativeW, c.nativeH);
     Screen::resetResolution();
     ScreenOptimizer* o = make(c.fps);
     world.frame(1.0f / c.fps);
     measure(o, c.fps);
     ASSERT_TRUE(o->scrn) << c.fps;
-    EXPECT_EQ(Screen::width(), c.w) << c.fps << " fps";
-    EXPECT_EQ(Screen::height(), c.h) << c.fps << " fps";
+    EXPECT_EQ(Screen::width(), c.w) << c.fps << " fps on " << c.nativeW;
+    EXPECT_EQ(Screen::height(), c.h) << c.fps << " fps on " << c.nativeH;
     EXPECT_TRUE(Screen::fullScreen());
     EXPECT_FALSE(o->checkFPS);
     world.destroy(o->gameObject());

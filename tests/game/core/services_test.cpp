@@ -69,6 +69,7 @@ TEST_F(ServicesTest, ChronosDefersEvenAZeroDelayAndLogsItsStartOnce) {
   ASSERT_NE(Chronos::instance(), nullptr);
   EXPECT_EQ(Chronos::instance()->gameObject()->name(), "[UTILITY]Chronos");
   EXPECT_TRUE(Chronos::instance()->gameObject()->hiddenInHierarchy());
+  EXPECT_FALSE(Chronos::instance()->gameObject()->surviveSceneChange());
   world.frame(1.0f / 60);
   EXPECT_EQ(ran, 1);
   Chronos::WaitOnSecond([&] { ++ran; }, 0);
@@ -99,6 +100,24 @@ TEST_F(ServicesTest, ASecondChronosRemovesItself) {
   world.frame(0.016f);
   EXPECT_FALSE(extraObj);
   EXPECT_EQ(Chronos::instance(), first);
+}
+
+TEST_F(ServicesTest, PendingActionsDieWithTheChronosObject) {
+  int ran = 0;
+  Chronos::WaitOnSecond([&] { ++ran; }, 0.5f);
+  Chronos::WaitOnRealtimeSecond([&] { ++ran; }, 0.5f);
+  world.destroy(Chronos::instance()->gameObject());
+  world.frame(1.0f / 60);
+  EXPECT_EQ(Chronos::instance(), nullptr);
+  world.runFor(1);
+  EXPECT_EQ(ran, 0);
+
+  LogCapture logs;
+  Chronos::WaitOnSecond([&] { ++ran; }, 0);
+  EXPECT_EQ(logs.texts(LogLevel::Info), (std::vector<std::string>{"Chronos usage detected!!", "Chronos Init..."}))
+      << "a new one is made for the next request";
+  world.frame(1.0f / 60);
+  EXPECT_EQ(ran, 1);
 }
 
 TEST_F(ServicesTest, VeskHonoursTheDebugFlag) {

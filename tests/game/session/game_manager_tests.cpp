@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
 
+#include "engine/audio/audio.h"
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
+#include "game/av/AudioManager.h"
+#include "game/core/Const.h"
+#include "game/core/SFX.h"
 #include "game/gameplay/PlayerMovement.h"
 #include "game/session/PrefStoreExt.h"
 #include "game/ui/UIManager.h"
@@ -256,6 +263,15 @@ TEST_F(SessionTest, WithEveryHouseBuiltTheOutlineIsDrawnFromTheEight) {
   }
 }
 
+TEST_F(SessionTest, AStageLoadNamesTheStagesPathInTheLog) {
+  gm->SetLevel(7);
+  ax::LogCapture logs;
+  boot();
+  auto warnings = logs.texts(ax::LogLevel::Warning);
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Prefabs/Stages/Stage7"), 1)
+      << "the path alone, once per load";
+}
+
 TEST_F(SessionTest, AMissingStageIsLoggedAndNothingIsBuilt) {
   gm->SetLevel(21);
   std::filesystem::remove_all(assets.dir() + "/Prefabs/Stages");
@@ -416,6 +432,51 @@ TEST_F(FinishTest, AWinWithABuildPutsTheHouseUpFirst) {
   EXPECT_NEAR(w.levelUp, 8.5, 2 * kFrame);
   EXPECT_GE(gm->TempMoney(), 200);
   EXPECT_LE(gm->TempMoney(), 499);
+}
+
+TEST_F(FinishTest, TheBuildSoundLoopsWhileTheHouseGoesUpAndStopsAfterFourSeconds) {
+  {
+    ax::LogCapture quiet;
+    ax::Audio::open(true);  // silent, but sources still keep time
+  }
+  AudioManager* am = AudioManager::Instance();
+  {
+    ax::LogCapture quiet;  // this asset root has no clips: the preload only makes the sources
+    ax::TaskHandle h = am->startTask(am->Preload());
+    ASSERT_TRUE(world.runUntil([&] { return !h.running(); }, 200));
+  }
+  ASSERT_EQ(am->SFXClip.size(), static_cast<size_t>(Const::TOTAL_SFX));
+  am->SFXClip[static_cast<size_t>(SFX::BUILD)] =
+      ax::AudioClip::fromSamples(std::vector<int16_t>(4410, 0), 44100, 1, "Construction");
+  boot();
+  gm->FinishGame(true, 0, true);
+  ax::AudioSource* build = am->audioSourceBuild.get();
+  ASSERT_NE(build, nullptr);
+  EXPECT_TRUE(build->isPlaying());
+  EXPECT_TRUE(build->loop);
+  world.runFor(3.8f);
+  EXPECT_TRUE(build->isPlaying()) << "still building";
+  world.runFor(0.3f);
+  EXPECT_FALSE(build->isPlaying()) << "stopped when the house stands, before the payout";
+  ax::Audio::close();
+}
+
+TEST_F(FinishTest, WithEveryHouseBuiltTheBuiltHouseIsDrawnFromTheEight) {
+  gm->SetCompletedHouse(9);
+  boot();
+  ax::Random::seed(4);
+  std::set<int> seen;
+  for (int i = 0; i < 30; ++i) {
+    gm->FinishGame(true, 0, true);
+    ASSERT_TRUE(gm->LevelController()->house);
+    std::string n = gm->LevelController()->house->gameObject()->name();
+    ASSERT_EQ(n.rfind("Finish_House_0", 0), 0u) << n;
+    seen.insert(std::stoi(n.substr(14)));
+    reload();
+  }
+  EXPECT_GT(seen.size(), 3u);
+  EXPECT_GE(*seen.begin(), 0);
+  EXPECT_LE(*seen.rbegin(), 7) << "house 8 is never drawn";
 }
 
 TEST_F(FinishTest, WinPayoutsCoverTheirWholeRange) {
