@@ -147,7 +147,7 @@ void PlayerMovement::ResetPlayer() { rb->setVelocity({0, 0, 0}); }
 void PlayerMovement::ChangeSkin(int id) {
   for (auto& s : skins)
     if (s) s->setActive(false);
-  if (id != 0 && id - 1 < static_cast<int>(skins.size()) && skins[id - 1]) skins[id - 1]->setActive(true);
+  if (id > 0 && id - 1 < static_cast<int>(skins.size()) && skins[id - 1]) skins[id - 1]->setActive(true);
 }
 
 ax::GameObject* PlayerMovement::SpawnWood() {

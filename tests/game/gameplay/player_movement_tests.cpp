@@ -181,6 +181,12 @@ TEST_F(MovementTest, ChangeSkinShowsOnlyTheChosenOutfitAndZeroShowsNone) {
     runner->ChangeSkin(id);
     for (int k = 0; k < 5; ++k) EXPECT_EQ(runner->skins[k]->activeSelf(), k == id - 1) << id << " " << k;
   }
+  // A skin number no outfit belongs to (a damaged profile) shows none rather than reading past the list.
+  for (int id : {-1, -6, 6, 100}) {
+    runner->ChangeSkin(3);
+    runner->ChangeSkin(id);
+    for (int k = 0; k < 5; ++k) EXPECT_FALSE(runner->skins[k]->activeSelf()) << id << " " << k;
+  }
 }
 
 }  // namespace

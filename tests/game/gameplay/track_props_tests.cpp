@@ -85,6 +85,12 @@ TEST_F(PropsTest, HatUsedShowsTheEquippedSkinEachTimeItsObjectIsActivated) {
   gm->SetSkinUsed(2);
   owner->setActive(true);
   EXPECT_EQ(shown(hat->skins), (std::vector<bool>{false, true, false, false, false}));
+  for (int used : {-1, -4, 6}) {
+    owner->setActive(false);
+    gm->SetSkinUsed(used);
+    owner->setActive(true);
+    EXPECT_EQ(shown(hat->skins), std::vector<bool>(5, false)) << "skin " << used << " has no outfit here";
+  }
 }
 
 TEST_F(PropsTest, ThePreviewShowsSkinsOneBasedAndHousesZeroBased) {
