@@ -17,4 +17,9 @@ bool ensureDir(const std::string& dir, std::string* whyNot = nullptr);
 /// an existing file. Logs nothing: on failure the reason goes to *whyNot when given.
 bool writeNewFile(const std::string& path, std::string_view bytes, std::string* whyNot = nullptr);
 
+/// Appends the bytes to a file (created when missing, mode 0600) and flushes them to the
+/// kernel before returning; for logs a person reads later. Logs nothing: on failure the reason
+/// goes to *whyNot when given.
+bool appendToFile(const std::string& path, std::string_view bytes, std::string* whyNot = nullptr);
+
 }  // namespace ax

@@ -12,13 +12,10 @@ namespace {
 const bool reset = [] {
   ax::World::onWorldCreated([] {
     Chronos::chronosInit = false;
-    Chronos::ResetForNewWorld();
   });
   return true;
 }();
 }  // namespace
-
-void Chronos::ResetForNewWorld() { instance_ = nullptr; }
 
 void Chronos::onAwake() {
   if (instance_ && instance_.get() != this) {

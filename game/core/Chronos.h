@@ -15,8 +15,6 @@ class Chronos : public ax::Component {
   static bool chronosInit;
 
   void onAwake() override;
-  /// Forgets the instance of an earlier world (ids of two worlds must never meet).
-  static void ResetForNewWorld();
 
  private:
   static void CheckInit();

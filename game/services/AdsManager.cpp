@@ -5,6 +5,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/data_dir.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/registry_fields.h"
 #include "game/core/Vesk.h"
@@ -49,15 +50,8 @@ void AdsManager::SendAnalyticsEvent(const std::string& name, const std::string& 
     Vesk::Log("analytics " + line);
     return;
   }
-  // Opened per event: events are few, and each line is on disk before the next frame.
-  std::FILE* f = std::fopen(path.c_str(), "a");
-  if (!f) {
-    Vesk::LogWarning("analytics: cannot open " + path + "; event " + line + " is lost");
-    return;
-  }
-  line += '\n';
-  bool ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) Vesk::LogWarning("analytics: writing " + path + " failed; event " + line + " may be lost");
+  // Appended per event: events are few, and each line is written out before the next frame.
+  std::string why;
+  bool ok = ax::appendToFile(path, line + '\n', &why);
+  if (!ok) Vesk::LogWarning("analytics: " + why + "; event " + line + " is lost");
 }

@@ -86,3 +86,18 @@ TEST(DataDir, WriteNewFileNeverReplacesAFile) {
   EXPECT_EQ(axtest::readFile(dir / "kept.json"), bytes);
   EXPECT_FALSE(ax::writeNewFile(dir / "missing/kept.json", "x"));
 }
+
+TEST(DataDir, AppendToFileKeepsEarlierLinesAndSaysWhyItFails) {
+  axtest::TempDir dir;
+  std::string log = dir / "analytics.jsonl";
+  ASSERT_TRUE(ax::appendToFile(log, "one\n"));
+  ASSERT_TRUE(ax::appendToFile(log, "two\n"));
+  EXPECT_EQ(axtest::readFile(log), "one\ntwo\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(log.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new log is the player's alone";
+  std::string why;
+  EXPECT_FALSE(ax::appendToFile(dir / "missing/analytics.jsonl", "x", &why));
+  EXPECT_NE(why.find("missing/analytics.jsonl"), std::string::npos) << why;
+  EXPECT_FALSE(ax::appendToFile(dir.str(), "x", &why)) << "a folder is not a log";
+}

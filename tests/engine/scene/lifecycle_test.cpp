@@ -116,6 +116,18 @@ TEST_F(LifecycleTest, ASlotReusedByANewObjectDoesNotReviveOldHandles) {
   EXPECT_TRUE(Ref<GameObject>(b));
 }
 
+TEST(WorldIds, AHandleKeptFromAnEarlierWorldNamesNothingInALaterOne) {
+  Ref<GameObject> kept;
+  {
+    World first;
+    kept = first.createObject("old");
+  }
+  World second;
+  GameObject* fresh = second.createObject("new");
+  EXPECT_EQ(kept.id().index, fresh->id().index) << "both worlds hand out the same first slot";
+  EXPECT_FALSE(kept) << "but an id of the first world never names an object of the second";
+}
+
 namespace {
 class Faulty : public Component {
  public:

@@ -19,6 +19,7 @@
 #include "game/session/GameManager.h"
 #include "game/session/UserData.h"
 #include "tests/engine/prefs/prefs_test_util.h"
+#include "tests/support/real_assets.h"
 #include "tests/support/temp_assets.h"
 
 using namespace ax;
@@ -34,22 +35,13 @@ const char* const kClipNames[Const::TOTAL_SFX] = {
 class AudioManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    previousRoot = AssetStore::root();
-    AssetStore::setRoot(AX_ASSETS_DIR);
-    AssetStore::clearCache();
-    ASSERT_TRUE(PrefStore::openMain(dir.str()));
+    ASSERT_TRUE(assets.profileOpen());
     openAudio();
     Audio::resetPlays();
     am = AudioManager::Instance();
     ASSERT_NE(am, nullptr);
   }
-  void TearDown() override {
-    Audio::close();
-    PrefStore::closeMain();
-    PrefStore::main().deleteAll();
-    AssetStore::drain();
-    AssetStore::setRoot(previousRoot);
-  }
+  void TearDown() override { Audio::close(); }
   virtual void openAudio() {
     LogCapture quiet;
     Audio::open(true);
@@ -68,8 +60,7 @@ class AudioManagerTest : public ::testing::Test {
   }
 
   World world;
-  axtest::TempDir dir;
-  std::string previousRoot;
+  axtest::RealAssets assets;
   AudioManager* am = nullptr;
 };
 

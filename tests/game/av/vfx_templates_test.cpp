@@ -15,7 +15,7 @@
 #include "game/core/Const.h"
 #include "game/gameplay/NeedWood.h"
 #include "game/session/GameManager.h"
-#include "tests/engine/prefs/prefs_test_util.h"
+#include "tests/support/real_assets.h"
 
 using namespace ax;
 
@@ -48,26 +48,14 @@ std::string withoutTags(const std::string& s) {
 
 class VfxTemplates : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previousRoot = AssetStore::root();
-    AssetStore::setRoot(AX_ASSETS_DIR);
-    AssetStore::clearCache();
-    ASSERT_TRUE(PrefStore::openMain(dir.str()));
-  }
-  void TearDown() override {
-    PrefStore::closeMain();
-    PrefStore::main().deleteAll();
-    AssetStore::drain();
-    AssetStore::setRoot(previousRoot);
-  }
+  void SetUp() override { ASSERT_TRUE(assets.profileOpen()); }
   GameObject* spawn(const Effect& e, Transform* parent) {
     GameObject* t = AssetStore::loadTemplate(Const::PARTICLE_PATH + e.name);
     return t ? world.instantiate(t, parent) : nullptr;
   }
 
   World world;
-  axtest::TempDir dir;
-  std::string previousRoot;
+  axtest::RealAssets assets;
 };
 
 TEST_F(VfxTemplates, EveryRequestedNameLoadsCleanly) {

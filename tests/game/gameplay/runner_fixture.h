@@ -16,7 +16,6 @@
 #include "engine/render/material.h"
 #include "engine/scene/animator.h"
 #include "engine/scene/world.h"
-#include "game/core/Chronos.h"
 #include "game/gameplay/CutTree.h"
 #include "game/gameplay/PlayerMovement.h"
 #include "game/session/GameManager.h"
@@ -29,9 +28,6 @@ class RunnerTest : public ::testing::Test {
   static constexpr float kFrame = 1.0f / 60.0f;
 
   void SetUp() override {
-    // Chronos keeps its instance across worlds; made first, it takes the same slot in every
-    // test's world, so the instance left by the previous test names this one.
-    world.createObject("[UTILITY]Chronos")->addComponent<Chronos>();
     previousRoot = ax::AssetStore::root();
     ax::AssetStore::setRoot(AX_ASSETS_DIR);
     ax::AssetStore::clearCache();

@@ -14,7 +14,6 @@
 #include "engine/prefs/pref_store.h"
 #include "engine/render/material.h"
 #include "engine/scene/world.h"
-#include "game/core/Chronos.h"
 #include "game/session/CameraMovement.h"
 #include "game/session/GameManager.h"
 #include "game/session/LevelController.h"
@@ -27,9 +26,6 @@ class SessionTest : public ::testing::Test {
   static constexpr float kFinishZ = 100.0f;
 
   void SetUp() override {
-    // Chronos keeps its instance across worlds; made first, it takes the same slot in every
-    // test's world, so the instance left by the previous test names this one.
-    world.createObject("[UTILITY]Chronos")->addComponent<Chronos>();
     ASSERT_TRUE(ax::PrefStore::openMain(dir.str()));
     for (int s = 1; s <= 20; ++s) writeStage(s);
     for (int h = 0; h <= 8; ++h) {
