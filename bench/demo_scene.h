@@ -61,8 +61,8 @@ struct Scene {
   int dynamics = 0;
 };
 
-inline ax::GameObject* block(ax::World& w, const char* name, ax::Vec3 pos, ax::Vec3 size, ax::Color colour,
-                             int layer, const std::shared_ptr<ax::Mesh>& cube) {
+inline ax::GameObject* block(ax::World& w, const char* name, ax::Vec3 pos, ax::Vec3 size, ax::Color colour, int layer,
+                             const std::shared_ptr<ax::Mesh>& cube) {
   auto* go = w.createObject(name);
   go->setLayer(layer);
   go->transform()->setPosition(pos);
@@ -92,8 +92,8 @@ inline Scene build(ax::World& w, int drops = 40, uint64_t seed = 1) {
   }
   for (int i = 0; i < drops; ++i, ++s.dynamics) {
     auto* go = w.createObject("Drop");
-    go->transform()->setPosition({ax::Random::range(-2.5f, 2.5f), ax::Random::range(3.0f, 12.0f),
-                                  ax::Random::range(5.0f, 60.0f)});
+    go->transform()->setPosition(
+        {ax::Random::range(-2.5f, 2.5f), ax::Random::range(3.0f, 12.0f), ax::Random::range(5.0f, 60.0f)});
     bool round = i % 2 == 0;
     if (round) go->addComponent<ax::SphereCollider>();
     else go->addComponent<ax::BoxCollider>();

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/demo_scene.h"
 #include "engine/core/random.h"
 #include "engine/physics/physics_world.h"
-#include "bench/demo_scene.h"
 
 namespace {
 
@@ -46,7 +46,8 @@ struct Stage {
   Stage() {
     Random::seed(7);
     // 20 track pieces, 140 trees, 139 obstacles and the finish line: 300 statics.
-    for (int i = 0; i < 20; ++i) add(ColliderGeometry::box({6, 1, 10}), {0, -0.5f, 5.0f + 10.0f * float(i)}, kGroundLayer);
+    for (int i = 0; i < 20; ++i)
+      add(ColliderGeometry::box({6, 1, 10}), {0, -0.5f, 5.0f + 10.0f * float(i)}, kGroundLayer);
     for (int i = 0; i < 140; ++i) {
       Vec3 p{Random::range(-2.6f, 2.6f), 1.0f, Random::range(8.0f, kTrackLength - 5)};
       add(ColliderGeometry::capsule(0.25f, 2.0f), p, kObstacleLayer);

@@ -18,7 +18,8 @@ class ScratchDir {
  public:
   ScratchDir() {
     const char* base = std::getenv("AX_BENCH_DIR");
-    std::string pattern = (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) / "axbench-XXXXXX";
+    std::string pattern =
+        (base ? std::filesystem::path(base) : std::filesystem::temp_directory_path()) / "axbench-XXXXXX";
     if (::mkdtemp(pattern.data())) path = pattern;
   }
   ~ScratchDir() {

@@ -41,8 +41,8 @@ struct Stage {
     for (int i = 0; i < 2000; ++i) {
       Vec3 size{Random::range(0.3f, 2.0f), Random::range(0.3f, 3.0f), Random::range(0.3f, 2.0f)};
       Vec3 pos{Random::range(-6.0f, 6.0f), size.y * 0.5f, Random::range(0.0f, 300.0f)};
-      boxes.push_back({size_t(i) % materials.size(),
-                       Mat4::trs(pos, Quat::euler(0, Random::range(0.0f, 90.0f), 0), size)});
+      boxes.push_back(
+          {size_t(i) % materials.size(), Mat4::trs(pos, Quat::euler(0, Random::range(0.0f, 90.0f), 0), size)});
     }
     RenderSettings s;
     s.fog = true;

@@ -192,13 +192,14 @@ std::string AssetStore::defaultRoot(const std::string& argv0) {
 
 bool AssetStore::isSafePath(std::string_view path) {
   if (path.empty() || path.size() > 1024) return false;
-  if (path.front() == '/' || path.find('\\') != std::string_view::npos ||
-      path.find('\0') != std::string_view::npos || path.find(':') != std::string_view::npos)
+  if (path.front() == '/' || path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos ||
+      path.find(':') != std::string_view::npos)
     return false;
   size_t start = 0;
   while (start <= path.size()) {
     size_t slash = path.find('/', start);
-    std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
+    std::string_view part =
+        path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (part.empty() || part == "." || part == "..") return false;
     for (unsigned char ch : part)
       if (ch < 0x20) return false;
@@ -259,8 +260,7 @@ void AssetStore::provideErased(std::type_index type, const std::string& path, st
 }
 
 std::shared_ptr<void> AssetStore::decodeErased(std::type_index type, const std::string& path,
-                                               const std::vector<uint8_t>& bytes, std::string& error,
-                                               bool& wrongKind) {
+                                               const std::vector<uint8_t>& bytes, std::string& error, bool& wrongKind) {
   wrongKind = false;
   auto it = kinds().find(type);
   if (it == kinds().end()) {
@@ -359,7 +359,8 @@ bool AssetRequest::isDone() const {
   bool wrongKind = false;
   j.asset = AssetStore::decodeErased(j.type, j.path, *j.bytes, error, wrongKind);
   if (j.asset) cache().assets[key] = j.asset;
-  else if (!wrongKind) log::warning("asset \"" + AssetStore::root() + "/" + j.path + j.ending + "\" cannot be used: " + error);
+  else if (!wrongKind)
+    log::warning("asset \"" + AssetStore::root() + "/" + j.path + j.ending + "\" cannot be used: " + error);
   return true;
 }
 

@@ -21,8 +21,8 @@ class AssetStore;
 
 /// Decodes the bytes of one file into an asset; nullptr with a reason on bad data.
 template <class A>
-using AssetDecoder = std::function<std::shared_ptr<A>(const std::vector<uint8_t>& bytes, const std::string& path,
-                                                      std::string& error)>;
+using AssetDecoder =
+    std::function<std::shared_ptr<A>(const std::vector<uint8_t>& bytes, const std::string& path, std::string& error)>;
 
 struct AsyncLoad;
 
@@ -104,8 +104,7 @@ class AssetStore {
   /// Builds a template from already read bytes (main thread); nullptr with a reason.
   static GameObject* buildTemplate(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
   static std::shared_ptr<void> decodeErased(std::type_index type, const std::string& path,
-                                            const std::vector<uint8_t>& bytes, std::string& error,
-                                            bool& wrongKind);
+                                            const std::vector<uint8_t>& bytes, std::string& error, bool& wrongKind);
   static std::string endingOf(std::type_index type);
   /// loadTemplate for nested templates: chain lists the templates being built (cycle check).
   static GameObject* loadTemplateChained(const std::string& path, const std::vector<std::string>& chain,

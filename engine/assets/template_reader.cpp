@@ -25,8 +25,7 @@ GameObject* TemplateReader::loadTemplate(const std::string& path, std::string& e
   return AssetStore::loadTemplateChained(path, chain, error);
 }
 
-std::shared_ptr<void> TemplateReader::inlineErased(std::type_index type, const nlohmann::json& j,
-                                                   std::string& error) {
+std::shared_ptr<void> TemplateReader::inlineErased(std::type_index type, const nlohmann::json& j, std::string& error) {
   nlohmann::json copy = j;
   std::string ending = AssetStore::endingOf(type);
   if (ending != ".json") {
@@ -62,8 +61,8 @@ GameObject* TemplateReader::buildObject(const nlohmann::json& node, GameObject* 
     return nullptr;
   }
   for (auto it = node.begin(); it != node.end(); ++it) {
-    static const char* known[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                  "components", "children", "template", "hidden"};
+    static const char* known[] = {"name",  "tag",        "layer",    "active",   "position", "rotation",
+                                  "scale", "components", "children", "template", "hidden"};
     if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return it.key() == k; }) ==
         std::end(known)) {
       error = where + ": unknown member '" + it.key() + "'";
@@ -143,7 +142,8 @@ GameObject* TemplateReader::buildObject(const nlohmann::json& node, GameObject* 
       for (auto it = c.begin(); it != c.end(); ++it) {
         if (it.key() == "type") continue;
         if (it.key() == "enabled") {
-          if (!it.value().is_boolean()) return error = here + ": " + typeName + ".enabled must be true or false", nullptr;
+          if (!it.value().is_boolean())
+            return error = here + ": " + typeName + ".enabled must be true or false", nullptr;
           comp->setEnabled(it.value().get<bool>());
           continue;
         }

@@ -46,8 +46,7 @@ class TemplateReader {
   }
 
  private:
-  GameObject* buildObject(const nlohmann::json& node, GameObject* parent, const std::string& where,
-                          std::string& error);
+  GameObject* buildObject(const nlohmann::json& node, GameObject* parent, const std::string& where, std::string& error);
   std::shared_ptr<void> inlineErased(std::type_index type, const nlohmann::json& j, std::string& error);
   struct Pending {
     std::string path;

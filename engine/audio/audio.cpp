@@ -114,9 +114,8 @@ bool convert(const AudioClip& clip, bool looped, std::vector<uint8_t>& out) {
     const size_t src = (f + frames * (pad / frames + 1) - pad) % frames;
     std::memcpy(&input[f * ch], &mapped[src * ch], ch * sizeof(int16_t));
   }
-  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(d.channels),
-                                               clip.sampleRate(), AUDIO_S16SYS,
-                                               static_cast<Uint8>(d.channels), d.rate);
+  SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(d.channels), clip.sampleRate(),
+                                               AUDIO_S16SYS, static_cast<Uint8>(d.channels), d.rate);
   if (!stream) return false;
   std::vector<uint8_t> all;
   bool ok = SDL_AudioStreamPut(stream, input.data(), static_cast<int>(input.size() * sizeof(int16_t))) == 0 &&
@@ -128,9 +127,9 @@ bool convert(const AudioClip& clip, bool looped, std::vector<uint8_t>& out) {
   }
   SDL_FreeAudioStream(stream);
   const auto scaled = [&](size_t n) {
-    return static_cast<size_t>((static_cast<uint64_t>(n) * static_cast<uint64_t>(d.rate) +
-                                static_cast<uint64_t>(clip.sampleRate()) / 2) /
-                               static_cast<uint64_t>(clip.sampleRate()));
+    return static_cast<size_t>(
+        (static_cast<uint64_t>(n) * static_cast<uint64_t>(d.rate) + static_cast<uint64_t>(clip.sampleRate()) / 2) /
+        static_cast<uint64_t>(clip.sampleRate()));
   };
   const size_t frameBytes = ch * sizeof(int16_t);
   const size_t skip = scaled(pad) * frameBytes;
@@ -171,8 +170,7 @@ bool Audio::open(bool headless) {
     return false;
   }
   if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, kBufferFrames, nullptr, 0) != 0) {
-    log::warning(std::string("audio: cannot open the sound device (") + Mix_GetError() +
-                 "), running silent");
+    log::warning(std::string("audio: cannot open the sound device (") + Mix_GetError() + "), running silent");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
@@ -284,8 +282,7 @@ uint64_t Audio::generation() { return device().generation; }
 
 bool Audio::live(const Ticket& t) {
   const Device& d = device();
-  return d.open && t.channel >= 0 && t.generation == d.generation &&
-         static_cast<size_t>(t.channel) < d.owner.size() &&
+  return d.open && t.channel >= 0 && t.generation == d.generation && static_cast<size_t>(t.channel) < d.owner.size() &&
          d.owner[static_cast<size_t>(t.channel)] == t.serial && Mix_Playing(t.channel) != 0;
 }
 

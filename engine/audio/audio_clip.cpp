@@ -19,8 +19,8 @@ constexpr int kMaxRate = 384000;
 
 uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t readU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
 }
 void putU16(std::vector<uint8_t>& out, uint32_t v) {
   out.push_back(static_cast<uint8_t>(v & 0xff));
@@ -53,10 +53,14 @@ int16_t toS16(const uint8_t* p, const Format& f) {
     return static_cast<int16_t>(std::lround(v * 32767.0f));
   }
   switch (f.bits) {
-    case 8: return static_cast<int16_t>((static_cast<int>(p[0]) - 128) * 256);
-    case 16: return static_cast<int16_t>(readU16(p));
-    case 24: return static_cast<int16_t>(readU16(p + 1));
-    default: return static_cast<int16_t>(readU16(p + 2));
+    case 8:
+      return static_cast<int16_t>((static_cast<int>(p[0]) - 128) * 256);
+    case 16:
+      return static_cast<int16_t>(readU16(p));
+    case 24:
+      return static_cast<int16_t>(readU16(p + 1));
+    default:
+      return static_cast<int16_t>(readU16(p + 2));
   }
 }
 
@@ -82,37 +86,33 @@ std::optional<std::string> parseFormat(const uint8_t* p, uint32_t size, Format& 
   } else {
     return "unsupported encoding " + std::to_string(tag) + " (only PCM and float)";
   }
-  if (f.channels < 1 || f.channels > kMaxChannels)
-    return "unsupported channel count " + std::to_string(f.channels);
-  if (f.rate < kMinRate || f.rate > kMaxRate)
-    return "unsupported sample rate " + std::to_string(f.rate);
+  if (f.channels < 1 || f.channels > kMaxChannels) return "unsupported channel count " + std::to_string(f.channels);
+  if (f.rate < kMinRate || f.rate > kMaxRate) return "unsupported sample rate " + std::to_string(f.rate);
   if (f.blockAlign != f.channels * (f.bits / 8))
-    return "block align " + std::to_string(f.blockAlign) + " does not match " +
-           std::to_string(f.channels) + " channels of " + std::to_string(f.bits) + " bits";
+    return "block align " + std::to_string(f.blockAlign) + " does not match " + std::to_string(f.channels) +
+           " channels of " + std::to_string(f.bits) + " bits";
   return std::nullopt;
 }
 
 }  // namespace
 
 AudioClip::AudioClip(std::vector<int16_t> samples, int sampleRate, int channels, std::string name)
-    : name_(std::move(name)), sampleRate_(sampleRate), channels_(channels),
-      samples_(std::move(samples)) {}
+    : name_(std::move(name)), sampleRate_(sampleRate), channels_(channels), samples_(std::move(samples)) {}
 
 AudioClip::~AudioClip() = default;
 
-std::shared_ptr<AudioClip> AudioClip::fromSamples(std::vector<int16_t> interleaved, int sampleRate,
-                                                  int channels, std::string name) {
+std::shared_ptr<AudioClip> AudioClip::fromSamples(std::vector<int16_t> interleaved, int sampleRate, int channels,
+                                                  std::string name) {
   if (channels < 1 || channels > kMaxChannels || sampleRate < kMinRate || sampleRate > kMaxRate) {
-    log::warning("audio: clip '" + name + "' has an unsupported shape (" +
-                 std::to_string(channels) + " channels at " + std::to_string(sampleRate) + " Hz)");
+    log::warning("audio: clip '" + name + "' has an unsupported shape (" + std::to_string(channels) + " channels at " +
+                 std::to_string(sampleRate) + " Hz)");
     return nullptr;
   }
   if (interleaved.empty() || interleaved.size() % static_cast<size_t>(channels) != 0) {
     log::warning("audio: clip '" + name + "' has no whole sample frames");
     return nullptr;
   }
-  return std::shared_ptr<AudioClip>(
-      new AudioClip(std::move(interleaved), sampleRate, channels, std::move(name)));
+  return std::shared_ptr<AudioClip>(new AudioClip(std::move(interleaved), sampleRate, channels, std::move(name)));
 }
 
 std::shared_ptr<AudioClip> AudioClip::fromWav(const std::vector<uint8_t>& bytes, std::string name) {
@@ -120,8 +120,7 @@ std::shared_ptr<AudioClip> AudioClip::fromWav(const std::vector<uint8_t>& bytes,
     log::warning("audio: clip '" + name + "' is not a usable WAV file: " + why);
     return nullptr;
   };
-  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
-      std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+  if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
     return fail("no RIFF/WAVE header");
 
   // Chunks may come in any order and the RIFF size is often wrong; walk what is there.
@@ -144,8 +143,7 @@ std::shared_ptr<AudioClip> AudioClip::fromWav(const std::vector<uint8_t>& bytes,
         dataSize = std::min<size_t>(size, room);
       }
     } else if (size > room) {
-      return fail("chunk '" + std::string(reinterpret_cast<const char*>(head), 4) +
-                  "' runs past the end of the file");
+      return fail("chunk '" + std::string(reinterpret_cast<const char*>(head), 4) + "' runs past the end of the file");
     } else if (std::memcmp(head, "fmt ", 4) == 0 && !fmt) {
       fmt = head + 8;
       fmtSize = size;
@@ -161,8 +159,8 @@ std::shared_ptr<AudioClip> AudioClip::fromWav(const std::vector<uint8_t>& bytes,
   const size_t frames = dataSize / static_cast<size_t>(f.blockAlign);
   if (frames == 0) return fail("no sample frames");
   if (truncated)
-    log::warning("audio: clip '" + name + "' has a data chunk longer than the file; using " +
-                 std::to_string(frames) + " frames");
+    log::warning("audio: clip '" + name + "' has a data chunk longer than the file; using " + std::to_string(frames) +
+                 " frames");
 
   std::vector<int16_t> samples(frames * static_cast<size_t>(f.channels));
   const size_t width = static_cast<size_t>(f.bits / 8);

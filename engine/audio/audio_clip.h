@@ -17,8 +17,8 @@ class AudioClip {
   /// Reads and decodes a WAV file from disk; the clip is named after the file's stem.
   static std::shared_ptr<AudioClip> fromFile(const std::string& path);
   /// Wraps interleaved samples; nullptr (with a warning) when the shape is invalid or empty.
-  static std::shared_ptr<AudioClip> fromSamples(std::vector<int16_t> interleaved, int sampleRate,
-                                                int channels, std::string name);
+  static std::shared_ptr<AudioClip> fromSamples(std::vector<int16_t> interleaved, int sampleRate, int channels,
+                                                std::string name);
 
   AudioClip(const AudioClip&) = delete;
   AudioClip& operator=(const AudioClip&) = delete;

@@ -114,8 +114,8 @@ void AudioVoice::playOneShot(const std::shared_ptr<AudioClip>& clip, float volum
 }
 
 int AudioVoice::activeOneShots() const {
-  return static_cast<int>(std::count_if(impl_->oneShots.begin(), impl_->oneShots.end(),
-                                        [](const Impl::Sound& s) { return s.alive(); }));
+  return static_cast<int>(
+      std::count_if(impl_->oneShots.begin(), impl_->oneShots.end(), [](const Impl::Sound& s) { return s.alive(); }));
 }
 
 }  // namespace ax

@@ -27,9 +27,12 @@ std::vector<LogLine>& storeOf(const LogCapture* c) {
 std::atomic<bool> quiet{false};
 const char* prefix(LogLevel l) {
   switch (l) {
-    case LogLevel::Info: return "[info] ";
-    case LogLevel::Warning: return "[warning] ";
-    case LogLevel::Error: return "[error] ";
+    case LogLevel::Info:
+      return "[info] ";
+    case LogLevel::Warning:
+      return "[warning] ";
+    case LogLevel::Error:
+      return "[error] ";
   }
   return "";
 }
@@ -68,8 +71,7 @@ LogCapture::~LogCapture() {
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
   quiet = prevQuiet_;
   std::lock_guard s(storeMutex);
-  stores.erase(std::remove_if(stores.begin(), stores.end(), [&](auto& p) { return p.first == this; }),
-               stores.end());
+  stores.erase(std::remove_if(stores.begin(), stores.end(), [&](auto& p) { return p.first == this; }), stores.end());
 }
 
 void LogCapture::push(LogLevel level, std::string_view text) {

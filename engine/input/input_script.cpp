@@ -54,20 +54,27 @@ bool InputScript::parse(const std::string& text, std::string& error) {
 }
 
 void InputScript::add(Event e) {
-  auto at = std::upper_bound(events_.begin(), events_.end(), e.frame,
-                             [](long f, const Event& x) { return f < x.frame; });
+  auto at =
+      std::upper_bound(events_.begin(), events_.end(), e.frame, [](long f, const Event& x) { return f < x.frame; });
   events_.insert(at, e);
 }
 
 void InputScript::feed(long frame) const {
-  auto it = std::lower_bound(events_.begin(), events_.end(), frame,
-                             [](const Event& x, long f) { return x.frame < f; });
+  auto it = std::lower_bound(events_.begin(), events_.end(), frame, [](const Event& x, long f) { return x.frame < f; });
   for (; it != events_.end() && it->frame == frame; ++it) {
     switch (it->kind) {
-      case Kind::Down: Input::feedPointerDown(0, it->pos); break;
-      case Kind::Move: Input::feedPointerMove(0, it->pos); break;
-      case Kind::Up: Input::feedPointerUp(0, it->pos); break;
-      case Kind::Back: Input::feedBack(); break;
+      case Kind::Down:
+        Input::feedPointerDown(0, it->pos);
+        break;
+      case Kind::Move:
+        Input::feedPointerMove(0, it->pos);
+        break;
+      case Kind::Up:
+        Input::feedPointerUp(0, it->pos);
+        break;
+      case Kind::Back:
+        Input::feedBack();
+        break;
     }
   }
 }

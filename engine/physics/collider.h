@@ -75,9 +75,7 @@ class CapsuleCollider : public Collider {
   float radius = 0.5f;
   float height = 2.0f;  // end to end, caps included
   int direction = 1;    // 0 = x, 1 = y, 2 = z
-  ColliderGeometry geometry() const override {
-    return ColliderGeometry::capsule(radius, height, center, direction);
-  }
+  ColliderGeometry geometry() const override { return ColliderGeometry::capsule(radius, height, center, direction); }
 };
 
 }  // namespace ax

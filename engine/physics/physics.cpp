@@ -5,8 +5,7 @@
 
 namespace ax {
 
-std::vector<Collider*> Physics::OverlapSphere(Vec3 position, float radius, uint32_t layerMask,
-                                              QueryTriggers triggers) {
+std::vector<Collider*> Physics::OverlapSphere(Vec3 position, float radius, uint32_t layerMask, QueryTriggers triggers) {
   std::vector<Collider*> out;
   PhysicsSystem* s = PhysicsSystem::current();
   if (!s) return out;

@@ -51,7 +51,7 @@ class PhysicsSystem : public WorldSystem {
   void compact();
 
   PhysicsWorld physics_;
-  std::vector<Rigidbody*> bodies_;     // in the order they came to life; null once gone
+  std::vector<Rigidbody*> bodies_;  // in the order they came to life; null once gone
   std::vector<Collider*> colliders_;
   bool attachmentsDirty_ = false;
   bool listsDirty_ = false;

@@ -69,15 +69,13 @@ enum class ColliderShape : uint8_t { Box, Sphere, Capsule };
 /// A collider's shape in its object's local space, before the object's scale.
 struct ColliderGeometry {
   ColliderShape shape = ColliderShape::Box;
-  Vec3 center{};           // offset from the object's origin
-  Vec3 size{1, 1, 1};      // box: full edge lengths
-  float radius = 0.5f;     // sphere and capsule
-  float height = 2.0f;     // capsule: end to end, caps included
-  int direction = 1;       // capsule axis: 0 = x, 1 = y, 2 = z
+  Vec3 center{};        // offset from the object's origin
+  Vec3 size{1, 1, 1};   // box: full edge lengths
+  float radius = 0.5f;  // sphere and capsule
+  float height = 2.0f;  // capsule: end to end, caps included
+  int direction = 1;    // capsule axis: 0 = x, 1 = y, 2 = z
 
-  static ColliderGeometry box(Vec3 size, Vec3 center = {}) {
-    return {ColliderShape::Box, center, size, 0.5f, 2.0f, 1};
-  }
+  static ColliderGeometry box(Vec3 size, Vec3 center = {}) { return {ColliderShape::Box, center, size, 0.5f, 2.0f, 1}; }
   static ColliderGeometry sphere(float radius, Vec3 center = {}) {
     return {ColliderShape::Sphere, center, {1, 1, 1}, radius, 2.0f, 1};
   }

@@ -1,7 +1,7 @@
 #include "engine/physics/physics_world.h"
 
-#include <btBulletDynamicsCommon.h>
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
+#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <array>
@@ -23,15 +23,13 @@ bool finite(Vec3 v) { return finite(v.x) && finite(v.y) && finite(v.z); }
 bool finite(Quat q) { return finite(q.x) && finite(q.y) && finite(q.z) && finite(q.w); }
 bool usableRotation(Quat q) { return finite(q) && (q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w) > 1e-12f; }
 
-void fail(const char* where, const std::string& what) {
-  log::error(std::string("physics: ") + where + ": " + what);
-}
+void fail(const char* where, const std::string& what) { log::error(std::string("physics: ") + where + ": " + what); }
 
 // What a Bullet collision object stands for (its user index); user index 2 is the slot.
 enum ObjectKind : int { kStaticCollider = 1, kAttachedTrigger = 2, kBodyObject = 3 };
 
-constexpr float kMinExtent = 1e-3f;   // smallest half size or radius a shape gets
-constexpr float kBoxMargin = 0.04f;   // Bullet's default, lowered for thin boxes
+constexpr float kMinExtent = 1e-3f;  // smallest half size or radius a shape gets
+constexpr float kBoxMargin = 0.04f;  // Bullet's default, lowered for thin boxes
 constexpr float kMaxRayLength = 1e6f;
 // Bullet's resting contacts blink out for a step now and then (a body settling
 // exactly onto a face): a touch missing for up to this many steps goes on.
@@ -184,20 +182,20 @@ struct PhysicsWorld::Impl {
     btTransform world;  // the shape's frame in the world, kept current for queries
     btVector3 halfExtents{0, 0, 0};
     float radius = 0.0f;
-    float halfHeight = 0.0f;  // capsule: half the length of its segment
+    float halfHeight = 0.0f;                           // capsule: half the length of its segment
     btVector3 boundsMin{0, 0, 0}, boundsMax{0, 0, 0};  // world bounds of the shape
 
     // Query bookkeeping (static colliders only).
     uint8_t home = kHomeNone;
-    bool mover = false;        // moved by hand after joining the grid
-    bool listedLoose = false;  // has an entry in grid.loose
+    bool mover = false;                      // moved by hand after joining the grid
+    bool listedLoose = false;                // has an entry in grid.loose
     std::array<int, 4> cells{0, 0, -1, -1};  // grid cells it is listed in (x0, z0, x1, z1); none: big
   };
 
   // Four grid entries: what a query checks before it looks at the colliders themselves.
   struct GridBlock {
-    F4 lo[3], hi[3];  // bounds, per axis
-    I4 layerBit;      // 0 for an empty lane or a collider that left the grid
+    F4 lo[3], hi[3];   // bounds, per axis
+    I4 layerBit;       // 0 for an empty lane or a collider that left the grid
     uint32_t slot[4];  // top bit: a trigger
   };
   static constexpr uint32_t kTriggerBit = 1u << 31;
@@ -209,8 +207,8 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> offsets;   // per cell, into blocks
     std::vector<uint32_t> cellMask;  // per cell, the layers of its entries (a superset after changes)
     std::vector<GridBlock> blocks;
-    std::vector<GridBlock> big;      // members too large for the cells
-    std::vector<uint32_t> loose;    // statics outside the grid (slots)
+    std::vector<GridBlock> big;   // members too large for the cells
+    std::vector<uint32_t> loose;  // statics outside the grid (slots)
     size_t members = 0;
     size_t looseAtBuild = 0;  // movers kept out at the last rebuild
     size_t pending = 0;       // statics waiting to join at the next rebuild
@@ -270,7 +268,8 @@ struct PhysicsWorld::Impl {
           s.dynamic = !b.kinematic;
           break;
         }
-        default: break;
+        default:
+          break;
       }
       return s;
     }
@@ -338,17 +337,13 @@ struct PhysicsWorld::Impl {
       fail(where, "no body (null id)");
       return nullptr;
     }
-    if (id.index > bodies.size() || !bodies[id.index - 1].alive ||
-        bodies[id.index - 1].generation != id.generation) {
-      fail(where, "stale or unknown body id " + std::to_string(id.index) + "/" +
-                      std::to_string(id.generation));
+    if (id.index > bodies.size() || !bodies[id.index - 1].alive || bodies[id.index - 1].generation != id.generation) {
+      fail(where, "stale or unknown body id " + std::to_string(id.index) + "/" + std::to_string(id.generation));
       return nullptr;
     }
     return &bodies[id.index - 1];
   }
-  const BodySlot* body(BodyId id, const char* where) const {
-    return const_cast<Impl*>(this)->body(id, where);
-  }
+  const BodySlot* body(BodyId id, const char* where) const { return const_cast<Impl*>(this)->body(id, where); }
   ColliderSlot* collider(ColliderId id, const char* where) {
     if (id.isNull()) {
       fail(where, "no collider (null id)");
@@ -356,8 +351,7 @@ struct PhysicsWorld::Impl {
     }
     if (id.index > colliders.size() || !colliders[id.index - 1].alive ||
         colliders[id.index - 1].generation != id.generation) {
-      fail(where, "stale or unknown collider id " + std::to_string(id.index) + "/" +
-                      std::to_string(id.generation));
+      fail(where, "stale or unknown collider id " + std::to_string(id.index) + "/" + std::to_string(id.generation));
       return nullptr;
     }
     return &colliders[id.index - 1];
@@ -438,8 +432,12 @@ struct PhysicsWorld::Impl {
     const btMatrix3x3& b = t.getBasis();
     btVector3 ext;
     switch (c.geometry.shape) {
-      case ColliderShape::Box: ext = b.absolute() * c.halfExtents; break;
-      case ColliderShape::Sphere: ext = btVector3(c.radius, c.radius, c.radius); break;
+      case ColliderShape::Box:
+        ext = b.absolute() * c.halfExtents;
+        break;
+      case ColliderShape::Sphere:
+        ext = btVector3(c.radius, c.radius, c.radius);
+        break;
       case ColliderShape::Capsule:
         ext = b.getColumn(c.geometry.direction).absolute() * c.halfHeight + btVector3(c.radius, c.radius, c.radius);
         break;
@@ -448,9 +446,7 @@ struct PhysicsWorld::Impl {
     c.boundsMax = t.getOrigin() + ext;
   }
 
-  btTransform bodyTransform(const ColliderSlot& c) const {
-    return bodies[c.body - 1].rb->getWorldTransform();
-  }
+  btTransform bodyTransform(const ColliderSlot& c) const { return bodies[c.body - 1].rb->getWorldTransform(); }
 
   // Static colliders and attached triggers are objects of their own; attached
   // solids are children of their body's compound shape.
@@ -593,14 +589,16 @@ struct PhysicsWorld::Impl {
     uint32_t slot = uint32_t(o->getUserIndex2());
     switch (o->getUserIndex()) {
       case kStaticCollider:
-      case kAttachedTrigger: return int(slot);
+      case kAttachedTrigger:
+        return int(slot);
       case kBodyObject: {
         const auto& children = bodies[slot].children;
         if (childIndex >= 0 && size_t(childIndex) < children.size()) return int(children[size_t(childIndex)]);
         if (children.size() == 1) return int(children[0]);
         return -1;
       }
-      default: return -1;
+      default:
+        return -1;
     }
   }
 
@@ -614,9 +612,8 @@ struct PhysicsWorld::Impl {
         int c0 = resolve(m->getBody0(), pt.m_index0), c1 = resolve(m->getBody1(), pt.m_index1);
         if (c0 < 0 || c1 < 0 || c0 == c1) continue;
         uint64_t k0 = colliderId(uint32_t(c0)).packed(), k1 = colliderId(uint32_t(c1)).packed();
-        PairKey key{std::min(k0, k1), std::max(k0, k1),
-                    colliders[size_t(c0)].trigger || colliders[size_t(c1)].trigger, float(pt.getDistance()),
-                    (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f,
+        PairKey key{std::min(k0, k1), std::max(k0, k1), colliders[size_t(c0)].trigger || colliders[size_t(c1)].trigger,
+                    float(pt.getDistance()), (pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f,
                     // Bullet's normal points from body 1 towards body 0.
                     k0 < k1 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB};
         scratchPairs.push_back(key);
@@ -649,8 +646,8 @@ struct PhysicsWorld::Impl {
         ++prev;
         continue;
       }
-      ContactPair pair{{uint32_t(p.a >> 32), uint32_t(p.a)}, {uint32_t(p.b >> 32), uint32_t(p.b)}, toAx(p.point),
-                       toAx(p.normal)};
+      ContactPair pair{
+          {uint32_t(p.a >> 32), uint32_t(p.a)}, {uint32_t(p.b >> 32), uint32_t(p.b)}, toAx(p.point), toAx(p.normal)};
       (p.trigger ? triggerBegins : solidBegins).push_back(pair);
     }
     for (; prev != touching.end(); ++prev)
@@ -668,8 +665,7 @@ struct PhysicsWorld::Impl {
       if (!b.alive || b.kinematic) continue;
       btRigidBody* rb = b.rb.get();
       rb->setLinearVelocity(rb->getLinearVelocity() * rb->getLinearFactor() * (1.0f / (1.0f + b.drag * dt)));
-      rb->setAngularVelocity(rb->getAngularVelocity() * rb->getAngularFactor() *
-                             (1.0f / (1.0f + b.angularDrag * dt)));
+      rb->setAngularVelocity(rb->getAngularVelocity() * rb->getAngularFactor() * (1.0f / (1.0f + b.angularDrag * dt)));
     }
     world.stepSimulation(dt, 0, dt);
     for (BodySlot& b : bodies) {
@@ -852,9 +848,15 @@ struct PhysicsWorld::Impl {
     btVector3 n(0, 0, 0);
     float t = -1.0f;
     switch (c.geometry.shape) {
-      case ColliderShape::Box: t = rayBox(o, d, c.halfExtents, n); break;
-      case ColliderShape::Sphere: t = raySphere(o, d, c.radius, n); break;
-      case ColliderShape::Capsule: t = rayCapsule(o, d, c.radius, c.halfHeight, c.geometry.direction, n); break;
+      case ColliderShape::Box:
+        t = rayBox(o, d, c.halfExtents, n);
+        break;
+      case ColliderShape::Sphere:
+        t = raySphere(o, d, c.radius, n);
+        break;
+      case ColliderShape::Capsule:
+        t = rayCapsule(o, d, c.radius, c.halfHeight, c.geometry.direction, n);
+        break;
     }
     if (t >= 0.0f) normal = basis * n;
     return t;
@@ -867,12 +869,14 @@ struct PhysicsWorld::Impl {
     if ((q - centre).length2() > r * r) return false;
     btVector3 p = (centre - c.world.getOrigin()) * c.world.getBasis();
     switch (c.geometry.shape) {
-      case ColliderShape::Box: return sphereTouchesBox(p, r, c.halfExtents);
+      case ColliderShape::Box:
+        return sphereTouchesBox(p, r, c.halfExtents);
       case ColliderShape::Sphere: {
         float reach = r + c.radius;
         return p.length2() <= reach * reach;
       }
-      case ColliderShape::Capsule: return sphereTouchesCapsule(p, r, c.radius, c.halfHeight, c.geometry.direction);
+      case ColliderShape::Capsule:
+        return sphereTouchesCapsule(p, r, c.radius, c.halfHeight, c.geometry.direction);
     }
     return false;
   }
@@ -1007,8 +1011,7 @@ struct PhysicsWorld::Impl {
     }
   }
 
-  size_t overlapSphere(Vec3 centre, float radius, uint32_t mask, QueryTriggers triggers,
-                       std::vector<ColliderId>& out) {
+  size_t overlapSphere(Vec3 centre, float radius, uint32_t mask, QueryTriggers triggers, std::vector<ColliderId>& out) {
     out.clear();
     if (!finite(centre) || !finite(radius) || radius < 0.0f) {
       fail("overlapSphere", "bad centre or radius");
@@ -1223,9 +1226,15 @@ void PhysicsWorld::addForce(BodyId id, Vec3 force, ForceMode mode) {
   btVector3 f = toBt(force);
   switch (mode) {
     // Bullet scales accumulated forces by the linear factors and spends them in the next step.
-    case ForceMode::Force: rb->applyCentralForce(f); break;
-    case ForceMode::Acceleration: rb->applyCentralForce(f * b->mass); break;
-    case ForceMode::Impulse: rb->applyCentralImpulse(f); break;
+    case ForceMode::Force:
+      rb->applyCentralForce(f);
+      break;
+    case ForceMode::Acceleration:
+      rb->applyCentralForce(f * b->mass);
+      break;
+    case ForceMode::Impulse:
+      rb->applyCentralImpulse(f);
+      break;
     case ForceMode::VelocityChange:
       rb->setLinearVelocity(rb->getLinearVelocity() + f * rb->getLinearFactor());
       break;

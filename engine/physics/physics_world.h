@@ -63,8 +63,8 @@ struct ColliderDesc {
   Quat rotation{};
   bool isTrigger = false;
   bool enabled = true;
-  int layer = 0;        // 0..31, what query layer masks select
-  uint64_t owner = 0;   // opaque to the world; the scene uses it to find the object
+  int layer = 0;       // 0..31, what query layer masks select
+  uint64_t owner = 0;  // opaque to the world; the scene uses it to find the object
 };
 
 /// One pair of colliders that started touching; a < b. The point and normal

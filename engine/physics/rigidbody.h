@@ -22,7 +22,7 @@ class Rigidbody : public Component {
 
  public:
   float mass = 1.0f;
-  float drag = 0.0f;         // velocity scaled by 1 / (1 + drag * dt) each step
+  float drag = 0.0f;  // velocity scaled by 1 / (1 + drag * dt) each step
   float angularDrag = 0.05f;
   bool useGravity = true;
   bool isKinematic = false;  // moved only through its transform

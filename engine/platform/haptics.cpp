@@ -72,8 +72,8 @@ SDL_GameController* openPad(HapticsState& s) {
 
 void Haptics::pulse(int ms) {
   if (ms < 1 || ms > kMaxPulseMs) {
-    log::warning("Haptics: a pulse of " + std::to_string(ms) + " ms is refused (1 to " +
-                 std::to_string(kMaxPulseMs) + " ms)");
+    log::warning("Haptics: a pulse of " + std::to_string(ms) + " ms is refused (1 to " + std::to_string(kMaxPulseMs) +
+                 " ms)");
     return;
   }
   HapticsState& s = state();

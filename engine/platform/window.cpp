@@ -83,8 +83,8 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-  d.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              options.width, options.height, flags);
+  d.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                              options.height, flags);
   if (!d.window) {
     log::error(std::string("Cannot open a window: ") + SDL_GetError());
     return nullptr;
@@ -165,8 +165,7 @@ void Window::handleEvent(const void* event) {
       break;
     case SDL_KEYDOWN:
       if (e.key.repeat) break;
-      if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE ||
-          e.key.keysym.sym == SDLK_AC_BACK)
+      if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE || e.key.keysym.sym == SDLK_AC_BACK)
         Input::feedBack();
       break;
     case SDL_MOUSEBUTTONDOWN:
@@ -235,8 +234,12 @@ void Window::simulate(SimulatedEvent event, Vec2 position, long long finger) {
     e.window.event = what;
   };
   switch (event) {
-    case SimulatedEvent::MouseDown: mouseButton(SDL_MOUSEBUTTONDOWN); break;
-    case SimulatedEvent::MouseUp: mouseButton(SDL_MOUSEBUTTONUP); break;
+    case SimulatedEvent::MouseDown:
+      mouseButton(SDL_MOUSEBUTTONDOWN);
+      break;
+    case SimulatedEvent::MouseUp:
+      mouseButton(SDL_MOUSEBUTTONUP);
+      break;
     case SimulatedEvent::MouseMove:
       e.type = SDL_MOUSEMOTION;
       e.motion.windowID = windowId;
@@ -244,9 +247,15 @@ void Window::simulate(SimulatedEvent event, Vec2 position, long long finger) {
       e.motion.x = int(position.x);
       e.motion.y = int(position.y);
       break;
-    case SimulatedEvent::FingerDown: touch(SDL_FINGERDOWN); break;
-    case SimulatedEvent::FingerMove: touch(SDL_FINGERMOTION); break;
-    case SimulatedEvent::FingerUp: touch(SDL_FINGERUP); break;
+    case SimulatedEvent::FingerDown:
+      touch(SDL_FINGERDOWN);
+      break;
+    case SimulatedEvent::FingerMove:
+      touch(SDL_FINGERMOTION);
+      break;
+    case SimulatedEvent::FingerUp:
+      touch(SDL_FINGERUP);
+      break;
     case SimulatedEvent::BackKey:
       e.type = SDL_KEYDOWN;
       e.key.windowID = windowId;
@@ -254,9 +263,15 @@ void Window::simulate(SimulatedEvent event, Vec2 position, long long finger) {
       e.key.keysym.sym = SDLK_ESCAPE;
       e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
       break;
-    case SimulatedEvent::Hide: windowEvent(SDL_WINDOWEVENT_MINIMIZED); break;
-    case SimulatedEvent::Show: windowEvent(SDL_WINDOWEVENT_RESTORED); break;
-    case SimulatedEvent::Quit: e.type = SDL_QUIT; break;
+    case SimulatedEvent::Hide:
+      windowEvent(SDL_WINDOWEVENT_MINIMIZED);
+      break;
+    case SimulatedEvent::Show:
+      windowEvent(SDL_WINDOWEVENT_RESTORED);
+      break;
+    case SimulatedEvent::Quit:
+      e.type = SDL_QUIT;
+      break;
   }
   if (SDL_PushEvent(&e) < 0) log::warning(std::string("Cannot queue an event: ") + SDL_GetError());
 }
@@ -307,8 +322,7 @@ bool Window::parseSize(const std::string& text, int& width, int& height) {
   const char* b = text.data();
   auto r1 = std::from_chars(b, b + x, w);
   auto r2 = std::from_chars(b + x + 1, b + text.size(), h);
-  if (r1.ec != std::errc() || r1.ptr != b + x || r2.ec != std::errc() || r2.ptr != b + text.size())
-    return false;
+  if (r1.ec != std::errc() || r1.ptr != b + x || r2.ec != std::errc() || r2.ptr != b + text.size()) return false;
   if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
   width = w;
   height = h;

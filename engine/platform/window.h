@@ -18,7 +18,18 @@ struct WindowOptions {
 };
 
 /// Platform events a test or a scripted demo can queue as if the user made them.
-enum class SimulatedEvent { MouseDown, MouseMove, MouseUp, FingerDown, FingerMove, FingerUp, BackKey, Hide, Show, Quit };
+enum class SimulatedEvent {
+  MouseDown,
+  MouseMove,
+  MouseUp,
+  FingerDown,
+  FingerMove,
+  FingerUp,
+  BackKey,
+  Hide,
+  Show,
+  Quit
+};
 
 struct WindowSize {
   int width = 0, height = 0;

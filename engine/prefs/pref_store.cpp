@@ -37,7 +37,7 @@ bool exists(const std::string& p) {
 
 std::string utcStamp() {
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   ::gmtime_r(&now, &tm);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
@@ -121,9 +121,7 @@ std::string columnText(sqlite3_stmt* st, int col) {
   return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
 }
 
-bool equalsNoCase(const std::string& a, const char* b) {
-  return sqlite3_stricmp(a.c_str(), b) == 0;
-}
+bool equalsNoCase(const std::string& a, const char* b) { return sqlite3_stricmp(a.c_str(), b) == 0; }
 
 enum class OpenResult { Ok, Unusable, BadFile };
 
@@ -351,10 +349,8 @@ struct PrefStore::Impl {
     if (!any) return;
     std::string why;
     std::string moved = moveAside(file, "orphan", why);
-    if (!moved.empty())
-      log::warning("Preferences: moved log files without their database aside to " + moved + "-*");
-    else
-      log::warning("Preferences: log files without their database could not be moved aside: " + why);
+    if (!moved.empty()) log::warning("Preferences: moved log files without their database aside to " + moved + "-*");
+    else log::warning("Preferences: log files without their database could not be moved aside: " + why);
   }
 
   bool bindAndStep(sqlite3_stmt* st, const std::string& key, const Value* v) {
@@ -402,8 +398,9 @@ struct PrefStore::Impl {
       std::string why = dbError();
       if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
       // Saves come several a second; say it once until saving works again.
-      if (!flushFailing) log::error("Preferences: could not save to " + file + ": " + why +
-                                    "; the changes are kept and retried at the next save");
+      if (!flushFailing)
+        log::error("Preferences: could not save to " + file + ": " + why +
+                   "; the changes are kept and retried at the next save");
       flushFailing = true;
       return false;
     }
@@ -454,8 +451,7 @@ int PrefStore::getInt(std::string_view key, int defaultValue) const {
   auto it = impl_->values.find(key);
   if (it == impl_->values.end()) return defaultValue;
   auto* i = std::get_if<int64_t>(&it->second);
-  if (!i || *i < std::numeric_limits<int>::min() || *i > std::numeric_limits<int>::max())
-    return defaultValue;
+  if (!i || *i < std::numeric_limits<int>::min() || *i > std::numeric_limits<int>::max()) return defaultValue;
   return static_cast<int>(*i);
 }
 
@@ -487,9 +483,7 @@ void PrefStore::setFloat(std::string_view key, float value) {
   impl_->set(key, static_cast<double>(value));
 }
 
-void PrefStore::setString(std::string_view key, std::string_view value) {
-  impl_->set(key, std::string(value));
-}
+void PrefStore::setString(std::string_view key, std::string_view value) { impl_->set(key, std::string(value)); }
 
 void PrefStore::deleteKey(std::string_view key) {
   auto it = impl_->values.find(key);
@@ -517,8 +511,8 @@ bool PrefStore::integrityCheck() {
   std::string verdict;
   int rc = impl_->run("PRAGMA integrity_check", &verdict);
   if (rc != SQLITE_OK || verdict != "ok") {
-    log::error("Preferences: integrity check of " + impl_->file + " failed: " +
-               (rc != SQLITE_OK ? impl_->dbError() : verdict));
+    log::error("Preferences: integrity check of " + impl_->file +
+               " failed: " + (rc != SQLITE_OK ? impl_->dbError() : verdict));
     return false;
   }
   return true;

@@ -21,9 +21,7 @@ constexpr char32_t kMaxCodePoint = 0x10FFFF;
 
 enum class Style : uint64_t { Regular = 0, BoldFace = 1, Emboldened = 2 };
 
-uint64_t cacheKey(FT_UInt index, Style style) {
-  return (static_cast<uint64_t>(style) << 32) | index;
-}
+uint64_t cacheKey(FT_UInt index, Style style) { return (static_cast<uint64_t>(style) << 32) | index; }
 
 float fromFixed(FT_Pos v) { return static_cast<float>(v) / 64.0f; }
 
@@ -55,7 +53,7 @@ struct Font::Impl {
   FT_Library lib = nullptr;
   FT_Face face = nullptr;
   FT_Face boldFace = nullptr;
-  std::vector<uint8_t> bytes;      // FreeType reads the faces from these in place
+  std::vector<uint8_t> bytes;  // FreeType reads the faces from these in place
   std::vector<uint8_t> boldBytes;
   int pixelSize = 0;
   float ascender = 0, descender = 0, lineHeight = 0;
@@ -99,14 +97,19 @@ struct Font::Impl {
       for (unsigned col = 0; col < bm.width; ++col) {
         uint8_t a = 0;
         switch (bm.pixel_mode) {
-          case FT_PIXEL_MODE_MONO: a = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0; break;
-          case FT_PIXEL_MODE_BGRA: a = src[col * 4 + 3]; break;
-          case FT_PIXEL_MODE_GRAY:
-            a = bm.num_grays == 256 || bm.num_grays < 2
-                    ? src[col]
-                    : static_cast<uint8_t>(src[col] * 255 / (bm.num_grays - 1));
+          case FT_PIXEL_MODE_MONO:
+            a = (src[col >> 3] & (0x80 >> (col & 7))) ? 255 : 0;
             break;
-          default: a = 0; break;
+          case FT_PIXEL_MODE_BGRA:
+            a = src[col * 4 + 3];
+            break;
+          case FT_PIXEL_MODE_GRAY:
+            a = bm.num_grays == 256 || bm.num_grays < 2 ? src[col]
+                                                        : static_cast<uint8_t>(src[col] * 255 / (bm.num_grays - 1));
+            break;
+          default:
+            a = 0;
+            break;
         }
         dst[col * 4 + 0] = 255;
         dst[col * 4 + 1] = 255;
@@ -137,8 +140,8 @@ struct Font::Impl {
       int x = 0, y = 0;
       if (!allocate(w, h, x, y)) {
         if (!fullWarned) {
-          log::warning("Font: glyph atlas is full (" + std::to_string(width) + "x" +
-                       std::to_string(height) + "); further new glyphs show as boxes");
+          log::warning("Font: glyph atlas is full (" + std::to_string(width) + "x" + std::to_string(height) +
+                       "); further new glyphs show as boxes");
           fullWarned = true;
         }
         return false;
@@ -159,8 +162,8 @@ Font::~Font() = default;
 
 std::shared_ptr<Font> Font::fromBytes(std::vector<uint8_t> bytes, int pixelSize) {
   if (pixelSize < kMinPixelSize || pixelSize > kMaxPixelSize) {
-    log::warning("Font: pixel size " + std::to_string(pixelSize) + " is outside " +
-                 std::to_string(kMinPixelSize) + ".." + std::to_string(kMaxPixelSize));
+    log::warning("Font: pixel size " + std::to_string(pixelSize) + " is outside " + std::to_string(kMinPixelSize) +
+                 ".." + std::to_string(kMaxPixelSize));
     return nullptr;
   }
   auto impl = std::make_unique<Impl>();

@@ -15,11 +15,11 @@ namespace ax {
 
 /// One rasterised glyph, in pixels of the font's own size.
 struct Glyph {
-  float advance = 0;    // pen advance to the next glyph
-  Vec2 offset;          // bitmap's top-left corner from the pen on the baseline (y up)
-  Vec2 size;            // bitmap size; zero for blanks such as the space
-  Vec2 uvMin, uvMax;    // atlas rect, v down: uvMin is the top-left corner
-  bool missing = false; // the font has no glyph for the code point: this is .notdef
+  float advance = 0;     // pen advance to the next glyph
+  Vec2 offset;           // bitmap's top-left corner from the pen on the baseline (y up)
+  Vec2 size;             // bitmap size; zero for blanks such as the space
+  Vec2 uvMin, uvMax;     // atlas rect, v down: uvMin is the top-left corner
+  bool missing = false;  // the font has no glyph for the code point: this is .notdef
 };
 
 class Font {

@@ -13,16 +13,16 @@ AX_GL_FUNCTIONS(AX_GL_DEFINE)
 namespace {
 bool gLoaded = false;
 unsigned gGeneration = 0;
-}
+}  // namespace
 
 bool load(void* (*getProc)(const char*)) {
   gLoaded = false;
   if (!getProc) return false;
-#define AX_GL_LOAD(type, name)                                                   \
-  name = reinterpret_cast<type>(getProc("gl" #name));                            \
-  if (!name) {                                                                   \
-    log::error(std::string("OpenGL entry point gl") + #name + " is missing");     \
-    return false;                                                                \
+#define AX_GL_LOAD(type, name)                                                \
+  name = reinterpret_cast<type>(getProc("gl" #name));                         \
+  if (!name) {                                                                \
+    log::error(std::string("OpenGL entry point gl") + #name + " is missing"); \
+    return false;                                                             \
   }
   AX_GL_FUNCTIONS(AX_GL_LOAD)
 #undef AX_GL_LOAD

@@ -50,11 +50,9 @@ struct Material {
   static std::shared_ptr<Material> unlit(Color color, std::string name = "Unlit");
   /// The ghost of a building to come: translucent fill, bright edges, no depth writes.
   static std::shared_ptr<Material> outline(Color fill = {0.55f, 0.8f, 1.0f, 0.3f},
-                                           Color edge = {0.85f, 0.97f, 1.0f, 0.95f},
-                                           std::string name = "Outline");
+                                           Color edge = {0.85f, 0.97f, 1.0f, 0.95f}, std::string name = "Outline");
   /// A gradient sky from top through horizon to bottom.
-  static std::shared_ptr<Material> gradientSky(Color top, Color horizon, Color bottom,
-                                               std::string name = "Sky");
+  static std::shared_ptr<Material> gradientSky(Color top, Color horizon, Color bottom, std::string name = "Sky");
 
   /// True when drawn in the blended pass (transparent flag or the outline look).
   bool blended() const { return transparent || kind == MaterialKind::Outline; }

@@ -21,8 +21,7 @@ int atLeast(int value, int minimum, const char* what) {
 
 float positive(float value, float fallback, const char* what) {
   if (value > 0 && std::isfinite(value)) return value;
-  log::warning(std::string("Mesh builder: ") + what + " must be positive; using " +
-               std::to_string(fallback));
+  log::warning(std::string("Mesh builder: ") + what + " must be positive; using " + std::to_string(fallback));
   return fallback;
 }
 
@@ -266,8 +265,7 @@ Mesh Mesh::cylinder(float radius, float height, int segments) {
       b.vert(Vec3{std::cos(th) * radius, sign * hh, std::sin(th) * radius}, n,
              {0.5f + 0.5f * std::cos(th), 0.5f + 0.5f * std::sin(th)});
     }
-    for (int s = 0; s < segments; ++s)
-      b.tri(centre, first + uint32_t(s), first + uint32_t((s + 1) % segments), n);
+    for (int s = 0; s < segments; ++s) b.tri(centre, first + uint32_t(s), first + uint32_t((s + 1) % segments), n);
   }
   return b.finish("Cylinder");
 }

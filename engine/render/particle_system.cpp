@@ -255,8 +255,7 @@ const Mesh& ParticleSystem::buildMesh() {
             for (int sz : {-1, 1}) {
               float fx = 0.6f * static_cast<float>(sx), fy = 0.6f * static_cast<float>(sy),
                     fz = 0.6f * static_cast<float>(sz);
-              face(p.position, p.rotation, s, {{fx, 0, 0}, {0, fy, 0}, {0, 0, fz}},
-                   normalize(Vec3{fx, fy, fz}), c);
+              face(p.position, p.rotation, s, {{fx, 0, 0}, {0, fy, 0}, {0, 0, fz}}, normalize(Vec3{fx, fy, fz}), c);
             }
         break;
       case ParticleLook::Cube:

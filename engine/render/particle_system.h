@@ -44,27 +44,27 @@ class ParticleSystem : public Component {
  public:
   // Designer fields. Ranges are [min, max] in a Vec2; a value is drawn per particle.
   bool playOnAwake = true;
-  int burstCount = 20;       // emitted at once when the system starts (and each loop)
-  float emissionRate = 0;    // particles per second after the burst, for `duration` seconds
-  float duration = 0;        // seconds of steady emission (and the loop period)
-  bool loop = false;         // repeat burst and stream every `duration` seconds until stop()
+  int burstCount = 20;     // emitted at once when the system starts (and each loop)
+  float emissionRate = 0;  // particles per second after the burst, for `duration` seconds
+  float duration = 0;      // seconds of steady emission (and the loop period)
+  bool loop = false;       // repeat burst and stream every `duration` seconds until stop()
   Vec2 lifetime{0.6f, 1.0f};
   Vec2 startSpeed{2, 4};
   ParticleShape shape = ParticleShape::Sphere;
-  float angle = 25;          // cone half-angle, degrees
-  float radius = 0;          // emission volume or ring radius
-  float gravity = 0;         // downward acceleration, world units per second squared
-  float drag = 0;            // fraction of speed lost per second
+  float angle = 25;   // cone half-angle, degrees
+  float radius = 0;   // emission volume or ring radius
+  float gravity = 0;  // downward acceleration, world units per second squared
+  float drag = 0;     // fraction of speed lost per second
   Vec2 startSize{0.1f, 0.2f};
-  float endSize = 1;         // size at the end of life, as a multiple of the start size
+  float endSize = 1;  // size at the end of life, as a multiple of the start size
   Color startColor = Color::white();
   Color endColor{1, 1, 1, 0};
   std::vector<Color> palette;  // when not empty, each particle is tinted by one entry
-  Vec2 spin{0, 0};           // tumbling speed, degrees per second
+  Vec2 spin{0, 0};             // tumbling speed, degrees per second
   ParticleLook look = ParticleLook::Cube;
-  bool lit = false;          // shaded by the scene light instead of flat colours
-  bool worldSpace = false;   // particles stay where they were emitted when the emitter moves
-  int seed = 0;              // 0: every system draws its own sequence
+  bool lit = false;         // shaded by the scene light instead of flat colours
+  bool worldSpace = false;  // particles stay where they were emitted when the emitter moves
+  int seed = 0;             // 0: every system draws its own sequence
   int maxParticles = 500;
 
   ParticleSystem();

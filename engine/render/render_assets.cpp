@@ -133,21 +133,22 @@ std::shared_ptr<Mesh> meshFromJson(const std::string& text, std::string& error) 
   const json& doc = *parsed;
   std::shared_ptr<Mesh> mesh;
   if (doc.contains("primitive")) {
-    if (!onlyKnown(doc, {"kind", "name", "primitive", "size", "radius", "height", "width", "depth", "segments",
-                         "rings", "cells"},
-                   error))
+    if (!onlyKnown(
+            doc,
+            {"kind", "name", "primitive", "size", "radius", "height", "width", "depth", "segments", "rings", "cells"},
+            error))
       return nullptr;
     mesh = primitive(doc, error);
     if (!mesh) return nullptr;
   } else {
-    if (!onlyKnown(doc, {"kind", "name", "vertices", "triangles", "normals", "colors", "uvs"}, error))
-      return nullptr;
+    if (!onlyKnown(doc, {"kind", "name", "vertices", "triangles", "normals", "colors", "uvs"}, error)) return nullptr;
     std::vector<std::array<float, 3>> v, n;
     std::vector<std::array<float, 2>> uv;
     if (!vectors<3>(doc, "vertices", v, error) || !vectors<3>(doc, "normals", n, error) ||
         !vectors<2>(doc, "uvs", uv, error))
       return nullptr;
-    if (!doc.contains("triangles") || !doc["triangles"].is_array()) return error = "triangles: expected an array", nullptr;
+    if (!doc.contains("triangles") || !doc["triangles"].is_array())
+      return error = "triangles: expected an array", nullptr;
     std::vector<uint32_t> tris;
     for (const json& i : doc["triangles"]) {
       if (!i.is_number_unsigned()) return error = "triangles: expected vertex numbers", nullptr;
@@ -198,8 +199,9 @@ std::shared_ptr<Material> materialFromJson(const std::string& text, std::string&
   auto parsed = parse(text, "material", error);
   if (!parsed) return nullptr;
   const json& doc = *parsed;
-  if (!onlyKnown(doc, {"kind", "name", "shader", "color", "texture", "transparent", "doubleSided", "fog", "edgeColor",
-                       "edgeWidth", "rimPower", "skyTop", "skyHorizon", "skyBottom", "skyExponent"},
+  if (!onlyKnown(doc,
+                 {"kind", "name", "shader", "color", "texture", "transparent", "doubleSided", "fog", "edgeColor",
+                  "edgeWidth", "rimPower", "skyTop", "skyHorizon", "skyBottom", "skyExponent"},
                  error))
     return nullptr;
   std::string shader = "lit";
@@ -208,16 +210,12 @@ std::shared_ptr<Material> materialFromJson(const std::string& text, std::string&
     shader = doc["shader"].get<std::string>();
   }
   std::shared_ptr<Material> m;
-  if (shader == "lit")
-    m = Material::lit(Color::white());
-  else if (shader == "unlit")
-    m = Material::unlit(Color::white());
-  else if (shader == "outline")
-    m = Material::outline();
+  if (shader == "lit") m = Material::lit(Color::white());
+  else if (shader == "unlit") m = Material::unlit(Color::white());
+  else if (shader == "outline") m = Material::outline();
   else if (shader == "skybox")
     m = Material::gradientSky(Material{}.skyTop, Material{}.skyHorizon, Material{}.skyBottom);
-  else
-    return error = "unknown shader '" + shader + "'", nullptr;
+  else return error = "unknown shader '" + shader + "'", nullptr;
   m->name.clear();
   if (!color(doc, "color", m->color, error) || !flag(doc, "transparent", m->transparent, error) ||
       !flag(doc, "doubleSided", m->doubleSided, error) || !flag(doc, "fog", m->fog, error) ||
@@ -245,19 +243,20 @@ namespace {
 std::string textOf(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 const bool kRenderAssetKinds = [] {
-  AssetStore::registerKind<Texture>(".png", "", [](const std::vector<uint8_t>& bytes, const std::string&,
-                                                   std::string& error) {
-    auto t = Texture::fromPng(bytes);
-    if (!t) error = "not a readable PNG image";
-    return t;
-  });
-  AssetStore::registerKind<Mesh>(".json", "mesh", [](const std::vector<uint8_t>& bytes, const std::string&,
-                                                     std::string& error) { return meshFromJson(textOf(bytes), error); });
-  AssetStore::registerKind<Material>(
-      ".json", "material",
-      [](const std::vector<uint8_t>& bytes, const std::string&, std::string& error) {
-        return materialFromJson(textOf(bytes), error);
-      });
+  AssetStore::registerKind<Texture>(".png", "",
+                                    [](const std::vector<uint8_t>& bytes, const std::string&, std::string& error) {
+                                      auto t = Texture::fromPng(bytes);
+                                      if (!t) error = "not a readable PNG image";
+                                      return t;
+                                    });
+  AssetStore::registerKind<Mesh>(".json", "mesh",
+                                 [](const std::vector<uint8_t>& bytes, const std::string&, std::string& error) {
+                                   return meshFromJson(textOf(bytes), error);
+                                 });
+  AssetStore::registerKind<Material>(".json", "material",
+                                     [](const std::vector<uint8_t>& bytes, const std::string&, std::string& error) {
+                                       return materialFromJson(textOf(bytes), error);
+                                     });
   return true;
 }();
 

@@ -73,10 +73,8 @@ void RenderSystem::render(World& world) {
   // Without a camera only screen overlays are drawn.
   Walk walk{renderer_, camera != nullptr};
   for (const Transform* root : world.roots()) walk.visit(root);
-  if (walk.light)
-    renderer_.setLight(walk.light->directional());
-  else
-    renderer_.clearLight();
+  if (walk.light) renderer_.setLight(walk.light->directional());
+  else renderer_.clearLight();
   renderer_.endFrame();
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 // Attribute slots shared by the mesh VAOs and the shaders.
 constexpr GLuint kPosition = 0, kNormal = 1, kColor = 2, kUv = 3, kModel = 4;  // kModel uses 4..7
-constexpr GLuint kInstanceColor = 8, kNormalMatrix = 9;  // kNormalMatrix uses 9..11
+constexpr GLuint kInstanceColor = 8, kNormalMatrix = 9;                        // kNormalMatrix uses 9..11
 
 // Texture units: meshes sample unit 0, quads the font page on 1 and the sprite page on 2.
 constexpr int kMeshUnit = 0, kPage0Unit = 1, kPage1Unit = 2;
@@ -137,8 +137,7 @@ void main() {
 
 // Shader variants: the software rasterisers we must run on execute both sides
 // of a branch, so features are compiled in or out instead of switched.
-constexpr int kVariantTexture = 1, kVariantOutline = 2, kVariantFog = 4, kVariantDoubleSided = 8,
-              kVariantCount = 16;
+constexpr int kVariantTexture = 1, kVariantOutline = 2, kVariantFog = 4, kVariantDoubleSided = 8, kVariantCount = 16;
 
 const char* kSkyVs = R"(#version 330 core
 uniform vec3 uRayX;
@@ -246,8 +245,8 @@ struct MeshProgram {
   bool failed = false;
   uint64_t frame = 0;  // the frame whose shared uniforms it holds
   int unlit = -1;      // which lighting its ambient and sun uniforms hold
-  GLint viewProj, eye, texture, ambient, lightDir, lightColor, fogColor, fogRange, edgeColor,
-      edgeWidth, rimPower, hasUv;
+  GLint viewProj, eye, texture, ambient, lightDir, lightColor, fogColor, fogRange, edgeColor, edgeWidth, rimPower,
+      hasUv;
 };
 
 struct SkyProgram {
@@ -346,7 +345,7 @@ Instance makeInstance(const Mat4& m, Color color) {
 struct MeshDraw {
   GpuMesh* mesh;
   uint32_t material;
-  float depth;  // distance from the eye: opaque draws go nearest first, blended ones farthest first
+  float depth;    // distance from the eye: opaque draws go nearest first, blended ones farthest first
   bool mirrored;  // the model turns the mesh inside out: its winding reads the other way
   Mat4 model;
 };
@@ -540,8 +539,7 @@ struct Renderer::Impl {
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
     GLenum status = gl::CheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-      log::error("Render target " + std::to_string(s.width) + "x" + std::to_string(s.height) +
-                 " is incomplete");
+      log::error("Render target " + std::to_string(s.width) + "x" + std::to_string(s.height) + " is incomplete");
       destroyScene();
       return false;
     }
@@ -559,8 +557,7 @@ struct Renderer::Impl {
     gl::BindFramebuffer(GL_FRAMEBUFFER, presentFbo);
     gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, presentColor);
     if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      log::error("Window picture " + std::to_string(s.width) + "x" + std::to_string(s.height) +
-                 " is incomplete");
+      log::error("Window picture " + std::to_string(s.width) + "x" + std::to_string(s.height) + " is incomplete");
       destroyPresent();
       return false;
     }
@@ -605,8 +602,7 @@ struct Renderer::Impl {
     if (!mesh.valid() || mesh.triangles().empty()) return &g;
     flatten(mesh, scratch);
     gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch.size() * sizeof(FlatVertex)), scratch.data(),
-                   GL_STATIC_DRAW);
+    gl::BufferData(GL_ARRAY_BUFFER, GLsizeiptr(scratch.size() * sizeof(FlatVertex)), scratch.data(), GL_STATIC_DRAW);
     g.vertexCount = GLsizei(scratch.size());
     g.hasUv = mesh.hasUvs();
     Bounds b = mesh.bounds();
@@ -860,10 +856,8 @@ struct Renderer::Impl {
       while (j < order.size() && sameRun(opaque[order[j]], d, materials)) ++j;
       const MaterialState& s = materials[d.material];
       if (d.material != currentMaterial) {
-        if (s.doubleSided)
-          gl::Disable(GL_CULL_FACE);
-        else
-          gl::Enable(GL_CULL_FACE);
+        if (s.doubleSided) gl::Disable(GL_CULL_FACE);
+        else gl::Enable(GL_CULL_FACE);
         currentMaterial = d.material;
       }
       gl::FrontFace(d.mirrored ? GL_CCW : GL_CW);
@@ -1117,10 +1111,8 @@ void Renderer::drawMesh(const Mesh& mesh, const Material& material, const Mat4& 
   Vec3 c0{model.at(0, 0), model.at(1, 0), model.at(2, 0)}, c1{model.at(0, 1), model.at(1, 1), model.at(2, 1)},
       c2{model.at(0, 2), model.at(1, 2), model.at(2, 2)};
   MeshDraw draw{g, mat, distance(origin, d.eye), dot(c0, cross(c1, c2)) < 0, model};
-  if (d.materials[mat].blended)
-    d.blendedMeshes.push_back(draw);
-  else
-    d.opaque.push_back(draw);
+  if (d.materials[mat].blended) d.blendedMeshes.push_back(draw);
+  else d.opaque.push_back(draw);
 }
 
 void Renderer::drawQuads(const QuadList& quads, const Texture& page0, const Texture& page1, const Mat4& model,
@@ -1191,8 +1183,8 @@ void Renderer::endFrame() {
 
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, d.presentFbo);
   gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  gl::BlitFramebuffer(0, 0, windowPixels.width, windowPixels.height, 0, 0, windowPixels.width,
-                      windowPixels.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  gl::BlitFramebuffer(0, 0, windowPixels.width, windowPixels.height, 0, 0, windowPixels.width, windowPixels.height,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::BindVertexArray(0);
   d.window->swap();

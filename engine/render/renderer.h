@@ -38,11 +38,11 @@ Mat4 viewMatrix(Vec3 position, Quat rotation);
 
 /// What the last finished frame cost.
 struct FrameStats {
-  int drawCalls = 0;     // GL draw calls for meshes and quads
-  int meshesDrawn = 0;   // mesh instances submitted
-  int culled = 0;        // mesh draws skipped as wholly outside the view
+  int drawCalls = 0;    // GL draw calls for meshes and quads
+  int meshesDrawn = 0;  // mesh instances submitted
+  int culled = 0;       // mesh draws skipped as wholly outside the view
   int quadsDrawn = 0;
-  int uploads = 0;       // meshes and textures sent to the GPU this frame
+  int uploads = 0;  // meshes and textures sent to the GPU this frame
 };
 
 class Renderer {
@@ -73,8 +73,7 @@ class Renderer {
   /// Draws textured quads. worldSpace: label units through `model` into the world, depth-tested,
   /// blended among the transparent draws. Otherwise screen space: window pixels, origin
   /// bottom-left, drawn over the finished scene in call order.
-  void drawQuads(const QuadList& quads, const Texture& page0, const Texture& page1, const Mat4& model,
-                 bool worldSpace);
+  void drawQuads(const QuadList& quads, const Texture& page0, const Texture& page1, const Mat4& model, bool worldSpace);
   /// Submits the frame, scales it to the window and presents it.
   void endFrame();
   /// Waits until the GPU has finished everything submitted.

@@ -246,8 +246,7 @@ std::vector<RichTextToken> parseRichText(std::string_view utf8, const SpriteShee
   return tokens;
 }
 
-TextLayout layoutRichText(const std::string& utf8, const RichTextStyle& style, Font& font,
-                          const SpriteSheet* sheet) {
+TextLayout layoutRichText(const std::string& utf8, const RichTextStyle& style, Font& font, const SpriteSheet* sheet) {
   TextLayout out;
   if (!std::isfinite(style.fontSize) || style.fontSize <= 0 || style.fontSize > kMaxFontSize) {
     log::warning("RichText: font size " + std::to_string(style.fontSize) + " is not usable");
@@ -308,12 +307,18 @@ TextLayout layoutRichText(const std::string& utf8, const RichTextStyle& style, F
         elems.push_back(e);
         break;
       }
-      case RichTextToken::Kind::ColorPush: colors.push_back(tok.color); break;
+      case RichTextToken::Kind::ColorPush:
+        colors.push_back(tok.color);
+        break;
       case RichTextToken::Kind::ColorPop:
         if (colors.size() > 1) colors.pop_back();
         break;
-      case RichTextToken::Kind::BoldOn: ++bold; break;
-      case RichTextToken::Kind::BoldOff: bold = std::max(0, bold - 1); break;
+      case RichTextToken::Kind::BoldOn:
+        ++bold;
+        break;
+      case RichTextToken::Kind::BoldOff:
+        bold = std::max(0, bold - 1);
+        break;
     }
   }
   if (elems.empty() && utf8.empty()) return out;
@@ -321,8 +326,8 @@ TextLayout layoutRichText(const std::string& utf8, const RichTextStyle& style, F
   // Greedy line breaking: wrap at the last space, or inside a word too long for a line.
   std::vector<Line> lines;
   Line cur;
-  float x = 0;             // pen position in the current line
-  bool hasVisible = false; // the current line holds a glyph or sprite
+  float x = 0;              // pen position in the current line
+  bool hasVisible = false;  // the current line holds a glyph or sprite
   size_t lastSpace = std::numeric_limits<size_t>::max();
   float widthAtLastSpace = 0;
   auto step = [&](size_t k) { return (k == cur.begin ? 0.0f : elems[k].kern) + elems[k].advance; };

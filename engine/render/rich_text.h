@@ -61,8 +61,7 @@ std::vector<RichTextToken> parseRichText(std::string_view utf8, const SpriteShee
 
 /// Lays out rich text with the style, glyphs from the font and sprites from the sheet.
 /// Bad style values (a non-positive or non-finite font size) log a warning and give an empty layout.
-TextLayout layoutRichText(const std::string& utf8, const RichTextStyle& style, Font& font,
-                          const SpriteSheet* sheet);
+TextLayout layoutRichText(const std::string& utf8, const RichTextStyle& style, Font& font, const SpriteSheet* sheet);
 
 /// Fuzzing entry: the first two bytes choose alignment and wrap width, the rest is the text.
 TextLayout layoutRichTextBytes(const uint8_t* data, size_t size, Font& font, const SpriteSheet* sheet);

@@ -17,29 +17,27 @@ constexpr int kMaxCellSide = 4096;  // pixels
 constexpr int kMaxImageSide = 16384;
 
 bool validGrid(const SpriteSheet::Grid& g) {
-  return g.columns > 0 && g.rows > 0 && g.columns <= kMaxCells && g.rows <= kMaxCells &&
-         g.cellWidth > 0 && g.cellHeight > 0 && g.cellWidth <= kMaxCellSide &&
-         g.cellHeight <= kMaxCellSide && g.columns * g.cellWidth <= kMaxImageSide &&
-         g.rows * g.cellHeight <= kMaxImageSide;
+  return g.columns > 0 && g.rows > 0 && g.columns <= kMaxCells && g.rows <= kMaxCells && g.cellWidth > 0 &&
+         g.cellHeight > 0 && g.cellWidth <= kMaxCellSide && g.cellHeight <= kMaxCellSide &&
+         g.columns * g.cellWidth <= kMaxImageSide && g.rows * g.cellHeight <= kMaxImageSide;
 }
 
 std::string describe(const SpriteSheet::Grid& g) {
-  return std::to_string(g.columns) + "x" + std::to_string(g.rows) + " cells of " +
-         std::to_string(g.cellWidth) + "x" + std::to_string(g.cellHeight);
+  return std::to_string(g.columns) + "x" + std::to_string(g.rows) + " cells of " + std::to_string(g.cellWidth) + "x" +
+         std::to_string(g.cellHeight);
 }
 
 }  // namespace
 
-std::shared_ptr<SpriteSheet> SpriteSheet::create(Grid grid, std::vector<uint8_t> rgba,
-                                                 std::vector<std::string> names) {
+std::shared_ptr<SpriteSheet> SpriteSheet::create(Grid grid, std::vector<uint8_t> rgba, std::vector<std::string> names) {
   if (!validGrid(grid)) {
     log::warning("SpriteSheet: invalid grid (" + describe(grid) + ")");
     return nullptr;
   }
   size_t expected = static_cast<size_t>(grid.columns) * grid.cellWidth * grid.rows * grid.cellHeight * 4;
   if (!rgba.empty() && rgba.size() != expected) {
-    log::warning("SpriteSheet: image has " + std::to_string(rgba.size()) + " bytes, a grid of " +
-                 describe(grid) + " needs " + std::to_string(expected));
+    log::warning("SpriteSheet: image has " + std::to_string(rgba.size()) + " bytes, a grid of " + describe(grid) +
+                 " needs " + std::to_string(expected));
     return nullptr;
   }
   std::shared_ptr<SpriteSheet> sheet(new SpriteSheet());

@@ -24,11 +24,12 @@ namespace {
 
 // Fonts are ".ttf" assets; sprite sheets are their ".json" sidecar, which names the PNG beside it.
 const bool kTextAssetKinds = [] {
-  AssetStore::registerKind<Font>(".ttf", "", [](const std::vector<uint8_t>& bytes, const std::string&, std::string& error) {
-    auto f = Font::fromBytes(bytes, TextLabel::kAssetFontPixelSize);
-    if (!f) error = "not a readable TrueType font";
-    return f;
-  });
+  AssetStore::registerKind<Font>(".ttf", "",
+                                 [](const std::vector<uint8_t>& bytes, const std::string&, std::string& error) {
+                                   auto f = Font::fromBytes(bytes, TextLabel::kAssetFontPixelSize);
+                                   if (!f) error = "not a readable TrueType font";
+                                   return f;
+                                 });
   AssetStore::registerKind<SpriteSheet>(
       ".json", "SpriteSheet", [](const std::vector<uint8_t>& bytes, const std::string& path, std::string& error) {
         std::string_view json(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -54,8 +55,8 @@ const bool kTextAssetKinds = [] {
 }();
 
 bool sameStyle(const RichTextStyle& a, const RichTextStyle& b) {
-  return a.fontSize == b.fontSize && a.color == b.color && a.horizontal == b.horizontal &&
-         a.vertical == b.vertical && a.lineSpacing == b.lineSpacing && a.wrapWidth == b.wrapWidth;
+  return a.fontSize == b.fontSize && a.color == b.color && a.horizontal == b.horizontal && a.vertical == b.vertical &&
+         a.lineSpacing == b.lineSpacing && a.wrapWidth == b.wrapWidth;
 }
 
 template <class Owner>
@@ -141,8 +142,7 @@ const TextLayout& TextLabel::layout() {
   std::shared_ptr<SpriteSheet> sheetBefore = usedSheet_;
   resolveAssets();
   RichTextStyle s = style();
-  if (laidOut_ && text == laidText_ && sameStyle(s, laidStyle_) && usedFont_ == before &&
-      usedSheet_ == sheetBefore) {
+  if (laidOut_ && text == laidText_ && sameStyle(s, laidStyle_) && usedFont_ == before && usedSheet_ == sheetBefore) {
     return layout_;
   }
   laidOut_ = true;

@@ -43,7 +43,7 @@ class TextLabel : public Component {
   float lineSpacing = 1;
   float wrapWidth = 0;
   bool worldSpace = true;
-  float worldScale = 0.01f;  // world units per label unit
+  float worldScale = 0.01f;                  // world units per label unit
   std::shared_ptr<Font> font;                // none: kDefaultFont from the asset store
   std::shared_ptr<SpriteSheet> spriteSheet;  // none: kDefaultSpriteSheet from the asset store
 

@@ -18,9 +18,7 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba) : id_(newId()
   setPixels(width, height, std::move(rgba));
 }
 
-Texture::Texture(Image image) : id_(newId()) {
-  setPixels(image.width, image.height, std::move(image.rgba));
-}
+Texture::Texture(Image image) : id_(newId()) { setPixels(image.width, image.height, std::move(image.rgba)); }
 
 Texture::Texture(const Texture& o) : smooth(o.smooth), repeat(o.repeat), id_(newId()), image_(o.image_) {}
 
@@ -59,8 +57,8 @@ bool Texture::setPixels(int width, int height, std::vector<uint8_t> rgba) {
   ++version_;
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384 ||
       rgba.size() != size_t(width) * size_t(height) * 4) {
-    log::error("Texture pixels refused: " + std::to_string(width) + "x" + std::to_string(height) +
-               " from " + std::to_string(rgba.size()) + " bytes");
+    log::error("Texture pixels refused: " + std::to_string(width) + "x" + std::to_string(height) + " from " +
+               std::to_string(rgba.size()) + " bytes");
     image_ = Image{};
     return false;
   }

@@ -192,8 +192,8 @@ bool Animator::play(const std::string& state) {
   if (!s) {
     if (std::find(warned_.begin(), warned_.end(), state) == warned_.end()) {
       warned_.push_back(state);
-      log::warning("animator on '" + name() + "': " +
-                   (controller ? "no state '" + state + "'" : "no controller to play '" + state + "'"));
+      log::warning("animator on '" + name() +
+                   "': " + (controller ? "no state '" + state + "'" : "no controller to play '" + state + "'"));
     }
     return false;
   }
@@ -242,9 +242,15 @@ void Animator::pose() {
     if (!target) continue;
     const AnimationTrack& track = current_->tracks[i];
     switch (track.property) {
-      case AnimatedProperty::Position: target->setLocalPosition(track.sampleVector(t)); break;
-      case AnimatedProperty::Rotation: target->setLocalRotation(track.sampleRotation(t)); break;
-      case AnimatedProperty::Scale: target->setLocalScale(track.sampleVector(t)); break;
+      case AnimatedProperty::Position:
+        target->setLocalPosition(track.sampleVector(t));
+        break;
+      case AnimatedProperty::Rotation:
+        target->setLocalRotation(track.sampleRotation(t));
+        break;
+      case AnimatedProperty::Scale:
+        target->setLocalScale(track.sampleVector(t));
+        break;
     }
   }
 }

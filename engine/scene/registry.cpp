@@ -45,7 +45,9 @@ bool readColor(Color& d, const nlohmann::json& j, std::string& err) {
         s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos) {
       v = static_cast<unsigned>(std::stoul(s.substr(1), nullptr, 16));
       if (s.size() == 7) d = Color::hex(v);
-      else d = Color(((v >> 24) & 255) / 255.0f, ((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f);
+      else
+        d = Color(((v >> 24) & 255) / 255.0f, ((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f,
+                  (v & 255) / 255.0f);
       return true;
     }
     err = "expected a colour like \"#RRGGBB\"";

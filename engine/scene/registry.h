@@ -62,7 +62,7 @@ class Registry {
 
 }  // namespace ax
 
-#define AX_COMPONENT(Class)                   \
- public:                                      \
+#define AX_COMPONENT(Class)                        \
+ public:                                           \
   static constexpr const char* kTypeName = #Class; \
   const char* typeName() const override { return #Class; }

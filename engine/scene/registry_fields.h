@@ -274,35 +274,36 @@ RecordField<S> makeRecordField(const char* name, V S::*member) {
 #define AX_EXPAND2(...) AX_EXPAND1(AX_EXPAND1(AX_EXPAND1(AX_EXPAND1(__VA_ARGS__))))
 #define AX_EXPAND1(...) __VA_ARGS__
 #define AX_FOR_EACH(macro, C, ...) __VA_OPT__(AX_EXPAND(AX_FOR_EACH_HELPER(macro, C, __VA_ARGS__)))
-#define AX_FOR_EACH_HELPER(macro, C, a1, ...) macro(C, a1) __VA_OPT__(AX_FOR_EACH_AGAIN AX_PARENS(macro, C, __VA_ARGS__))
+#define AX_FOR_EACH_HELPER(macro, C, a1, ...) \
+  macro(C, a1) __VA_OPT__(AX_FOR_EACH_AGAIN AX_PARENS(macro, C, __VA_ARGS__))
 #define AX_FOR_EACH_AGAIN() AX_FOR_EACH_HELPER
 #define AX_FIELD_ENTRY(C, f) t.fields.push_back(::ax::makeField(#f, &C::f));
 #define AX_RECORD_ENTRY(C, f) v.push_back(::ax::makeRecordField(#f, &C::f));
 
 /// Registers a component class and its designer fields (in one .cpp file).
-#define AX_REGISTER(Class, ...)                                         \
-  namespace {                                                           \
-  const bool ax_registered_##Class = [] {                               \
-    ::ax::ComponentType t;                                              \
-    t.name = #Class;                                                    \
+#define AX_REGISTER(Class, ...)                                              \
+  namespace {                                                                \
+  const bool ax_registered_##Class = [] {                                    \
+    ::ax::ComponentType t;                                                   \
+    t.name = #Class;                                                         \
     t.create = [] { return std::unique_ptr<::ax::Component>(new Class()); }; \
-    t.hooks = ::ax::hookBitsOf<Class>();                                \
-    AX_FOR_EACH(AX_FIELD_ENTRY, Class, __VA_ARGS__)                     \
-    ::ax::Registry::add(std::move(t));                                  \
-    return true;                                                        \
-  }();                                                                  \
+    t.hooks = ::ax::hookBitsOf<Class>();                                     \
+    AX_FOR_EACH(AX_FIELD_ENTRY, Class, __VA_ARGS__)                          \
+    ::ax::Registry::add(std::move(t));                                       \
+    return true;                                                             \
+  }();                                                                       \
   }
 
 /// Declares the fields of a record struct (in a header, at global scope).
-#define AX_RECORD(Struct, ...)                                            \
-  template <>                                                             \
-  struct ax::RecordFields<Struct> {                                       \
-    static const std::vector<::ax::RecordField<Struct>>& list() {         \
-      static const std::vector<::ax::RecordField<Struct>> l = [] {        \
-        std::vector<::ax::RecordField<Struct>> v;                         \
-        AX_FOR_EACH(AX_RECORD_ENTRY, Struct, __VA_ARGS__)                 \
-        return v;                                                         \
-      }();                                                                \
-      return l;                                                           \
-    }                                                                     \
+#define AX_RECORD(Struct, ...)                                     \
+  template <>                                                      \
+  struct ax::RecordFields<Struct> {                                \
+    static const std::vector<::ax::RecordField<Struct>>& list() {  \
+      static const std::vector<::ax::RecordField<Struct>> l = [] { \
+        std::vector<::ax::RecordField<Struct>> v;                  \
+        AX_FOR_EACH(AX_RECORD_ENTRY, Struct, __VA_ARGS__)          \
+        return v;                                                  \
+      }();                                                         \
+      return l;                                                    \
+    }                                                              \
   };

@@ -99,8 +99,7 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
 
 Transform* Transform::child(int index) const {
   if (index < 0 || index >= childCount()) {
-    log::error("Transform.child: index " + std::to_string(index) + " out of range on '" +
-               gameObject()->name() + "'");
+    log::error("Transform.child: index " + std::to_string(index) + " out of range on '" + gameObject()->name() + "'");
     return nullptr;
   }
   return children_[index];

@@ -15,20 +15,25 @@ struct TweenState {
   float duration = 0, delay = 0, elapsed = 0;
   Ease ease = kDefaultEase;
   bool unscaled = false, relative = false, started = false, finished = false;
-  std::function<void()> begin;          // reads the start value
-  std::function<void(float)> apply;     // writes the value at eased progress
+  std::function<void()> begin;       // reads the start value
+  std::function<void(float)> apply;  // writes the value at eased progress
   std::function<void()> done;
-  bool rawProgress = false;             // punches shape their own curve
+  bool rawProgress = false;  // punches shape their own curve
 };
 
 float applyEase(Ease e, float t) {
   t = clamp01(t);
   switch (e) {
-    case Ease::Linear: return t;
-    case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
-    case Ease::InQuad: return t * t;
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
-    case Ease::OutCubic: return 1 - (1 - t) * (1 - t) * (1 - t);
+    case Ease::Linear:
+      return t;
+    case Ease::OutQuad:
+      return 1 - (1 - t) * (1 - t);
+    case Ease::InQuad:
+      return t * t;
+    case Ease::InOutQuad:
+      return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+    case Ease::OutCubic:
+      return 1 - (1 - t) * (1 - t) * (1 - t);
     case Ease::OutBack: {
       const float c1 = 1.70158f, c3 = c1 + 1;
       float u = t - 1;
@@ -180,13 +185,12 @@ Tweener to(ObjectId target, std::function<float()> get, std::function<void(float
 Tweener to(ObjectId target, std::function<Vec3()> get, std::function<void(Vec3)> set, Vec3 end, float duration) {
   return makeTween<Vec3>(target, std::move(get), std::move(set), end, duration, mixV);
 }
-Tweener to(ObjectId target, std::function<Color()> get, std::function<void(Color)> set, Color end,
-           float duration) {
+Tweener to(ObjectId target, std::function<Color()> get, std::function<void(Color)> set, Color end, float duration) {
   return makeTween<Color>(target, std::move(get), std::move(set), end, duration, mixC);
 }
 
-Tweener punch(ObjectId target, std::function<Vec3()> get, std::function<void(Vec3)> set, Vec3 amount,
-              float duration, int vibrato, float elasticity) {
+Tweener punch(ObjectId target, std::function<Vec3()> get, std::function<void(Vec3)> set, Vec3 amount, float duration,
+              int vibrato, float elasticity) {
   World* w = World::current();
   if (!w) return {};
   auto s = std::make_shared<TweenState>();
@@ -222,8 +226,9 @@ Tweener scale(Transform* t, Vec3 end, float duration) {
 Tweener punchScale(Transform* t, Vec3 amount, float duration, int vibrato, float elasticity) {
   if (!t) return {};
   Ref<Transform> r(t);
-  return punch(t->id(), [r] { return r->localScale(); }, [r](Vec3 v) { r->setLocalScale(v); }, amount, duration,
-               vibrato, elasticity);
+  return punch(
+      t->id(), [r] { return r->localScale(); }, [r](Vec3 v) { r->setLocalScale(v); }, amount, duration, vibrato,
+      elasticity);
 }
 
 namespace {

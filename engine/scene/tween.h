@@ -64,15 +64,12 @@ class TweenRunner {
 
 namespace tween {
 /// Generic float tween; target decides when it ends quietly (target destroyed).
-Tweener to(ObjectId target, std::function<float()> get, std::function<void(float)> set, float end,
-           float duration);
-Tweener to(ObjectId target, std::function<Vec3()> get, std::function<void(Vec3)> set, Vec3 end,
-           float duration);
-Tweener to(ObjectId target, std::function<Color()> get, std::function<void(Color)> set, Color end,
-           float duration);
+Tweener to(ObjectId target, std::function<float()> get, std::function<void(float)> set, float end, float duration);
+Tweener to(ObjectId target, std::function<Vec3()> get, std::function<void(Vec3)> set, Vec3 end, float duration);
+Tweener to(ObjectId target, std::function<Color()> get, std::function<void(Color)> set, Color end, float duration);
 /// Punch: adds punch * curve to the value, ending where it began.
-Tweener punch(ObjectId target, std::function<Vec3()> get, std::function<void(Vec3)> set, Vec3 punch,
-              float duration, int vibrato = 10, float elasticity = 1.0f);
+Tweener punch(ObjectId target, std::function<Vec3()> get, std::function<void(Vec3)> set, Vec3 punch, float duration,
+              int vibrato = 10, float elasticity = 1.0f);
 
 Tweener move(Transform* t, Vec3 end, float duration);
 Tweener localMove(Transform* t, Vec3 end, float duration);

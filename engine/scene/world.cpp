@@ -373,8 +373,7 @@ void World::addSystem(std::unique_ptr<WorldSystem> s) { systems_.push_back(std::
 TaskHandle World::startTask(Component* owner, Task task) {
   if (!task.valid()) return {};
   if (!owner || owner->destroyed_ || !owner->gameObject_ || !owner->gameObject_->activeInHierarchy()) {
-    log::error("a task could not start: " + (owner ? describe(owner) : std::string("no component")) +
-               " is not active");
+    log::error("a task could not start: " + (owner ? describe(owner) : std::string("no component")) + " is not active");
     return {};
   }
   auto st = std::make_unique<TaskState>();
@@ -435,16 +434,23 @@ void World::resumeTasks(bool fixedPhase) {
     if (owner->pendingDestroy_) continue;  // it ends with the object at the end of the frame
     bool ready = false;
     switch (t->kind) {
-      case WaitKind::FixedStep: ready = fixedPhase && ts.fixedStepCount >= t->fixedTarget; break;
-      case WaitKind::Frame: ready = !fixedPhase && ts.frameCount > t->registeredFrame; break;
+      case WaitKind::FixedStep:
+        ready = fixedPhase && ts.fixedStepCount >= t->fixedTarget;
+        break;
+      case WaitKind::Frame:
+        ready = !fixedPhase && ts.frameCount > t->registeredFrame;
+        break;
       case WaitKind::Scaled:
         ready = !fixedPhase && ts.frameCount > t->registeredFrame && ts.time >= t->until - 1e-6;
         break;
       case WaitKind::Real:
         ready = !fixedPhase && ts.frameCount > t->registeredFrame && ts.unscaledTime >= t->until - 1e-6;
         break;
-      case WaitKind::OtherTask: ready = !fixedPhase && !taskRunning(t->waitTask); break;
-      case WaitKind::None: break;
+      case WaitKind::OtherTask:
+        ready = !fixedPhase && !taskRunning(t->waitTask);
+        break;
+      case WaitKind::None:
+        break;
     }
     if (ready) resumeTask(t);
   }

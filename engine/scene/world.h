@@ -65,8 +65,7 @@ class World {
   /// placement under it; without one it sits at the root at the original's
   /// world placement. The copy is live (and comes to life if stored active).
   GameObject* instantiate(const GameObject* original, Transform* parent = nullptr);
-  GameObject* instantiate(const GameObject* original, Vec3 position, Quat rotation,
-                          Transform* parent = nullptr);
+  GameObject* instantiate(const GameObject* original, Vec3 position, Quat rotation, Transform* parent = nullptr);
 
   /// Copies a tree into a new inert template tree (nested templates).
   GameObject* cloneAsTemplate(const GameObject* original);
@@ -145,8 +144,8 @@ class World {
   void awakeAndEnable(GameObject* go);
   void disableTree(GameObject* go);
   void compactLists();
-  GameObject* cloneTree(const GameObject* src, Transform* parent, const Vec3* pos = nullptr,
-                        const Quat* rot = nullptr, bool asTemplate = false);
+  GameObject* cloneTree(const GameObject* src, Transform* parent, const Vec3* pos = nullptr, const Quat* rot = nullptr,
+                        bool asTemplate = false);
   void componentHooksRegistered(Component* c);
 
   WorldOptions options_;

@@ -9,17 +9,17 @@
 
 #include "engine/assets/asset_store.h"
 #include "engine/audio/audio.h"
-#include "engine/input/input_script.h"
-#include "engine/platform/window.h"
-#include "engine/render/image.h"
-#include "engine/render/render_system.h"
-#include "engine/render/renderer.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
+#include "engine/input/input_script.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/haptics.h"
+#include "engine/platform/window.h"
 #include "engine/prefs/pref_store.h"
+#include "engine/render/image.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
 #include "engine/scene/world.h"
 #include "game/av/AudioManager.h"
 #include "game/core/SFX.h"
@@ -226,9 +226,8 @@ std::string Game::SessionState() {
   PlayerMovement* runner = player ? player->gameObject()->getComponent<PlayerMovement>() : nullptr;
   if (runner) {
     ax::Vec3 p = player->position();
-    j["runner"] = {{"position", {p.x, p.y, p.z}}, {"totalWood", runner->totalWood},
-                   {"currStack", runner->currStack},  {"size", runner->size},
-                   {"isFinish", runner->isFinish},     {"isDie", runner->isDie}};
+    j["runner"] = {{"position", {p.x, p.y, p.z}}, {"totalWood", runner->totalWood}, {"currStack", runner->currStack},
+                   {"size", runner->size},        {"isFinish", runner->isFinish},   {"isDie", runner->isDie}};
   } else {
     j["runner"] = nullptr;
   }
@@ -264,8 +263,8 @@ int Game::Main(int argc, char** argv) {
     return 0;
   }
 
-  uint64_t seed = opt.seed ? *opt.seed
-                           : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+  uint64_t seed =
+      opt.seed ? *opt.seed : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   ax::Random::seed(seed);
   ax::log::info("seed " + std::to_string(seed));
   ax::AssetStore::setRoot(opt.assetsDir.empty() ? ax::AssetStore::defaultRoot(argv[0]) : opt.assetsDir);

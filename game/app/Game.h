@@ -15,15 +15,15 @@ struct GameOptions {
   bool startRun = false;  // after the boot, start a run as the menu's play button does
   std::string stateOut;   // at exit, write the session as JSON here
   int windowWidth = 540, windowHeight = 960;
-  std::string screenshot;  // at exit, write the last drawn frame here as PNG
-  std::string inputScript; // scripted pointer and back-key events, frame by frame
+  std::string screenshot;   // at exit, write the last drawn frame here as PNG
+  std::string inputScript;  // scripted pointer and back-key events, frame by frame
 };
 
 namespace ax {
 class World;
 class Window;
 class InputScript;
-}
+}  // namespace ax
 
 class Game {
  public:

@@ -11,9 +11,9 @@ AX_REGISTER(AudioManager)
 
 std::string AudioManager::SBSFX(int tag) {
   static const std::array<const char*, Const::TOTAL_SFX> names = {
-      "Accept", "Buy",          "Coin",        "Decline", "Win",       "Lose",  "GetSkin",
-      "Random", "Crash",        "Disassemble", "Finish_Cheer", "Finish_Line", "Merge", "Punch",
-      "PlayerDie", "Axe",       "Construction", "Stomping", "MonsterScream"};
+      "Accept",    "Buy",   "Coin",         "Decline",      "Win",          "Lose",  "GetSkin",
+      "Random",    "Crash", "Disassemble",  "Finish_Cheer", "Finish_Line",  "Merge", "Punch",
+      "PlayerDie", "Axe",   "Construction", "Stomping",     "MonsterScream"};
   if (tag < 0 || tag >= static_cast<int>(names.size())) return "";
   return names[static_cast<size_t>(tag)];
 }

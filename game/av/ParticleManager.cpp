@@ -64,8 +64,8 @@ ax::Task ParticleManager::Run(Request r, ax::Ref<ax::Transform> parent) {
   // parent goes, or that has no position of its own, is not shown at all; the others are shown
   // at their position without a parent and expire as usual.
   bool dropOrphan = r.hasParent && (!r.expires || !r.place);
-  co_await Load(Const::PARTICLE_PATH + r.obj, [&instance](ax::GameObject* g) { instance = g; }, parent,
-                r.hasParent, dropOrphan);
+  co_await Load(
+      Const::PARTICLE_PATH + r.obj, [&instance](ax::GameObject* g) { instance = g; }, parent, r.hasParent, dropOrphan);
   if (!instance) co_return;
   co_await ax::NextFixedStep{};
   if (r.place) {
@@ -85,8 +85,8 @@ ax::Task ParticleManager::LoadParticle(std::string path, ObjectAction callback, 
   return Load(std::move(path), std::move(callback), parent, parent != nullptr, false);
 }
 
-ax::Task ParticleManager::Load(std::string path, ObjectAction callback, ax::Ref<ax::Transform> parent,
-                               bool hasParent, bool dropOrphan) {
+ax::Task ParticleManager::Load(std::string path, ObjectAction callback, ax::Ref<ax::Transform> parent, bool hasParent,
+                               bool dropOrphan) {
   ax::AssetRequest request = ax::AssetStore::requestTemplate(path);
   while (!request.isDone()) co_await ax::NextFixedStep{};
   co_await ax::NextFixedStep{};

@@ -30,9 +30,7 @@ int ceilSide(float v) { return static_cast<int>(std::ceil(v)); }
 
 // ceil(native * frames / 30) in whole numbers: the float product of a factor like 16/30 lands a
 // hair above the exact value and would round 720 up to 385 instead of 384.
-int scaledSide(int native, int frames) {
-  return static_cast<int>((static_cast<long long>(native) * frames + 29) / 30);
-}
+int scaledSide(int native, int frames) { return static_cast<int>((static_cast<long long>(native) * frames + 29) / 30); }
 }  // namespace
 
 void ScreenOptimizer::onStart() {

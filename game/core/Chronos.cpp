@@ -10,9 +10,7 @@ ax::Ref<Chronos> Chronos::instance_;
 
 namespace {
 const bool reset = [] {
-  ax::World::onWorldCreated([] {
-    Chronos::chronosInit = false;
-  });
+  ax::World::onWorldCreated([] { Chronos::chronosInit = false; });
   return true;
 }();
 }  // namespace

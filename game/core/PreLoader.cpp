@@ -25,8 +25,8 @@ ax::Task PreLoader::LoadRaw(std::string path, ObjectAction act) {
   return _Load(std::move(path), std::move(act), nullptr, false, -1, true);
 }
 
-ax::Task PreLoader::_Load(std::string path, ObjectAction act, ax::Ref<ax::Transform> parent, bool hasParent,
-                          int active, bool raw) {
+ax::Task PreLoader::_Load(std::string path, ObjectAction act, ax::Ref<ax::Transform> parent, bool hasParent, int active,
+                          bool raw) {
   ax::AssetRequest request = ax::AssetStore::requestTemplate(path);
   while (!request.isDone()) co_await ax::NextFixedStep{};
   co_await ax::NextFixedStep{};

@@ -29,6 +29,6 @@ class PreLoader {
   }
 
  private:
-  static ax::Task _Load(std::string path, ObjectAction act, ax::Ref<ax::Transform> parent, bool hasParent,
-                        int active, bool raw);
+  static ax::Task _Load(std::string path, ObjectAction act, ax::Ref<ax::Transform> parent, bool hasParent, int active,
+                        bool raw);
 };

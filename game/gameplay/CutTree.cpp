@@ -21,11 +21,9 @@ void CutTree::StartCut() {
   blade->setRotation(ax::Quat::euler(0, -89, 0));
   blade->gameObject()->setActive(true);
   ax::Ref<ax::GameObject> bladeObject(blade->gameObject());
-  ax::tween::rotate(blade, ax::Quat::euler(0, 89, 0), SWING_TIME)
-      .setEase(ax::Ease::Linear)
-      .onComplete([bladeObject] {
-        if (bladeObject) bladeObject->setActive(false);
-      });
+  ax::tween::rotate(blade, ax::Quat::euler(0, 89, 0), SWING_TIME).setEase(ax::Ease::Linear).onComplete([bladeObject] {
+    if (bladeObject) bladeObject->setActive(false);
+  });
 }
 
 void CutTree::onTriggerEnter(const ax::Collision& collision) {

@@ -75,8 +75,7 @@ void PlayerMovement::onUpdate() {
   if (animState == AnimationState::Hit)
     rb->setConstraints(ax::RigidbodyConstraints::FreezeRotation | ax::RigidbodyConstraints::FreezePositionX |
                        ax::RigidbodyConstraints::FreezePositionZ);
-  else
-    rb->setConstraints(ax::RigidbodyConstraints::FreezeRotation);
+  else rb->setConstraints(ax::RigidbodyConstraints::FreezeRotation);
 
   if (isChop) {
     speed = 0;

@@ -85,12 +85,8 @@ void GameManager::SetLatestFill(float v) {
 
 void GameManager::SaveSkinBought() { PrefStoreExt::SaveFlags(PrefStoreExt::SKIN_BOUGHT_KEY, skinBought); }
 void GameManager::LoadSkinBought() { PrefStoreExt::LoadFlags(PrefStoreExt::SKIN_BOUGHT_KEY, skinBought); }
-void GameManager::SaveHouseCollected() {
-  PrefStoreExt::SaveFlags(PrefStoreExt::HOUSE_COLLECTED_KEY, houseCollected);
-}
-void GameManager::LoadHouseCollected() {
-  PrefStoreExt::LoadFlags(PrefStoreExt::HOUSE_COLLECTED_KEY, houseCollected);
-}
+void GameManager::SaveHouseCollected() { PrefStoreExt::SaveFlags(PrefStoreExt::HOUSE_COLLECTED_KEY, houseCollected); }
+void GameManager::LoadHouseCollected() { PrefStoreExt::LoadFlags(PrefStoreExt::HOUSE_COLLECTED_KEY, houseCollected); }
 
 // --- the rules
 
@@ -137,10 +133,8 @@ ax::Task GameManager::LoadLevel(bool next) {
   if (CameraMovement* m = camMove.get()) m->ResetCamera();
   if (house) ax::destroy(house.get());
   if (silhouetteHouse) ax::destroy(silhouetteHouse.get());
-  if (levelController)
-    ax::destroy(levelController->gameObject());
-  else
-    environment = ax::World::current()->createObject("Environment");
+  if (levelController) ax::destroy(levelController->gameObject());
+  else environment = ax::World::current()->createObject("Environment");
   int stage = ChooseStage(Level());
   SetLevel(stage);
   co_await ax::NextFixedStep{};

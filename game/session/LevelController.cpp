@@ -11,8 +11,7 @@ AX_REGISTER(LevelController, finish, house)
 void LevelController::Init() {
   GameManager* gm = GameManager::Instance();
   playerMove = gameObject()->getComponentInChildren<PlayerMovement>();
-  if (playerMove)
-    gm->SetPlayer(playerMove->transform());
+  if (playerMove) gm->SetPlayer(playerMove->transform());
   else  // cannot be played; say which stage rather than fail somewhere later
     Vesk::LogError("Stage '" + gameObject()->name() + "' has no runner (PlayerMovement)");
   if (!finish && transform()->childCount() > 0) finish = transform()->child(transform()->childCount() - 1);

@@ -10,8 +10,8 @@
 
 #include "engine/platform/data_dir.h"
 #include "engine/prefs/pref_store.h"
-#include "game/session/PrefStoreExt.h"
 #include "game/core/Vesk.h"
+#include "game/session/PrefStoreExt.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ json floatNumber(float f) {
 
 std::string utcStamp() {
   std::time_t now = std::time(nullptr);
-  std::tm tm {};
+  std::tm tm{};
   gmtime_r(&now, &tm);
   char buf[32];
   std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
@@ -206,8 +206,8 @@ int UserData::Repair() {
   check("skinUsed", skinUsed, defaults.skinUsed, skinUsed >= 0 && skinUsed < PrefStoreExt::SKIN_COUNT,
         "the skins 0 to 5");
   // The next house of the collection indexes its pictures and flags; 8 means all are built.
-  check("randomHouse", randomHouse, defaults.randomHouse,
-        randomHouse >= 0 && randomHouse <= PrefStoreExt::HOUSE_COUNT, "the houses 0 to 8");
+  check("randomHouse", randomHouse, defaults.randomHouse, randomHouse >= 0 && randomHouse <= PrefStoreExt::HOUSE_COUNT,
+        "the houses 0 to 8");
   // Up to 8 it names a house template directly; above it the house is drawn at random.
   check("completedHouse", completedHouse, defaults.completedHouse, completedHouse >= 0,
         "the house templates (0 or more)");

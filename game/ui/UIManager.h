@@ -9,7 +9,7 @@ class UIManager : public SingletonComponent<UIManager> {
   AX_COMPONENT(UIManager)
 
  public:
-  ax::Ref<ax::GameObject> tutorial;  // the tutorial overlay; only ever hidden
+  ax::Ref<ax::GameObject> tutorial;   // the tutorial overlay; only ever hidden
   UISTATE currState = UISTATE::MENU;  // the state of the last completed switch
   bool isFinishLoading = false;       // true once the boot has finished
 

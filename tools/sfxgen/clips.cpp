@@ -28,9 +28,15 @@ Track blip(double freq, double seconds, double decay, Wave wave, double harmonic
   return render(seconds, [&](double t) {
     double v = 0.0;
     switch (wave) {
-      case Wave::Sine: v = a.sine(freq); break;
-      case Wave::Triangle: v = a.triangle(freq); break;
-      case Wave::Square: v = a.square(freq) * 0.6; break;
+      case Wave::Sine:
+        v = a.sine(freq);
+        break;
+      case Wave::Triangle:
+        v = a.triangle(freq);
+        break;
+      case Wave::Square:
+        v = a.square(freq) * 0.6;
+        break;
     }
     v += harmonic * b.sine(2.0 * freq);
     tone.tick(v);
@@ -77,8 +83,7 @@ Track woodHit(Rng& rng, double freq) {
     const double n = rng.noise();
     click.tick(n * hitEnvelope(t, 0.0003, 0.003));
     ring.tick(n * hitEnvelope(t, 0.0005, 0.006));
-    return 0.6 * click.band() + 0.25 * ring.band() +
-           0.55 * body.sine(freq) * hitEnvelope(t, 0.001, 0.035) +
+    return 0.6 * click.band() + 0.25 * ring.band() + 0.55 * body.sine(freq) * hitEnvelope(t, 0.001, 0.035) +
            0.25 * partial.sine(freq * 2.7) * hitEnvelope(t, 0.001, 0.018);
   });
 }
@@ -93,8 +98,7 @@ Track thump(double from, double to, double decay, double seconds) {
 }
 
 // Filtered noise with a hit envelope.
-Track noiseHit(Rng& rng, double cutoff, double q, double attack, double decay, double seconds,
-               bool lowPass) {
+Track noiseHit(Rng& rng, double cutoff, double q, double attack, double decay, double seconds, bool lowPass) {
   Svf f;
   f.set(cutoff, q);
   return render(seconds, [&](double t) {
@@ -515,15 +519,24 @@ std::vector<Clip> renderAll() {
   };
   // In the order of the game's sound slots (ACCEPT = 0 ... ROAR = 18).
   static constexpr Recipe kRecipes[] = {
-      {"Accept", accept, false},          {"Buy", buy, false},
-      {"Coin", coin, false},              {"Decline", decline, false},
-      {"Win", win, false},                {"Lose", lose, false},
-      {"GetSkin", getSkin, false},        {"Random", randomTick, false},
-      {"Crash", crash, false},            {"Disassemble", disassemble, false},
-      {"Finish_Cheer", finishCheer, false}, {"Finish_Line", finishLine, false},
-      {"Merge", merge, false},            {"Punch", punch, false},
-      {"PlayerDie", playerDie, false},    {"Axe", axe, false},
-      {"Construction", construction, true}, {"Stomping", stomping, false},
+      {"Accept", accept, false},
+      {"Buy", buy, false},
+      {"Coin", coin, false},
+      {"Decline", decline, false},
+      {"Win", win, false},
+      {"Lose", lose, false},
+      {"GetSkin", getSkin, false},
+      {"Random", randomTick, false},
+      {"Crash", crash, false},
+      {"Disassemble", disassemble, false},
+      {"Finish_Cheer", finishCheer, false},
+      {"Finish_Line", finishLine, false},
+      {"Merge", merge, false},
+      {"Punch", punch, false},
+      {"PlayerDie", playerDie, false},
+      {"Axe", axe, false},
+      {"Construction", construction, true},
+      {"Stomping", stomping, false},
       {"MonsterScream", monsterScream, false},
   };
   std::vector<Clip> clips;

@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     total += bytes.size();
-    std::printf("%-16s %6.3f s%s\n", clip.name.c_str(),
-                static_cast<double>(clip.samples.size()) / sfx::kRate, clip.loop ? "  (loop)" : "");
+    std::printf("%-16s %6.3f s%s\n", clip.name.c_str(), static_cast<double>(clip.samples.size()) / sfx::kRate,
+                clip.loop ? "  (loop)" : "");
   }
   std::printf("%zu bytes\n", total);
   return 0;

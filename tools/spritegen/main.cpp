@@ -73,12 +73,10 @@ bool inPolygon(float x, float y, const float* xs, const float* ys, int n) {
 // cos/sin of multiples of 36 degrees written out, so no libm trigonometry is involved.
 bool inStar(float x, float y, float cx, float cy, float R) {
   // Clockwise from the top: outer points (radius 1) alternate with inner corners (radius 0.45).
-  static const float ux[10] = {0.0f,           0.5877852523f,  0.9510565163f, 0.9510565163f,
-                               0.5877852523f,  0.0f,           -0.5877852523f, -0.9510565163f,
-                               -0.9510565163f, -0.5877852523f};
-  static const float uy[10] = {1.0f,           0.8090169944f,  0.3090169944f, -0.3090169944f,
-                               -0.8090169944f, -1.0f,          -0.8090169944f, -0.3090169944f,
-                               0.3090169944f,  0.8090169944f};
+  static const float ux[10] = {0.0f, 0.5877852523f,  0.9510565163f,  0.9510565163f,  0.5877852523f,
+                               0.0f, -0.5877852523f, -0.9510565163f, -0.9510565163f, -0.5877852523f};
+  static const float uy[10] = {1.0f,  0.8090169944f,  0.3090169944f,  -0.3090169944f, -0.8090169944f,
+                               -1.0f, -0.8090169944f, -0.3090169944f, 0.3090169944f,  0.8090169944f};
   float xs[10], ys[10];
   for (int k = 0; k < 10; ++k) {
     float radius = k % 2 == 0 ? R : R * 0.45f;
@@ -120,10 +118,10 @@ Rgba star(float x, float y) {
 Rgba lock(float x, float y) {
   Rgba c;
   float r = len(x, y - 0.18f);
-  if (y > 0.0f && r <= 0.52f && r >= 0.34f) c = rgb(0x9AA3AD);            // shackle
+  if (y > 0.0f && r <= 0.52f && r >= 0.34f) c = rgb(0x9AA3AD);  // shackle
   if (y <= 0.18f && y > -0.05f && std::fabs(x) >= 0.34f && std::fabs(x) <= 0.52f) c = rgb(0x9AA3AD);
-  if (roundedBox(x, y + 0.38f, 0.74f, 0.5f, 0.12f)) c = rgb(0x8A5A14);   // body rim
-  if (roundedBox(x, y + 0.38f, 0.64f, 0.4f, 0.08f)) c = rgb(0xE0A526);   // body
+  if (roundedBox(x, y + 0.38f, 0.74f, 0.5f, 0.12f)) c = rgb(0x8A5A14);  // body rim
+  if (roundedBox(x, y + 0.38f, 0.64f, 0.4f, 0.08f)) c = rgb(0xE0A526);  // body
   if (len(x, y + 0.28f) <= 0.13f || (std::fabs(x) <= 0.06f && y <= -0.3f && y >= -0.6f)) c = rgb(0x5A3A0A);
   return c;
 }
@@ -163,10 +161,10 @@ Rgba plus(float x, float y) {
 Rgba house(float x, float y) {
   Rgba c;
   static const float rx[3] = {-0.9f, 0.0f, 0.9f}, ry[3] = {0.05f, 0.88f, 0.05f};
-  if (roundedBox(x, y + 0.42f, 0.64f, 0.5f, 0.04f)) c = rgb(0xF2E3C6);                 // walls
-  if (roundedBox(x, y + 0.6f, 0.16f, 0.32f, 0.04f)) c = rgb(0x8A5A2B);                 // door
-  if (roundedBox(x - 0.38f, y + 0.3f, 0.14f, 0.14f, 0.02f)) c = rgb(0x7FC6F0);         // window
-  if (inPolygon(x, y, rx, ry, 3)) c = rgb(0xC2412D);                                    // roof
+  if (roundedBox(x, y + 0.42f, 0.64f, 0.5f, 0.04f)) c = rgb(0xF2E3C6);          // walls
+  if (roundedBox(x, y + 0.6f, 0.16f, 0.32f, 0.04f)) c = rgb(0x8A5A2B);          // door
+  if (roundedBox(x - 0.38f, y + 0.3f, 0.14f, 0.14f, 0.02f)) c = rgb(0x7FC6F0);  // window
+  if (inPolygon(x, y, rx, ry, 3)) c = rgb(0xC2412D);                            // roof
   return c;
 }
 
@@ -200,10 +198,10 @@ Rgba coin(float x, float y) {
   float r = len(x, y);
   Rgba c;
   if (r > 0.94f) return c;
-  c = rgb(0xA8690F);                    // outer rim
-  if (r <= 0.86f) c = rgb(0xF2B630);    // rim face
-  if (r <= 0.72f) c = rgb(0xC98A17);    // groove
-  if (r <= 0.68f) c = rgb(0xFFD24A);    // face
+  c = rgb(0xA8690F);                  // outer rim
+  if (r <= 0.86f) c = rgb(0xF2B630);  // rim face
+  if (r <= 0.72f) c = rgb(0xC98A17);  // groove
+  if (r <= 0.68f) c = rgb(0xFFD24A);  // face
   // Embossed mark: a shadow below-right, a highlight above-left, then the raised star itself.
   if (inStar(x - 0.035f, y + 0.035f, 0, -0.02f, 0.46f)) c = rgb(0xB07512);
   if (inStar(x + 0.03f, y - 0.03f, 0, -0.02f, 0.46f)) c = rgb(0xFFF0B0);
@@ -221,9 +219,9 @@ struct Icon {
   Painter paint;
 };
 
-const Icon kIcons[] = {{0, "heart", heart}, {1, "star", star},   {2, "lock", lock},   {3, "check", check},
-                       {4, "cross", cross}, {5, "plus", plus},   {6, "house", house}, {12, "wood", wood},
-                       {14, "coin", coin}};
+const Icon kIcons[] = {{0, "heart", heart}, {1, "star", star},   {2, "lock", lock},
+                       {3, "check", check}, {4, "cross", cross}, {5, "plus", plus},
+                       {6, "house", house}, {12, "wood", wood},  {14, "coin", coin}};
 
 void paintCell(std::vector<uint8_t>& rgba, int width, int cellX, int cellY, Painter paint) {
   for (int py = 0; py < kCell; ++py) {
@@ -310,7 +308,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "spritegen: cannot write %s\n", (dir / "Sprites.json").string().c_str());
     return 1;
   }
-  std::printf("spritegen: wrote %s and Sprites.json (%dx%d, %d cells)\n", (dir / "Sprites.png").string().c_str(),
-              width, height, kColumns * kRows);
+  std::printf("spritegen: wrote %s and Sprites.json (%dx%d, %d cells)\n", (dir / "Sprites.png").string().c_str(), width,
+              height, kColumns * kRows);
   return 0;
 }

@@ -86,12 +86,24 @@ Geometry build(const std::vector<Part>& parts, bool built) {
     Color col = Color::hex(p.rgb);
     Mat4 tr = Mat4::trs(p.pos, Quat::euler(p.rot), p.size);
     switch (p.kind) {
-      case Part::Box: g.append(box, tr, col); break;
-      case Part::Cylinder: g.append(cylinder, tr, col); break;
-      case Part::Cone: g.append(cone, tr, col); break;
-      case Part::Pyramid: g.append(pyramid, Mat4::trs(p.pos, Quat::euler(p.rot + Vec3{0, 45, 0}), p.size), col); break;
-      case Part::Sphere: g.append(sphere, tr, col); break;
-      case Part::Prism: prism(g, p, col); break;
+      case Part::Box:
+        g.append(box, tr, col);
+        break;
+      case Part::Cylinder:
+        g.append(cylinder, tr, col);
+        break;
+      case Part::Cone:
+        g.append(cone, tr, col);
+        break;
+      case Part::Pyramid:
+        g.append(pyramid, Mat4::trs(p.pos, Quat::euler(p.rot + Vec3{0, 45, 0}), p.size), col);
+        break;
+      case Part::Sphere:
+        g.append(sphere, tr, col);
+        break;
+      case Part::Prism:
+        prism(g, p, col);
+        break;
     }
   }
   return g;
@@ -210,10 +222,12 @@ void addHouses(Output& out) {
     out.add("Meshes/Houses/" + built + ".json", meshDoc(build(parts, true), built, true));
     // The session gives the outline's first renderer the outline material; it starts with it too.
     Json ghost = node(outline);
-    addComponent(ghost, {{"type", "MeshRenderer"}, {"mesh", "Meshes/Houses/" + outline}, {"material", mat("HouseOutline")}});
+    addComponent(ghost,
+                 {{"type", "MeshRenderer"}, {"mesh", "Meshes/Houses/" + outline}, {"material", mat("HouseOutline")}});
     out.add("Prefabs/Props/" + outline + ".json", templateDoc(ghost));
     Json house = node(built);
-    addComponent(house, {{"type", "MeshRenderer"}, {"mesh", "Meshes/Houses/" + built}, {"material", mat("VertexColor")}});
+    addComponent(house,
+                 {{"type", "MeshRenderer"}, {"mesh", "Meshes/Houses/" + built}, {"material", mat("VertexColor")}});
     out.add("Prefabs/Props/" + built + ".json", templateDoc(house));
   }
 }

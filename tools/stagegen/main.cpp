@@ -31,24 +31,33 @@ const StageLayout kStages[] = {
     {9, 5.4f, 2.2f, "Tl Tr . Wc Xlr Tc _ Bl16 _ Tl _ _ Wr Tr Tc . Bcr14 _ Tr Tc _ Wl Xc Tl Tlr Tc"},
     {10, 5.4f, 2.2f, "Tlr Tc . Wl Tl Wr Tr _ Blr20 _ Tl Tr _ _ Xc Tlr Wc Tc . Bc14 _ Tc _ _ Wl Xr Tl Tc Tlr"},
     {11, 4.8f, 2.2f, "Tc Tl . Tr Wr Xl Tr Wl Tl _ Br20 _ Tr Tr _ _ Wc Xlr Tc . Bl16 _ Tl _ _ Xc Tlr Wr Tr Tc"},
-    {12, 4.8f, 2.2f, "Tl Tr . Xc Tlr Wc Xl Tr _ Blr22 _ Tl Tr _ _ _ Wl Tl Xr Tc . Bc16 _ Tc _ _ Wr Tr Xlc Tr "
-                     "Tlc"},
-    {13, 4.8f, 1.9f, "Tc Tlr . Wl Xr Tl Wr Xl Tr _ Bl22 _ Tl Tl _ _ Wc Xlr Tc Tc . Br16 _ Tr _ _ Wl Xc Tl Tlr "
-                     "Tc"},
-    {14, 4.8f, 1.9f, "Tlr Xc . Tl Wr Tr Wl Tl _ Bcr20 _ Tr Tc _ _ Xlc Tr Wc Tc . Blr22 _ Tl Tr _ _ _ Wr Xl Tr "
-                     "Tlc"},
-    {15, 4.8f, 1.9f, "Tc Tl . Xlc Tr Wl Xr Tl Wc Tc _ Br22 _ Tr Tr _ _ Wl Tl Xc Tlr . Bc18 _ Tc _ _ _ Wr Xlc "
-                     "Tr Wl Tl Tc"},
-    {16, 4.5f, 1.9f, "Tlr Wc . Xlr Tc Wl Xc Tl _ Blr24 _ Tl Tr _ _ _ Wr Tr Xl Tc Wc . Bl18 _ Tl _ _ _ Wc Xlr "
-                     "Tc Tlr"},
-    {17, 4.5f, 1.7f, "Tc Tlr . Wr Xl Tr Wl Xr Tl _ Bc22 _ Tc Tc _ _ Wl Xc Tl Wr Tr . Blr24 _ Tl Tr _ _ _ Xc Wc "
-                     "Tc Tlr Wl Tl"},
-    {18, 4.5f, 1.7f, "Tlr Xc . Tl Tr Wc Xlr Tc Wr Tr _ Bl24 _ Tl Tl _ _ _ Wc Tc Xlr Tc . Br22 _ Tr Tr _ _ Wl "
-                     "Xc Tl Wr Xl Tr Tlc"},
-    {19, 4.5f, 1.7f, "Tc Xlr . Tc Wl Xc Tl Wr Xl Tr Wc Tc _ Bcr24 _ Tr Tc _ _ _ Xlc Tr Wl Tl . Blr26 _ Tl Tr _ "
-                     "_ _ _ Wc Xlr Tc Wr Tr Tlr"},
-    {20, 4.5f, 1.7f, "Tlr Wc . Xlr Tc Wl Xcr Tl Wr Xlc Tr _ Bl24 _ Tl Tl _ _ _ Wc Xlr Tc Wr Tr . Bc22 _ Tc Tc "
-                     "_ _ Wl Xc Tl Wr Xl Tr _ Blr24 _ Tl Tr _ _ _ Wc Tlr"},
+    {12, 4.8f, 2.2f,
+     "Tl Tr . Xc Tlr Wc Xl Tr _ Blr22 _ Tl Tr _ _ _ Wl Tl Xr Tc . Bc16 _ Tc _ _ Wr Tr Xlc Tr "
+     "Tlc"},
+    {13, 4.8f, 1.9f,
+     "Tc Tlr . Wl Xr Tl Wr Xl Tr _ Bl22 _ Tl Tl _ _ Wc Xlr Tc Tc . Br16 _ Tr _ _ Wl Xc Tl Tlr "
+     "Tc"},
+    {14, 4.8f, 1.9f,
+     "Tlr Xc . Tl Wr Tr Wl Tl _ Bcr20 _ Tr Tc _ _ Xlc Tr Wc Tc . Blr22 _ Tl Tr _ _ _ Wr Xl Tr "
+     "Tlc"},
+    {15, 4.8f, 1.9f,
+     "Tc Tl . Xlc Tr Wl Xr Tl Wc Tc _ Br22 _ Tr Tr _ _ Wl Tl Xc Tlr . Bc18 _ Tc _ _ _ Wr Xlc "
+     "Tr Wl Tl Tc"},
+    {16, 4.5f, 1.9f,
+     "Tlr Wc . Xlr Tc Wl Xc Tl _ Blr24 _ Tl Tr _ _ _ Wr Tr Xl Tc Wc . Bl18 _ Tl _ _ _ Wc Xlr "
+     "Tc Tlr"},
+    {17, 4.5f, 1.7f,
+     "Tc Tlr . Wr Xl Tr Wl Xr Tl _ Bc22 _ Tc Tc _ _ Wl Xc Tl Wr Tr . Blr24 _ Tl Tr _ _ _ Xc Wc "
+     "Tc Tlr Wl Tl"},
+    {18, 4.5f, 1.7f,
+     "Tlr Xc . Tl Tr Wc Xlr Tc Wr Tr _ Bl24 _ Tl Tl _ _ _ Wc Tc Xlr Tc . Br22 _ Tr Tr _ _ Wl "
+     "Xc Tl Wr Xl Tr Tlc"},
+    {19, 4.5f, 1.7f,
+     "Tc Xlr . Tc Wl Xc Tl Wr Xl Tr Wc Tc _ Bcr24 _ Tr Tc _ _ _ Xlc Tr Wl Tl . Blr26 _ Tl Tr _ "
+     "_ _ _ Wc Xlr Tc Wr Tr Tlr"},
+    {20, 4.5f, 1.7f,
+     "Tlr Wc . Xlr Tc Wl Xcr Tl Wr Xlc Tr _ Bl24 _ Tl Tl _ _ _ Wc Xlr Tc Wr Tr . Bc22 _ Tc Tc "
+     "_ _ Wl Xc Tl Wr Xl Tr _ Blr24 _ Tl Tr _ _ _ Wc Tlr"},
 };
 
 }  // namespace

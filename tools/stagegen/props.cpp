@@ -19,16 +19,16 @@ struct Paint {
 
 // Flat colours, one shared lit material each.
 const Paint kPalette[] = {
-    {"Road", 0xE8D7B0},      {"Earth", 0x9C6B43},     {"Curb", 0xF7F3EA},     {"Water", 0x4FB3E0},
-    {"Grass", 0x6CC24A},     {"Bark", 0x7A4B2A},      {"Leaf", 0x3E9B4F},     {"LeafLight", 0x5DBB63},
-    {"Stone", 0x9AA0A6},     {"StoneDark", 0x6E757C}, {"BarrierRed", 0xE5483B}, {"White", 0xFFFFFF},
-    {"Metal", 0x8A9199},     {"Black", 0x222428},     {"Plank", 0xC8874A},    {"PlankEnd", 0xE0A96D},
-    {"Skin", 0xF2C29B},      {"Hair", 0x5A3A22},      {"Shirt", 0x2E9E8F},    {"Trousers", 0x34405A},
-    {"Shoe", 0x3A2A1E},      {"Leather", 0x6B4A2E},   {"Steel", 0xC9CED6},    {"Handle", 0x8B5A2B},
-    {"Plaid", 0xC8322B},     {"PlaidDark", 0x7E1D18}, {"Fur", 0x7A4E2A},      {"Helmet", 0x8E959C},
-    {"Horn", 0xF1E7D0},      {"Beard", 0xD9772B},     {"Suit", 0x2B2D33},     {"HatBlack", 0x16171A},
-    {"Ribbon", 0xC0392B},    {"Robe", 0x6B2FA0},      {"Cape", 0xB3122E},     {"Gold", 0xF2C230},
-    {"Wizard", 0x2743A6},    {"Star", 0xFFD84A},      {"FinishRed", 0xE53935},
+    {"Road", 0xE8D7B0},   {"Earth", 0x9C6B43},     {"Curb", 0xF7F3EA},       {"Water", 0x4FB3E0},
+    {"Grass", 0x6CC24A},  {"Bark", 0x7A4B2A},      {"Leaf", 0x3E9B4F},       {"LeafLight", 0x5DBB63},
+    {"Stone", 0x9AA0A6},  {"StoneDark", 0x6E757C}, {"BarrierRed", 0xE5483B}, {"White", 0xFFFFFF},
+    {"Metal", 0x8A9199},  {"Black", 0x222428},     {"Plank", 0xC8874A},      {"PlankEnd", 0xE0A96D},
+    {"Skin", 0xF2C29B},   {"Hair", 0x5A3A22},      {"Shirt", 0x2E9E8F},      {"Trousers", 0x34405A},
+    {"Shoe", 0x3A2A1E},   {"Leather", 0x6B4A2E},   {"Steel", 0xC9CED6},      {"Handle", 0x8B5A2B},
+    {"Plaid", 0xC8322B},  {"PlaidDark", 0x7E1D18}, {"Fur", 0x7A4E2A},        {"Helmet", 0x8E959C},
+    {"Horn", 0xF1E7D0},   {"Beard", 0xD9772B},     {"Suit", 0x2B2D33},       {"HatBlack", 0x16171A},
+    {"Ribbon", 0xC0392B}, {"Robe", 0x6B2FA0},      {"Cape", 0xB3122E},       {"Gold", 0xF2C230},
+    {"Wizard", 0x2743A6}, {"Star", 0xFFD84A},      {"FinishRed", 0xE53935},
 };
 
 void addMaterials(Output& out) {
@@ -38,9 +38,11 @@ void addMaterials(Output& out) {
   // Vertex-coloured meshes (the built houses) carry their colours themselves.
   out.add(mat("VertexColor") + ".json", Json{{"kind", "material"}, {"shader", "lit"}, {"color", "#FFFFFF"}});
   // The ghost of the house still to be built.
-  out.add(mat("HouseOutline") + ".json",
-          Json{{"kind", "material"}, {"shader", "outline"}, {"color", "#8CCBFF38"}, {"edgeColor", "#E6F7FFF2"},
-               {"edgeWidth", 2}});
+  out.add(mat("HouseOutline") + ".json", Json{{"kind", "material"},
+                                              {"shader", "outline"},
+                                              {"color", "#8CCBFF38"},
+                                              {"edgeColor", "#E6F7FFF2"},
+                                              {"edgeWidth", 2}});
 }
 
 void addMeshes(Output& out) {
@@ -166,7 +168,8 @@ Json runnerTemplate() {
                       {"mass", 1},
                       {"drag", 0},
                       {"constraints", static_cast<uint32_t>(ax::RigidbodyConstraints::FreezeRotation)}});
-  addComponent(root, {{"type", "CapsuleCollider"}, {"center", vec(0, 0.55, 0)}, {"radius", 0.25}, {"height", num(1.15)}});
+  addComponent(root,
+               {{"type", "CapsuleCollider"}, {"center", vec(0, 0.55, 0)}, {"radius", 0.25}, {"height", num(1.15)}});
   addComponent(root, {{"type", "Animator"}, {"controller", "Animations/Runner"}, {"defaultState", "Idle"}});
   addComponent(root, {{"type", "PlayerMovement"},
                       {"speed", 5},
@@ -184,7 +187,8 @@ Json runnerTemplate() {
   // The axe's reach: a trigger swung across the front of the runner during a chop.
   Json axe = node("Axe", {0, 0.5f, 0});
   addComponent(axe, {{"type", "CutTree"}, {"parent", "Axe"}});
-  addComponent(axe, {{"type", "BoxCollider"}, {"center", vec(0, 0, 0.5)}, {"size", vec(0.3, 0.8, 0.8)}, {"isTrigger", true}});
+  addComponent(
+      axe, {{"type", "BoxCollider"}, {"center", vec(0, 0, 0.5)}, {"size", vec(0.3, 0.8, 0.8)}, {"isTrigger", true}});
   addChild(root, std::move(axe));
 
   // Stars circling over the fallen runner's head.
@@ -192,8 +196,9 @@ Json runnerTemplate() {
   dizzy["active"] = false;
   for (int i = 0; i < 5; ++i) {
     float a = static_cast<float>(i) * 72.0f * ax::kDeg2Rad;
-    addChild(dizzy, box("Star" + std::to_string(i + 1), "Star", {0.26f * std::sin(a), 0.05f * float(i % 2), 0.26f * std::cos(a)},
-                        {0.09f, 0.09f, 0.09f}, {0, static_cast<float>(i) * 72.0f, 45}));
+    addChild(dizzy, box("Star" + std::to_string(i + 1), "Star",
+                        {0.26f * std::sin(a), 0.05f * float(i % 2), 0.26f * std::cos(a)}, {0.09f, 0.09f, 0.09f},
+                        {0, static_cast<float>(i) * 72.0f, 45}));
   }
   addChild(root, std::move(dizzy));
   return root;

@@ -19,8 +19,8 @@ constexpr float kFinishGap = 6;     // from the last token to the finish line
 constexpr float kTrackStart = -14;  // the track begins behind the runner, under the camera
 constexpr float kPlazaLength = 18;  // past the finish line, where the house is built
 constexpr float kPlazaWidth = 9;
-constexpr float kTop = 0.5f;        // the track's surface; below 0 the runner has fallen
-constexpr float kBlockWidth = 1;    // the widest barrier block of a wall
+constexpr float kTop = 0.5f;      // the track's surface; below 0 the runner has fallen
+constexpr float kBlockWidth = 1;  // the widest barrier block of a wall
 
 // Half widths for the straight-run count and the placement checks.
 constexpr float kRunnerHalf = 0.375f;
@@ -126,7 +126,8 @@ Shape shapeAt(const StageLayout& L, const Plan& p, float z) {
 }
 
 bool onTrack(const Shape& s, float x, float half) {
-  return std::any_of(s.begin(), s.end(), [&](const Interval& i) { return x - half >= i.a - 1e-4f && x + half <= i.b + 1e-4f; });
+  return std::any_of(s.begin(), s.end(),
+                     [&](const Interval& i) { return x - half >= i.a - 1e-4f && x + half <= i.b + 1e-4f; });
 }
 
 // A tiny generator of its own, so the scenery of a stage depends on nothing but its number.
@@ -158,7 +159,8 @@ Json trackPiece(int index, const Interval& x, float z0, float z1) {
 Json finishLine(const StageLayout& L, float z) {
   Json f = node("Finish", {0, 0, z});
   f["tag"] = "Finish";
-  addComponent(f, {{"type", "BoxCollider"}, {"center", vec(0, 2, 0)}, {"size", vec(L.width + 2, 4, 0.6)}, {"isTrigger", true}});
+  addComponent(
+      f, {{"type", "BoxCollider"}, {"center", vec(0, 2, 0)}, {"size", vec(L.width + 2, 4, 0.6)}, {"isTrigger", true}});
   int n = std::max(2, static_cast<int>(std::lround(L.width / 0.5f)));
   float sq = L.width / static_cast<float>(n);
   Json checks = node("Checker");
@@ -175,7 +177,10 @@ Json finishLine(const StageLayout& L, float z) {
   addChild(f, shape("PostR", CYLINDER, mat("White"), {post, 2.0f, 0.4f}, {0.3f, 3.0f, 0.3f}));
   addChild(f, shape("Banner", BOX, mat("FinishRed"), {0, 3.55f, 0.4f}, {2 * post + 0.3f, 0.7f, 0.15f}));
   Json label = node("Label", {0, 3.55f, 0.31f});
-  addComponent(label, {{"type", "TextLabel"}, {"text", "<b>FINISH</b>"}, {"fontSize", 64}, {"color", "#FFFFFF"},
+  addComponent(label, {{"type", "TextLabel"},
+                       {"text", "<b>FINISH</b>"},
+                       {"fontSize", 64},
+                       {"color", "#FFFFFF"},
                        {"worldScale", num(0.009)}});
   addChild(f, std::move(label));
   return f;
@@ -208,7 +213,7 @@ Json scenery(const StageLayout& L, float finishZ) {
 void straightRun(const Plan& p, const std::vector<std::pair<float, Interval>>& blocks, StageSummary& s) {
   struct Event {
     float z;
-    int wood;   // gained or lost
+    int wood;  // gained or lost
     bool fall;
   };
   std::vector<Event> ev;
@@ -310,8 +315,8 @@ bool buildStage(const StageLayout& L, Json& doc, StageSummary& s, std::string& e
       for (int k = 0; k < n; ++k) {
         Interval piece{span.a + bw * static_cast<float>(k), span.a + bw * static_cast<float>(k + 1)};
         blocks.push_back({w.z, piece});
-        addChild(wall, instance(BARRIER, "Block_" + std::to_string(++b), {(piece.a + piece.b) / 2, 0, 0}, {},
-                                {bw, 1, 1}));
+        addChild(wall,
+                 instance(BARRIER, "Block_" + std::to_string(++b), {(piece.a + piece.b) / 2, 0, 0}, {}, {bw, 1, 1}));
       }
     }
     addChild(obstacles, std::move(wall));

@@ -32,8 +32,8 @@ struct StageLayout {
 struct StageSummary {
   float finishZ = 0;
   int trees = 0, rocks = 0, walls = 0, bridges = 0, openSpots = 0;
-  int straightWood = 0;      // the never-steering runner's wood where his run ends
-  std::string straightEnd;   // "finish", "falls at z ..." or "runs out of wood at z ..."
+  int straightWood = 0;     // the never-steering runner's wood where his run ends
+  std::string straightEnd;  // "finish", "falls at z ..." or "runs out of wood at z ..."
 };
 
 /// Builds the stage template; false with a reason when the plan does not fit the track.

@@ -46,7 +46,8 @@ const char* kGood = R"({"kind": "template", "root": {
   "children": [{"name": "Body", "components": [{"type": "Probe", "target": ""}],
                 "children": [{"name": "Axe", "active": false}]},
                {"template": "Props/Plank", "name": "Plank1", "position": [0, 5, 0]}]}})";
-const char* kPlank = R"({"root": {"name": "Plank", "scale": [1, 0.2, 2], "components": [{"type": "Probe", "count": 9}]}})";
+const char* kPlank =
+    R"({"root": {"name": "Plank", "scale": [1, 0.2, 2], "components": [{"type": "Probe", "count": 9}]}})";
 }  // namespace
 
 TEST_F(TemplateTest, ATemplateBuildsEveryFieldAndReference) {
@@ -110,7 +111,9 @@ TEST_F(TemplateTest, MalformedTemplatesAreNotFoundWithAWarningNamingFileAndReaso
       {"WrongType", R"({"root": {"components": [{"type": "Probe", "count": "five"}]}})", "Probe.count"},
       {"FloatForInt", R"({"root": {"components": [{"type": "Probe", "count": 1.5}]}})", "whole number"},
       {"Dangling", R"({"root": {"components": [{"type": "Probe", "target": "Ghost"}]}})", "'Ghost'"},
-      {"NoComponent", R"({"root": {"name": "a", "components": [{"type": "Probe", "peer": "Kid"}], "children": [{"name": "Kid"}]}})", "expected component"},
+      {"NoComponent",
+       R"({"root": {"name": "a", "components": [{"type": "Probe", "peer": "Kid"}], "children": [{"name": "Kid"}]}})",
+       "expected component"},
       {"Cycle", R"({"root": {"children": [{"template": "Cycle"}]}})", "includes itself"},
       {"BadLayer", R"({"root": {"layer": 40}})", "layer"},
       {"NoRoot", R"({"kind": "template"})", "root"},
@@ -137,9 +140,17 @@ TEST_F(TemplateTest, PathsAreConfinedToTheAssetRoot) {
     std::string path;
     bool safe;
   } cases[] = {
-      {"Ok", true},         {"Prefabs/UI/Loading", true}, {"/etc/passwd", false}, {"../Ok", false},
-      {"a/../Ok", false},   {"a\\Ok", false},            {std::string("O\0k", 3), false},
-      {"", false},          {"a//b", false},             {"./Ok", false},       {"C:/x", false},
+      {"Ok", true},
+      {"Prefabs/UI/Loading", true},
+      {"/etc/passwd", false},
+      {"../Ok", false},
+      {"a/../Ok", false},
+      {"a\\Ok", false},
+      {std::string("O\0k", 3), false},
+      {"", false},
+      {"a//b", false},
+      {"./Ok", false},
+      {"C:/x", false},
   };
   for (auto& c : cases) EXPECT_EQ(AssetStore::isSafePath(c.path), c.safe) << c.path;
   EXPECT_TRUE(AssetStore::readFile("Ok", ".json").has_value());

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,16 +28,15 @@ constexpr int kRate = 44100;
 constexpr long kSlack = 1024;
 
 std::shared_ptr<ax::AudioClip> level(int value, size_t frames, const std::string& name) {
-  return ax::AudioClip::fromSamples(std::vector<int16_t>(frames, static_cast<int16_t>(value)), kRate, 1,
-                                    name);
+  return ax::AudioClip::fromSamples(std::vector<int16_t>(frames, static_cast<int16_t>(value)), kRate, 1, name);
 }
 
 class DiskAudio : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            ("ax_audio_" + std::to_string(getpid()) + "_" + info->name() + ".raw");
+    path_ =
+        std::filesystem::temp_directory_path() / ("ax_audio_" + std::to_string(getpid()) + "_" + info->name() + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
     // Write a buffer every 4 ms instead of every 23: the test hears five times faster than real time.
@@ -283,7 +282,8 @@ TEST_F(DiskAudio, ResampledLoopCarriesAcrossItsSeam) {
   const double amp = 16000.0;
   const double w = 2.0 * 3.14159265358979323846 * 1000.0;
   std::vector<int16_t> s(static_cast<size_t>(n));
-  for (long i = 0; i < n; ++i) s[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(amp * std::sin(w * i / rate)));
+  for (long i = 0; i < n; ++i)
+    s[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(amp * std::sin(w * i / rate)));
   ax::AudioVoice voice;
   voice.setClip(ax::AudioClip::fromSamples(s, rate, 1, "Construction"));
   voice.setLoop(true);

@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 
 // In sound-slot order.
 const std::vector<std::string> kNames = {
-    "Accept", "Buy",    "Coin",        "Decline",      "Win",         "Lose",     "GetSkin",
-    "Random", "Crash",  "Disassemble", "Finish_Cheer", "Finish_Line", "Merge",    "Punch",
-    "PlayerDie", "Axe", "Construction", "Stomping",    "MonsterScream",
+    "Accept",    "Buy",   "Coin",         "Decline",      "Win",           "Lose",  "GetSkin",
+    "Random",    "Crash", "Disassemble",  "Finish_Cheer", "Finish_Line",   "Merge", "Punch",
+    "PlayerDie", "Axe",   "Construction", "Stomping",     "MonsterScream",
 };
 
 const fs::path kDir = fs::path(AX_ASSETS_DIR) / "Audio" / "SFX";

@@ -86,8 +86,8 @@ TEST(InputScript, RefusesBadLines) {
   struct Case {
     const char* text;
     const char* reason;
-  } cases[] = {{"x down 1 2", "line 1"},       {"1 jump 1 2", "unknown action 'jump'"},
-               {"1 down 5", "needs x and y"}, {"0 back", "frame number from 1"},
+  } cases[] = {{"x down 1 2", "line 1"},           {"1 jump 1 2", "unknown action 'jump'"},
+               {"1 down 5", "needs x and y"},      {"0 back", "frame number from 1"},
                {"1 back now", "unexpected 'now'"}, {"1 down 1 2\n2 up", "line 2"}};
   for (auto& c : cases) {
     InputScript s;

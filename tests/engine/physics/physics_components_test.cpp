@@ -63,7 +63,7 @@ class PhysicsComponents : public ::testing::Test {
     go->setLayer(layer);
     go->transform()->setPosition(pos);
     auto* c = go->addComponent<BoxCollider>();  // in the physics at once, with the default size
-    c->size = size;                              // which changes at the next step
+    c->size = size;                             // which changes at the next step
     c->setTrigger(trigger);
     return go;
   }

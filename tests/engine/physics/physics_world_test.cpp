@@ -20,9 +20,8 @@ constexpr int kObstacle = 9;
 bool sameBits(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
 
 size_t countPair(const std::vector<ContactPair>& list, ColliderId x, ColliderId y) {
-  return size_t(std::count_if(list.begin(), list.end(), [&](const ContactPair& p) {
-    return p.a == std::min(x, y) && p.b == std::max(x, y);
-  }));
+  return size_t(std::count_if(list.begin(), list.end(),
+                              [&](const ContactPair& p) { return p.a == std::min(x, y) && p.b == std::max(x, y); }));
 }
 
 // A little stage: helpers to place static boxes and a capsule runner.
@@ -43,8 +42,7 @@ struct Stage {
     BodyId body;
     ColliderId capsule;
   };
-  Runner runner(Vec3 pos, bool gravity = true,
-                RigidbodyConstraints c = RigidbodyConstraints::FreezeRotation) {
+  Runner runner(Vec3 pos, bool gravity = true, RigidbodyConstraints c = RigidbodyConstraints::FreezeRotation) {
     BodyDesc b;
     b.position = pos;
     b.useGravity = gravity;
@@ -348,7 +346,7 @@ TEST(PhysicsWorld, KinematicBodiesAreMovedByHandAndMeetDynamicBodiesAndTriggersO
     solids.insert(solids.end(), s.world.solidContactBegins().begin(), s.world.solidContactBegins().end());
     triggers.insert(triggers.end(), s.world.triggerContactBegins().begin(), s.world.triggerContactBegins().end());
   }
-  EXPECT_EQ(s.world.bodyPosition(pusher).y, 0.45f);  // gravity does not move it
+  EXPECT_EQ(s.world.bodyPosition(pusher).y, 0.45f);     // gravity does not move it
   EXPECT_EQ(countPair(solids, pusherBox, ground), 0u);  // kinematic and static never meet
   EXPECT_GE(countPair(solids, pusherBox, crateBox), 1u);
   EXPECT_EQ(countPair(triggers, pusherBox, gate), 1u);
@@ -378,24 +376,57 @@ TEST(PhysicsWorld, RaysReportDistancePointAndNormalOfEachShape) {
       {"box face", ColliderGeometry::box({2, 2, 2}), {1, 1, 1}, {}, {0, 0, -5}, {0, 0, 1}, true, 4, {0, 0, -1}},
       {"box from above", ColliderGeometry::box({2, 2, 2}), {1, 1, 1}, {}, {0, 5, 0}, {0, -2, 0}, true, 4, {0, 1, 0}},
       {"scaled box", ColliderGeometry::box({2, 2, 2}), {1, 1, 3}, {}, {0, 0, -5}, {0, 0, 1}, true, 2, {0, 0, -1}},
-      {"turned thin box", ColliderGeometry::box({4, 1, 0.2f}), {1, 1, 1}, turned, {0, 0, -5}, {0, 0, 1}, true, 3,
+      {"turned thin box",
+       ColliderGeometry::box({4, 1, 0.2f}),
+       {1, 1, 1},
+       turned,
+       {0, 0, -5},
+       {0, 0, 1},
+       true,
+       3,
        {0, 0, -1}},
-      {"box offset centre", ColliderGeometry::box({2, 2, 2}, {0, 0, 1}), {1, 1, 1}, {}, {0, 0, -5}, {0, 0, 1}, true,
-       5, {0, 0, -1}},
+      {"box offset centre",
+       ColliderGeometry::box({2, 2, 2}, {0, 0, 1}),
+       {1, 1, 1},
+       {},
+       {0, 0, -5},
+       {0, 0, 1},
+       true,
+       5,
+       {0, 0, -1}},
       {"box missed", ColliderGeometry::box({2, 2, 2}), {1, 1, 1}, {}, {0, 1.5f, -5}, {0, 0, 1}, false, 0, {}},
       {"inside box", ColliderGeometry::box({2, 2, 2}), {1, 1, 1}, {}, {0, 0, 0}, {0, 0, 1}, false, 0, {}},
       {"sphere", ColliderGeometry::sphere(1), {1, 1, 1}, {}, {-5, 0, 0}, {1, 0, 0}, true, 4, {-1, 0, 0}},
-      {"sphere scaled by largest axis", ColliderGeometry::sphere(1), {1, 2, 1}, {}, {-5, 0, 0}, {1, 0, 0}, true, 3,
+      {"sphere scaled by largest axis",
+       ColliderGeometry::sphere(1),
+       {1, 2, 1},
+       {},
+       {-5, 0, 0},
+       {1, 0, 0},
+       true,
+       3,
        {-1, 0, 0}},
       {"sphere grazed past", ColliderGeometry::sphere(1), {1, 1, 1}, {}, {-5, 1.01f, 0}, {1, 0, 0}, false, 0, {}},
-      {"capsule side", ColliderGeometry::capsule(0.5f, 3), {1, 1, 1}, {}, {0, 1, -5}, {0, 0, 1}, true, 4.5f,
+      {"capsule side",
+       ColliderGeometry::capsule(0.5f, 3),
+       {1, 1, 1},
+       {},
+       {0, 1, -5},
+       {0, 0, 1},
+       true,
+       4.5f,
        {0, 0, -1}},
-      {"capsule cap", ColliderGeometry::capsule(0.5f, 3), {1, 1, 1}, {}, {0, 5, 0}, {0, -1, 0}, true, 3.5f,
-       {0, 1, 0}},
-      {"capsule along x", ColliderGeometry::capsule(0.5f, 3, {}, 0), {1, 1, 1}, {}, {-5, 0, 0}, {1, 0, 0}, true,
-       3.5f, {-1, 0, 0}},
-      {"capsule too short", ColliderGeometry::capsule(0.5f, 3), {1, 1, 1}, {}, {0, 2.1f, -5}, {0, 0, 1}, false, 0,
-       {}},
+      {"capsule cap", ColliderGeometry::capsule(0.5f, 3), {1, 1, 1}, {}, {0, 5, 0}, {0, -1, 0}, true, 3.5f, {0, 1, 0}},
+      {"capsule along x",
+       ColliderGeometry::capsule(0.5f, 3, {}, 0),
+       {1, 1, 1},
+       {},
+       {-5, 0, 0},
+       {1, 0, 0},
+       true,
+       3.5f,
+       {-1, 0, 0}},
+      {"capsule too short", ColliderGeometry::capsule(0.5f, 3), {1, 1, 1}, {}, {0, 2.1f, -5}, {0, 0, 1}, false, 0, {}},
   };
   for (const RayCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -441,11 +472,9 @@ TEST(PhysicsWorld, SphereQueriesHonourLayerMasksAndRadius) {
   Sight s;
   const Vec3 eye{0, 0.8f, 0};
   EXPECT_EQ(s.world.overlapSphere(eye, 5, layerBit(kTarget)), (std::vector<ColliderId>{s.near, s.behindWall}));
-  EXPECT_EQ(s.world.overlapSphere(eye, 10, layerBit(kTarget)),
-            (std::vector<ColliderId>{s.near, s.far, s.behindWall}));
+  EXPECT_EQ(s.world.overlapSphere(eye, 10, layerBit(kTarget)), (std::vector<ColliderId>{s.near, s.far, s.behindWall}));
   EXPECT_EQ(s.world.overlapSphere(eye, 5, layerBit(kObstacle)), (std::vector<ColliderId>{s.wall, s.ghost}));
-  EXPECT_EQ(s.world.overlapSphere(eye, 5, layerBit(kObstacle), QueryTriggers::Ignore),
-            std::vector<ColliderId>{s.wall});
+  EXPECT_EQ(s.world.overlapSphere(eye, 5, layerBit(kObstacle), QueryTriggers::Ignore), std::vector<ColliderId>{s.wall});
   EXPECT_EQ(s.world.overlapSphere(eye, 5, layerBit(kTarget) | layerBit(kGround)).size(), 3u);
   EXPECT_TRUE(s.world.overlapSphere(eye, 5, 0).empty());
   // A sphere that only grazes: 0.3 radius capsule at x = 1 from a sphere of 0.7 reaching x = 0.7.
@@ -536,7 +565,7 @@ std::vector<Vec3> simulate(int steps) {
     BodyId id = w.createBody(b);
     ColliderDesc c;
     c.body = id;
-    c.geometry = i % 3 == 0 ? ColliderGeometry::box({0.6f, 0.4f, 0.8f})
+    c.geometry = i % 3 == 0   ? ColliderGeometry::box({0.6f, 0.4f, 0.8f})
                  : i % 3 == 1 ? ColliderGeometry::sphere(0.35f)
                               : ColliderGeometry::capsule(0.25f, 1.0f);
     w.createCollider(c);
@@ -634,8 +663,8 @@ TEST(PhysicsWorld, GridQueriesMatchTestingEveryCollider) {
     for (int i = 0; i < 240; ++i) {
       ColliderDesc d;
       int kind = Random::range(0, 3);
-      d.geometry = kind == 0   ? ColliderGeometry::box({Random::range(0.2f, 3.0f), Random::range(0.2f, 2.0f),
-                                                        Random::range(0.2f, 12.0f)})
+      d.geometry = kind == 0 ? ColliderGeometry::box(
+                                   {Random::range(0.2f, 3.0f), Random::range(0.2f, 2.0f), Random::range(0.2f, 12.0f)})
                    : kind == 1 ? ColliderGeometry::sphere(Random::range(0.1f, 1.5f))
                                : ColliderGeometry::capsule(Random::range(0.1f, 0.6f), Random::range(0.5f, 3.0f), {},
                                                            Random::range(0, 3));

@@ -1,7 +1,7 @@
 // A saving process killed at random moments: every flush that completed must still be there,
 // and the file must always open and pass SQLite's integrity check.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -10,8 +10,8 @@
 #include <limits>
 #include <map>
 #include <random>
-#include <set>
 #include <regex>
+#include <set>
 
 #include "engine/core/log.h"
 #include "tests/engine/prefs/prefs_test_util.h"
@@ -271,11 +271,13 @@ void makeBadHeader(const TempDir& d) {
 }
 
 void makeForeign(const TempDir& d) {
-  axtest::sqliteShell(d / "prefs.sqlite", "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);");
+  axtest::sqliteShell(d / "prefs.sqlite",
+                      "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);");
 }
 
 void makeOtherShape(const TempDir& d) {
-  axtest::sqliteShell(d / "prefs.sqlite", "CREATE TABLE prefs(name TEXT PRIMARY KEY, val INTEGER); INSERT INTO prefs VALUES('a', 1);");
+  axtest::sqliteShell(d / "prefs.sqlite",
+                      "CREATE TABLE prefs(name TEXT PRIMARY KEY, val INTEGER); INSERT INTO prefs VALUES('a', 1);");
 }
 
 void makeTrigger(const TempDir& d) {
@@ -297,8 +299,10 @@ void makeForeignWithLog(const TempDir& d) {
   std::string src = live / "other.db", marker = live / "committed";
   FILE* shell = ::popen(("sqlite3 " + axtest::shellQuote(src) + " >/dev/null 2>&1").c_str(), "w");
   ASSERT_NE(shell, nullptr);
-  std::string script = "PRAGMA journal_mode=WAL; CREATE TABLE scores(name TEXT, points INTEGER);"
-                       "INSERT INTO scores VALUES('a', 1);\n.system touch " + axtest::shellQuote(marker) + "\n";
+  std::string script =
+      "PRAGMA journal_mode=WAL; CREATE TABLE scores(name TEXT, points INTEGER);"
+      "INSERT INTO scores VALUES('a', 1);\n.system touch " +
+      axtest::shellQuote(marker) + "\n";
   std::fputs(script.c_str(), shell);
   std::fflush(shell);
   for (int i = 0; i < 500 && !axtest::fileExists(marker); ++i) ::usleep(10000);
@@ -321,16 +325,16 @@ void makeDamaged(const TempDir& d) {
   axtest::writeFile(d / "prefs.sqlite", bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PrefStoreBadFile,
-    ::testing::Values(BadFile{"TextFile", makeText, {}}, BadFile{"RandomBytes", makeRandom, {}},
-                      BadFile{"BrokenHeader", makeBadHeader, {}}, BadFile{"ForeignDatabase", makeForeign, {}},
-                      BadFile{"PrefsTableOfAnotherShape", makeOtherShape, {}},
-                      BadFile{"TriggerOnPrefs", makeTrigger, {}},
-                      BadFile{"TextFileWithLogFiles", makeTextWithLogs, {"-wal", "-shm"}},
-                      BadFile{"ForeignDatabaseWithItsLog", makeForeignWithLog, {"-wal"}},
-                      BadFile{"DamagedStore", makeDamaged, {}}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreBadFile,
+                         ::testing::Values(BadFile{"TextFile", makeText, {}}, BadFile{"RandomBytes", makeRandom, {}},
+                                           BadFile{"BrokenHeader", makeBadHeader, {}},
+                                           BadFile{"ForeignDatabase", makeForeign, {}},
+                                           BadFile{"PrefsTableOfAnotherShape", makeOtherShape, {}},
+                                           BadFile{"TriggerOnPrefs", makeTrigger, {}},
+                                           BadFile{"TextFileWithLogFiles", makeTextWithLogs, {"-wal", "-shm"}},
+                                           BadFile{"ForeignDatabaseWithItsLog", makeForeignWithLog, {"-wal"}},
+                                           BadFile{"DamagedStore", makeDamaged, {}}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PrefStore, ASecondBadFileInTheSameSecondDoesNotReplaceTheFirst) {
   TempDir dir;
@@ -370,20 +374,19 @@ TEST_P(PrefStoreUnusable, RunsInMemoryAndMovesNothing) {
   EXPECT_EQ(s.getInt("x"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PrefStoreUnusable,
-    ::testing::Values(Unusable{"NoDirectoryGiven", [](const TempDir&) { return std::string(); }},
-                      Unusable{"DirectoryUnderAFile",
-                               [](const TempDir& d) {
-                                 axtest::writeFile(d / "file", "x");
-                                 return d / "file/axeway";
-                               }},
-                      Unusable{"StoreNameIsADirectory",
-                               [](const TempDir& d) {
-                                 std::filesystem::create_directory(d / "prefs.sqlite");
-                                 return d.str();
-                               }}),
-    [](const auto& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreUnusable,
+                         ::testing::Values(Unusable{"NoDirectoryGiven", [](const TempDir&) { return std::string(); }},
+                                           Unusable{"DirectoryUnderAFile",
+                                                    [](const TempDir& d) {
+                                                      axtest::writeFile(d / "file", "x");
+                                                      return d / "file/axeway";
+                                                    }},
+                                           Unusable{"StoreNameIsADirectory",
+                                                    [](const TempDir& d) {
+                                                      std::filesystem::create_directory(d / "prefs.sqlite");
+                                                      return d.str();
+                                                    }}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PrefStore, AGoodStoreInAReadOnlyDirectoryIsLeftInPlace) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";

@@ -28,8 +28,8 @@ float signedVolume(const Mesh& m) {
 struct PrimitiveCase {
   const char* name;
   std::function<Mesh()> build;
-  Vec3 size;            // expected bounds size
-  float volume;         // analytic volume of the smooth shape (0: open surface)
+  Vec3 size;              // expected bounds size
+  float volume;           // analytic volume of the smooth shape (0: open surface)
   float volumeTolerance;  // relative, low-poly shapes fall short of the smooth one
 };
 
@@ -71,12 +71,17 @@ TEST_P(PrimitiveTest, IsWellFormedAndWoundOutward) {
 INSTANTIATE_TEST_SUITE_P(
     Builders, PrimitiveTest,
     ::testing::Values(
-        PrimitiveCase{"box", [] { return Mesh::box({2, 3, 4}); }, {2, 3, 4}, 24, 0.0001f},
+        PrimitiveCase{"box",
+                      [] {
+                        return Mesh::box({2, 3, 4});
+                      },
+                      {2, 3, 4},
+                      24,
+                      0.0001f},
         PrimitiveCase{"sphere", [] { return Mesh::sphere(1.0f, 12, 8); }, {2, 2, 2}, 4.18879f, 0.2f},
         PrimitiveCase{"cylinder", [] { return Mesh::cylinder(0.5f, 2.0f, 16); }, {1, 2, 1}, 1.570796f, 0.05f},
         PrimitiveCase{"cone", [] { return Mesh::cone(1.0f, 3.0f, 16); }, {2, 3, 2}, 3.14159f, 0.05f},
-        PrimitiveCase{"capsule", [] { return Mesh::capsule(0.5f, 3.0f, 16); }, {1, 3, 1},
-                      0.5236f + 1.5708f, 0.1f},
+        PrimitiveCase{"capsule", [] { return Mesh::capsule(0.5f, 3.0f, 16); }, {1, 3, 1}, 0.5236f + 1.5708f, 0.1f},
         PrimitiveCase{"plane", [] { return Mesh::plane(4, 6, 3); }, {4, 0, 6}, 0, 0}),
     [](const ::testing::TestParamInfo<PrimitiveCase>& p) { return std::string(p.param.name); });
 

@@ -175,7 +175,7 @@ TEST_F(RendererTest, HalfResolutionShowsTheSamePictureScaledUp) {
   EXPECT_EQ(window->size(), (WindowSize{540, 960}));
 
   // Same picture: sky, fog band, ground and box sampled on a grid away from edges.
-  const float points[][2] = {{0.5f, 0.01f}, {0.1f, 0.05f}, {0.9f, 0.2f}, {0.5f, 0.5f},
+  const float points[][2] = {{0.5f, 0.01f},  {0.1f, 0.05f}, {0.9f, 0.2f}, {0.5f, 0.5f},
                              {0.45f, 0.52f}, {0.5f, 0.95f}, {0.2f, 0.9f}, {0.8f, 0.75f}};
   for (const auto& p : points) {
     SCOPED_TRACE("at " + std::to_string(p[0]) + ", " + std::to_string(p[1]));
@@ -211,8 +211,7 @@ TEST_F(RendererTest, SharedMeshesAreDrawnInBatchesAndOffScreenOnesCulled) {
   renderer->setCamera(scene.camera);
   for (int i = 0; i < 90; ++i)
     renderer->drawMesh(box, *mats[i % 3], Mat4::trs({float(i % 9) - 4, 0.5f, 10.0f + float(i / 9)}, {}, Vec3::one()));
-  for (int i = 0; i < 10; ++i)
-    renderer->drawMesh(box, *textured, Mat4::trs({float(i) - 5, 3, 20}, {}, Vec3::one()));
+  for (int i = 0; i < 10; ++i) renderer->drawMesh(box, *textured, Mat4::trs({float(i) - 5, 3, 20}, {}, Vec3::one()));
   for (int i = 0; i < 25; ++i)  // behind the camera
     renderer->drawMesh(box, *a, Mat4::trs({0, 0, -30.0f - float(i)}, {}, Vec3::one()));
   renderer->endFrame();

@@ -209,7 +209,8 @@ TEST(RenderAssetsTest, MeshFilesDescribePrimitivesOrRawTriangles) {
       {"box", R"({"kind": "mesh", "primitive": "box", "size": [1, 2, 3]})", nullptr},
       {"cone", R"({"kind": "mesh", "primitive": "cone", "radius": 1, "segments": 6})", nullptr},
       {"raw", R"({"kind": "mesh", "vertices": [[0,0,0],[0,0,1],[1,0,0]], "triangles": [0, 1, 2],
-                  "colors": ["#FF0000", "#00FF00", [0, 0, 1]], "uvs": [[0,0],[0,1],[1,0]]})", nullptr},
+                  "colors": ["#FF0000", "#00FF00", [0, 0, 1]], "uvs": [[0,0],[0,1],[1,0]]})",
+       nullptr},
       {"wrong kind", R"({"kind": "material"})", "kind"},
       {"not json", "{nope", "JSON"},
       {"unknown primitive", R"({"kind": "mesh", "primitive": "teapot"})", "teapot"},
@@ -217,7 +218,8 @@ TEST(RenderAssetsTest, MeshFilesDescribePrimitivesOrRawTriangles) {
       {"bad index", R"({"kind": "mesh", "vertices": [[0,0,0]], "triangles": [0, 0, 1]})", "does not exist"},
       {"partial triangle", R"({"kind": "mesh", "vertices": [[0,0,0]], "triangles": [0, 0]})", "whole"},
       {"colour count", R"({"kind": "mesh", "vertices": [[0,0,0],[0,0,1],[1,0,0]], "triangles": [0, 1, 2],
-                           "colors": ["#FF0000"]})", "one per vertex"},
+                           "colors": ["#FF0000"]})",
+       "one per vertex"},
       {"bad vertex", R"({"kind": "mesh", "vertices": [[0,0]], "triangles": []})", "vertices[0]"},
   };
   for (const AssetCase& c : cases) {

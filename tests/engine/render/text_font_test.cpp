@@ -16,11 +16,14 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
 
 // Largest alpha inside a glyph's atlas rect.
 int maxAlphaIn(const ax::Font& f, const ax::Glyph& g) {
-  int x0 = static_cast<int>(g.uvMin.x * f.atlasWidth() + 0.5f), x1 = static_cast<int>(g.uvMax.x * f.atlasWidth() + 0.5f);
-  int y0 = static_cast<int>(g.uvMin.y * f.atlasHeight() + 0.5f), y1 = static_cast<int>(g.uvMax.y * f.atlasHeight() + 0.5f);
+  int x0 = static_cast<int>(g.uvMin.x * f.atlasWidth() + 0.5f),
+      x1 = static_cast<int>(g.uvMax.x * f.atlasWidth() + 0.5f);
+  int y0 = static_cast<int>(g.uvMin.y * f.atlasHeight() + 0.5f),
+      y1 = static_cast<int>(g.uvMax.y * f.atlasHeight() + 0.5f);
   int best = 0;
   for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x) best = std::max<int>(best, f.atlasPixels()[(static_cast<size_t>(y) * f.atlasWidth() + x) * 4 + 3]);
+    for (int x = x0; x < x1; ++x)
+      best = std::max<int>(best, f.atlasPixels()[(static_cast<size_t>(y) * f.atlasWidth() + x) * 4 + 3]);
   }
   return best;
 }

@@ -190,13 +190,16 @@ TEST_F(TextLabelDrawTest, ScreenLabelShowsTheCoinIconAndText) {
     auto toPixel = [&](float lx, float ly) {
       return std::pair<int, int>{static_cast<int>(w.width / 2.0f + lx), static_cast<int>(w.height / 2.0f - ly)};
     };
-    auto [cx, cy] = toPixel((icon.min.x + icon.max.x) / 2 - (icon.max.x - icon.min.x) * 0.2f, (icon.min.y + icon.max.y) / 2);
+    auto [cx, cy] =
+        toPixel((icon.min.x + icon.max.x) / 2 - (icon.max.x - icon.min.x) * 0.2f, (icon.min.y + icon.max.y) / 2);
     ax::Color face = shot.pixel(cx, cy);
     EXPECT_GT(face.r, 0.8f);
     EXPECT_GT(face.r, face.b + 0.4f) << "gold, not white or black";
     // Top and bottom of the cell are not the same: the shine sits upper left, so upside down would fail.
-    auto [tx, ty] = toPixel(icon.min.x + (icon.max.x - icon.min.x) * 0.2f, icon.min.y + (icon.max.y - icon.min.y) * 0.78f);
-    auto [bx, by] = toPixel(icon.min.x + (icon.max.x - icon.min.x) * 0.2f, icon.min.y + (icon.max.y - icon.min.y) * 0.22f);
+    auto [tx, ty] =
+        toPixel(icon.min.x + (icon.max.x - icon.min.x) * 0.2f, icon.min.y + (icon.max.y - icon.min.y) * 0.78f);
+    auto [bx, by] =
+        toPixel(icon.min.x + (icon.max.x - icon.min.x) * 0.2f, icon.min.y + (icon.max.y - icon.min.y) * 0.22f);
     ax::Color shine = shot.pixel(tx, ty), lower = shot.pixel(bx, by);
     EXPECT_GT(shine.b, lower.b + 0.1f) << "the white shine is at the top left";
     // The "I" is a white bar in the middle of its quad.

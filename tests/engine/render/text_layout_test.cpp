@@ -38,8 +38,14 @@ TEST_F(TextLayoutTest, CountsLines) {
   const struct {
     const char* text;
     int lines;
-  } cases[] = {{"", 0}, {"a", 1}, {"a\nb", 2}, {"a\n\nb", 3}, {"\n", 2}, {"a<br>b<br>c", 3},
-               {"<sprite=12>\n45/70", 2}, {"no break here", 1}};
+  } cases[] = {{"", 0},
+               {"a", 1},
+               {"a\nb", 2},
+               {"a\n\nb", 3},
+               {"\n", 2},
+               {"a<br>b<br>c", 3},
+               {"<sprite=12>\n45/70", 2},
+               {"no break here", 1}};
   for (const auto& c : cases) {
     EXPECT_EQ(lay(c.text).lines, c.lines) << c.text;
   }
@@ -76,9 +82,12 @@ TEST_F(TextLayoutTest, AlignmentMovesThePivot) {
     RichTextStyle::VAlign v;
     float dx, dy;  // shift from the left/top layout
   } cases[] = {
-      {RichTextStyle::Left, RichTextStyle::Top, 0, 0},          {RichTextStyle::Center, RichTextStyle::Top, -w / 2, 0},
-      {RichTextStyle::Right, RichTextStyle::Top, -w, 0},        {RichTextStyle::Left, RichTextStyle::Middle, 0, h / 2},
-      {RichTextStyle::Center, RichTextStyle::Middle, -w / 2, h / 2}, {RichTextStyle::Right, RichTextStyle::Bottom, -w, h},
+      {RichTextStyle::Left, RichTextStyle::Top, 0, 0},
+      {RichTextStyle::Center, RichTextStyle::Top, -w / 2, 0},
+      {RichTextStyle::Right, RichTextStyle::Top, -w, 0},
+      {RichTextStyle::Left, RichTextStyle::Middle, 0, h / 2},
+      {RichTextStyle::Center, RichTextStyle::Middle, -w / 2, h / 2},
+      {RichTextStyle::Right, RichTextStyle::Bottom, -w, h},
   };
   for (const auto& c : cases) {
     TextLayout l = lay(text, aligned(c.h, c.v));
@@ -252,7 +261,8 @@ TEST_F(TextLayoutTest, SpritesFollowFontSizeAndKeepTheirColours) {
 }
 
 TEST_F(TextLayoutTest, UnusableTagsAreDrawnLetterByLetter) {
-  const char* cases[] = {"<foo>", "<sprite=abc>", "<sprite=999>", "<sprite=16>", "<", "a<b", "</color>", "<color=#xyz>"};
+  const char* cases[] = {"<foo>", "<sprite=abc>", "<sprite=999>", "<sprite=16>",
+                         "<",     "a<b",          "</color>",     "<color=#xyz>"};
   for (const char* text : cases) {
     TextLayout l = lay(text);
     int visible = 0;
@@ -315,7 +325,11 @@ TEST_F(TextLayoutTest, BadStyleGivesAnEmptyLayoutAndAWarning) {
 
 TEST_F(TextLayoutTest, ControlCharactersTakeNoRoom) {
   RichTextStyle s = aligned(RichTextStyle::Left, RichTextStyle::Top);
-  EXPECT_NEAR(lay("a\r\x01" "b", s).size.x, lay("ab", s).size.x, 1.0f);
+  EXPECT_NEAR(lay("a\r\x01"
+                  "b",
+                  s)
+                  .size.x,
+              lay("ab", s).size.x, 1.0f);
   EXPECT_EQ(lay("a\r\nb", s).lines, 2);
   EXPECT_EQ(lay(std::string("a\0b", 3), s).quads.size(), 2u);
 }

@@ -19,15 +19,27 @@ std::string describe(const std::vector<RichTextToken>& tokens) {
   };
   for (const auto& t : tokens) {
     switch (t.kind) {
-      case RichTextToken::Kind::Text: out += "[text \"" + axtest::utf8(t.text) + "\"]"; break;
-      case RichTextToken::Kind::Sprite: out += "[sprite " + std::to_string(t.sprite) + "]"; break;
-      case RichTextToken::Kind::LineBreak: out += "[br]"; break;
+      case RichTextToken::Kind::Text:
+        out += "[text \"" + axtest::utf8(t.text) + "\"]";
+        break;
+      case RichTextToken::Kind::Sprite:
+        out += "[sprite " + std::to_string(t.sprite) + "]";
+        break;
+      case RichTextToken::Kind::LineBreak:
+        out += "[br]";
+        break;
       case RichTextToken::Kind::ColorPush:
         out += "[color #" + hex2(t.color.r) + hex2(t.color.g) + hex2(t.color.b) + hex2(t.color.a) + "]";
         break;
-      case RichTextToken::Kind::ColorPop: out += "[/color]"; break;
-      case RichTextToken::Kind::BoldOn: out += "[b]"; break;
-      case RichTextToken::Kind::BoldOff: out += "[/b]"; break;
+      case RichTextToken::Kind::ColorPop:
+        out += "[/color]";
+        break;
+      case RichTextToken::Kind::BoldOn:
+        out += "[b]";
+        break;
+      case RichTextToken::Kind::BoldOff:
+        out += "[/b]";
+        break;
     }
   }
   return out;
@@ -138,14 +150,20 @@ TEST(TextUtf8, DecodeTable) {
       {"two bytes", "\xC3\xA9", U"\u00E9"},
       {"three bytes", "\xE2\x82\xAC", U"\u20AC"},
       {"four bytes", "\xF0\x9F\x98\x80", U"\U0001F600"},
-      {"lone continuation", "a\x80" "b", {U'a', R, U'b'}},
+      {"lone continuation",
+       "a\x80"
+       "b",
+       {U'a', R, U'b'}},
       {"invalid lead 0xFF", "\xFF", {R}},
       {"overlong two-byte", "\xC0\xAF", {R, R}},
       {"overlong three-byte", "\xE0\x80\xAF", {R, R, R}},
       {"surrogate", "\xED\xA0\x80", {R, R, R}},
       {"above U+10FFFF", "\xF4\x90\x80\x80", {R, R, R, R}},
       {"truncated at end", "x\xE2\x82", {U'x', R}},
-      {"truncated before ascii", "\xE2\x82" "A", {R, U'A'}},
+      {"truncated before ascii",
+       "\xE2\x82"
+       "A",
+       {R, U'A'}},
       {"truncated four-byte", "\xF0\x9F\x98", {R}},
       {"max code point", "\xF4\x8F\xBF\xBF", U"\U0010FFFF"},
       {"embedded zero", std::string("a\0b", 3), {U'a', 0, U'b'}},

@@ -82,9 +82,14 @@ TEST(TextSpriteSheet, ReadsItsSidecar) {
   EXPECT_EQ(again->toJson("x.png"), sheet->toJson("x.png"));
 
   const char* broken[] = {
-      "", "not json", "[1,2]", R"({"columns":4,"rows":4,"cellWidth":8})",
-      R"({"columns":"4","rows":4,"cellWidth":8,"cellHeight":8})", R"({"columns":4.5,"rows":4,"cellWidth":8,"cellHeight":8})",
-      R"({"columns":-4,"rows":4,"cellWidth":8,"cellHeight":8})", R"({"columns":0,"rows":4,"cellWidth":8,"cellHeight":8})",
+      "",
+      "not json",
+      "[1,2]",
+      R"({"columns":4,"rows":4,"cellWidth":8})",
+      R"({"columns":"4","rows":4,"cellWidth":8,"cellHeight":8})",
+      R"({"columns":4.5,"rows":4,"cellWidth":8,"cellHeight":8})",
+      R"({"columns":-4,"rows":4,"cellWidth":8,"cellHeight":8})",
+      R"({"columns":0,"rows":4,"cellWidth":8,"cellHeight":8})",
   };
   for (const char* text : broken) {
     ax::LogCapture c;

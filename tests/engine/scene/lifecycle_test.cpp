@@ -97,8 +97,8 @@ TEST_F(LifecycleTest, DestroyGoesChildrenFirstAndTwiceIsHarmless) {
   world.destroy(mid);
   EXPECT_TRUE(leaf->pendingDestroy()) << "the whole tree is marked at once";
   world.frame(0.016f);
-  EXPECT_EQ(entries(), (V{"leaf:disable", "leaf:destroy", "mid:disable", "mid:destroy", "root:disable",
-                          "root:destroy"}));
+  EXPECT_EQ(entries(),
+            (V{"leaf:disable", "leaf:destroy", "mid:disable", "mid:destroy", "root:disable", "root:destroy"}));
   EXPECT_FALSE(rl);
   EXPECT_EQ(rl.get(), nullptr);
   EXPECT_THROW(rl->name(), MissingReference);

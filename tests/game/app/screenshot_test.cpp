@@ -21,8 +21,8 @@ std::string tempDir(const std::string& name) {
   return p.string();
 }
 int run(const std::string& args) {
-  std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + AX_AXEWAY_EXE + " " + args +
-                    " 2>/dev/null";
+  std::string cmd =
+      std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + AX_AXEWAY_EXE + " " + args + " 2>/dev/null";
   return std::system(cmd.c_str());
 }
 }  // namespace
@@ -30,7 +30,8 @@ int run(const std::string& args) {
 TEST(Screenshot, AWindowedRunWritesTheStageAsItWasDrawn) {
   std::string dir = tempDir("shot");
   std::string png = dir + "/frame.png";
-  ASSERT_EQ(run("--start-run --seconds 2 --seed 3 --window 270x480 --data-dir " + dir + "/data --screenshot " + png), 0);
+  ASSERT_EQ(run("--start-run --seconds 2 --seed 3 --window 270x480 --data-dir " + dir + "/data --screenshot " + png),
+            0);
   std::optional<ax::Image> read = ax::readPng(png);
   ASSERT_TRUE(read.has_value()) << "no readable PNG at " << png;
   const ax::Image& img = *read;

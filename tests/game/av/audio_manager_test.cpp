@@ -27,9 +27,9 @@ using namespace ax;
 namespace {
 
 const char* const kClipNames[Const::TOTAL_SFX] = {
-    "Accept", "Buy",       "Coin", "Decline",      "Win",      "Lose",         "GetSkin",
-    "Random", "Crash",     "Disassemble", "Finish_Cheer", "Finish_Line", "Merge", "Punch",
-    "PlayerDie", "Axe",    "Construction", "Stomping", "MonsterScream"};
+    "Accept",    "Buy",   "Coin",         "Decline",      "Win",          "Lose",  "GetSkin",
+    "Random",    "Crash", "Disassemble",  "Finish_Cheer", "Finish_Line",  "Merge", "Punch",
+    "PlayerDie", "Axe",   "Construction", "Stomping",     "MonsterScream"};
 
 // The real assets, the store pointed at a scratch profile, and the sound service.
 class AudioManagerTest : public ::testing::Test {
@@ -110,7 +110,8 @@ TEST_F(AudioManagerTest, AMissingClipLeavesItsSlotEmptyAndOnlyThatEffectSilent) 
   EXPECT_TRUE(am->SFXClip[static_cast<size_t>(SFX::COIN)]);
   EXPECT_FALSE(am->SFXClip[static_cast<size_t>(SFX::BUY)]);
   EXPECT_EQ(logs.count(LogLevel::Warning), static_cast<size_t>(Const::TOTAL_SFX - 2));
-  EXPECT_TRUE(logs.contains(LogLevel::Warning, "This Path: Audio/SFX/MonsterScream may not be found, therefore return null"));
+  EXPECT_TRUE(
+      logs.contains(LogLevel::Warning, "This Path: Audio/SFX/MonsterScream may not be found, therefore return null"));
 
   am->PlaySFX(SFX::BUY);
   am->PlayConstruct(true);
@@ -260,8 +261,8 @@ class AudioManagerDiskTest : public AudioManagerTest {
 TEST_F(AudioManagerDiskTest, MuteSilencesARunningConstructionLoopAndUnmuteBringsItBack) {
   ASSERT_TRUE(opened) << "the disk audio driver did not open";
   preload();
-  const size_t chunk = 16384;        // a few mixer buffers
-  const size_t listen = 6 * chunk;   // longer than the quiet gaps between the hammer blows
+  const size_t chunk = 16384;       // a few mixer buffers
+  const size_t listen = 6 * chunk;  // longer than the quiet gaps between the hammer blows
   am->PlayConstruct(true);
   world.frame(1 / 60.f);
   pump(chunk);

@@ -211,10 +211,13 @@ TEST_F(ParticleManagerTest, LoadParticleCallsBackWithTheInstanceOrNothing) {
         got = g;
       },
       parent->transform()));
-  host->startTask(ParticleManager::LoadParticle("Prefabs/VFX/Nope", [&](GameObject* g) {
-    calledMissing = true;
-    missing = g;
-  }, nullptr));
+  host->startTask(ParticleManager::LoadParticle(
+      "Prefabs/VFX/Nope",
+      [&](GameObject* g) {
+        calledMissing = true;
+        missing = g;
+      },
+      nullptr));
   LogCapture quiet;
   world.runUntil([&] { return called && calledMissing; }, 100, Time::kFixedDeltaTime);
   ASSERT_NE(got, nullptr);

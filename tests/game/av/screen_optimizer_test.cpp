@@ -51,13 +51,13 @@ TEST_F(ScreenOptimizerTest, TheMeasuredRateScalesTheResolutionBetween40And100Per
     int nativeW = 1080, nativeH = 1920;
   };
   const Case cases[] = {
-      {24, 864, 1536},    // 0.8
-      {13, 468, 832},     // 13 / 30
-      {12, 432, 768},     // the 40 % floor itself
-      {5, 432, 768},      // below the floor
-      {30, 1080, 1920},   // no change
+      {24, 864, 1536},      // 0.8
+      {13, 468, 832},       // 13 / 30
+      {12, 432, 768},       // the 40 % floor itself
+      {5, 432, 768},        // below the floor
+      {30, 1080, 1920},     // no change
       {29.5f, 1080, 1920},  // rounded up to 30
-      {90, 1080, 1920},   // never above the native size
+      {90, 1080, 1920},     // never above the native size
       // 16 / 30 of 720 is exactly 384; a float product lands just above it and rounds up to 385.
       {16, 384, 683, 720, 1280},
       {16, 768, 1366, 1440, 2560},

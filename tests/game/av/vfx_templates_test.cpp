@@ -29,10 +29,9 @@ struct Effect {
 
 // Every name requested in the game, with the shortest lifetime it is requested with.
 const Effect kEffects[] = {
-    {"HitText", 0.7f, true},      {"HitText10", 0.7f, true},  {"Merge", 0.7f, true},
-    {"MergeText", 0.7f, true},    {"Tree_Explode", 3, false}, {"Enemy_Explode", 2, false},
-    {"Conffeti", 0, false},       {"Walk_Wave", 2, false},    {"Hitmark", 1, false},
-    {"Smokepuff", 2, false},      {"NeedWood", 0, false},
+    {"HitText", 0.7f, true},    {"HitText10", 0.7f, true},   {"Merge", 0.7f, true},  {"MergeText", 0.7f, true},
+    {"Tree_Explode", 3, false}, {"Enemy_Explode", 2, false}, {"Conffeti", 0, false}, {"Walk_Wave", 2, false},
+    {"Hitmark", 1, false},      {"Smokepuff", 2, false},     {"NeedWood", 0, false},
 };
 
 std::string withoutTags(const std::string& s) {

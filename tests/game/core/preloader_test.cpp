@@ -50,7 +50,8 @@ TEST_F(PreLoaderTest, APathThatNamesNothingWarnsAndDeliversNone) {
 }
 
 TEST_F(PreLoaderTest, LoadUnderAParentSwitchedOffAfterTheCallback) {
-  assets.write("Prefabs/UI/Menu.json", R"({"root": {"name": "Menu", "position": [0, 3, 0], "components": [{"type": "Screen"}]}})");
+  assets.write("Prefabs/UI/Menu.json",
+               R"({"root": {"name": "Menu", "position": [0, 3, 0], "components": [{"type": "Screen"}]}})");
   auto* canvas = world.createObject("Canvas");
   canvas->transform()->setLocalPosition({100, 0, 0});
   bool called = false, activeInCallback = false;

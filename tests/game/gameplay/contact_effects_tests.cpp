@@ -16,7 +16,7 @@ using namespace ax;
 
 namespace {
 
-const std::set<std::string> kEffects = {"HitText",      "HitText10",  "Merge",   "MergeText",
+const std::set<std::string> kEffects = {"HitText",       "HitText10",    "Merge",    "MergeText",
                                         "Enemy_Explode", "Tree_Explode", "NeedWood", "Conffeti"};
 
 // Effects by where they hang: "runner", "finish", "stage" or "loose" (a root object).

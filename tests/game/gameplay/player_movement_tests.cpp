@@ -117,7 +117,8 @@ TEST_F(MovementTest, ATreeStopsHimHeChopsItAndRunsOn) {
   EXPECT_EQ(runner->totalWood, 5);
   EXPECT_EQ(runner->currStack, 1);
   EXPECT_EQ(count(log, LogLevel::Warning, "CALEED"), 1u);
-  EXPECT_TRUE(world.runUntil([&] { return !runner->isChop && runner->animState == PlayerMovement::AnimationState::Run; }, 60));
+  EXPECT_TRUE(
+      world.runUntil([&] { return !runner->isChop && runner->animState == PlayerMovement::AnimationState::Run; }, 60));
   seconds(1);
   EXPECT_GT(at().z, stoppedAt + 5) << "and runs on";
 }

@@ -61,8 +61,8 @@ TEST(StageAssets, TheGeneratorReproducesTheCheckedInFiles) {
   for (const std::string& f : made) {
     SCOPED_TRACE(f);
     ASSERT_TRUE(fs::exists(assets / f)) << "assets/" << f << " is missing; rerun tools/stagegen";
-    EXPECT_TRUE(readAll(out / f) == readAll(assets / f)) << "assets/" << f
-                                                         << " differs from the generator's output; rerun tools/stagegen";
+    EXPECT_TRUE(readAll(out / f) == readAll(assets / f))
+        << "assets/" << f << " differs from the generator's output; rerun tools/stagegen";
   }
   // No leftovers of an older table in the folders the generator owns.
   for (const std::string& f : filesUnder(assets)) {
@@ -82,9 +82,9 @@ TEST_F(StageContentTest, EveryStageHouseAndPropTemplateLoadsWithoutAWord) {
   std::vector<std::string> all = stagePaths();
   for (const char* kind : {"House_0", "Finish_House_0"})
     for (const std::string& p : housePaths(kind)) all.push_back(p);
-  for (const char* p : {"Prefabs/Characters/Runner", "Prefabs/Props/Tree", "Prefabs/Props/Pine", "Prefabs/Props/Rock",
-                        "Prefabs/Props/Barrier", "Prefabs/Props/Plank", "Prefabs/Characters/SkinPreview",
-                        "Prefabs/Props/HousePreview"})
+  for (const char* p :
+       {"Prefabs/Characters/Runner", "Prefabs/Props/Tree", "Prefabs/Props/Pine", "Prefabs/Props/Rock",
+        "Prefabs/Props/Barrier", "Prefabs/Props/Plank", "Prefabs/Characters/SkinPreview", "Prefabs/Props/HousePreview"})
     all.push_back(p);
   for (const std::string& p : all) EXPECT_NE(AssetStore::loadTemplate(p), nullptr) << p;
   EXPECT_EQ(log.count(LogLevel::Warning), 0u);

@@ -121,7 +121,7 @@ class Pilot {
     float x0, x1, z0, z1;
     BoxCollider* collider;
   };
-  static constexpr float kLook = 6;      // units ahead that must be safe
+  static constexpr float kLook = 6;       // units ahead that must be safe
   static constexpr float kMargin = 0.5f;  // room kept from edges and obstacles
   bool onGround(float x, float z) const {
     return std::any_of(ground_.begin(), ground_.end(), [&](const Box& g) {

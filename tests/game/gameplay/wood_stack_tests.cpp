@@ -30,7 +30,8 @@ TEST(StackRule, PlanksAreTheCeilingOfWoodOverTwentyFive) {
   struct Case {
     int wood, planks;
   };
-  for (Case c : {Case{-7, 0}, {0, 0}, {1, 1}, {5, 1}, {25, 1}, {26, 2}, {27, 2}, {50, 2}, {51, 3}, {125, 5}, {126, 6}}) {
+  for (Case c :
+       {Case{-7, 0}, {0, 0}, {1, 1}, {5, 1}, {25, 1}, {26, 2}, {27, 2}, {50, 2}, {51, 3}, {125, 5}, {126, 6}}) {
     SCOPED_TRACE(c.wood);
     EXPECT_EQ(PlayerMovement::PlanksFor(c.wood), c.planks);
   }

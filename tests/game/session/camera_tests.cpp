@@ -42,12 +42,11 @@ TEST_F(CameraFollowTest, ItFollowsForwardAndBackButNeverSidewaysOrPastHim) {
     float camZ;
   };
   // Starts at -100; each row is the runner's place in one frame and where the camera must be.
-  for (Step s : {Step{{3, 1, 20}, 20 - 6.82f},     // forward and to the side: z only
-                 Step{{-2, 4, 30}, 30 - 6.82f},    // his height does not matter either
-                 Step{{0, 1, 25}, 25 - 6.82f},     // backwards, still ahead of the camera
-                 Step{{0, 1, 19}, 19 - 6.82f},
-                 Step{{0, 1, 5}, 19 - 6.82f},      // behind the camera: it stays
-                 Step{{0, 1, 40}, 40 - 6.82f}}) {  // and picks him up again once he is ahead
+  for (Step s : {Step{{3, 1, 20}, 20 - 6.82f},                               // forward and to the side: z only
+                 Step{{-2, 4, 30}, 30 - 6.82f},                              // his height does not matter either
+                 Step{{0, 1, 25}, 25 - 6.82f},                               // backwards, still ahead of the camera
+                 Step{{0, 1, 19}, 19 - 6.82f}, Step{{0, 1, 5}, 19 - 6.82f},  // behind the camera: it stays
+                 Step{{0, 1, 40}, 40 - 6.82f}}) {                            // and picks him up again once he is ahead
     runner->transform()->setPosition(s.runner);
     world.frame(kFrame);
     EXPECT_FLOAT_EQ(cam().x, 0);

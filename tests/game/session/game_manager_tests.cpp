@@ -46,8 +46,8 @@ TEST(SessionRules, LightingBandsChangeEveryFiveLevels) {
   struct Case {
     int level, band;
   };
-  for (Case c : {Case{1, 0}, Case{5, 0}, Case{6, 1}, Case{10, 1}, Case{11, 2}, Case{15, 2}, Case{16, 3},
-                 Case{20, 3}, Case{21, 4}, Case{25, 4}, Case{26, 0}, Case{31, 1}})
+  for (Case c : {Case{1, 0}, Case{5, 0}, Case{6, 1}, Case{10, 1}, Case{11, 2}, Case{15, 2}, Case{16, 3}, Case{20, 3},
+                 Case{21, 4}, Case{25, 4}, Case{26, 0}, Case{31, 1}})
     EXPECT_EQ(GameManager::LightingBand(c.level), c.band) << "level " << c.level;
 }
 
@@ -495,7 +495,7 @@ TEST_F(FinishTest, ARunFinishesOnce) {
   gm->SetSavedWood(10);
   gm->FinishGame(false, 3, false);
   world.runFor(1);
-  gm->SetSavedWood(40);  // wood banked after the loss stays: a repeated loss must not clear it
+  gm->SetSavedWood(40);             // wood banked after the loss stays: a repeated loss must not clear it
   gm->FinishGame(false, 3, false);  // a dead runner struck again
   gm->FinishGame(true, 0, true);    // or touching the finish line
   world.runFor(8);

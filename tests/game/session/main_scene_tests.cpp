@@ -123,7 +123,6 @@ TEST_F(MainSceneTest, EveryStageBuildsBindsItsRunnerAndShowsTheNextHouse) {
     EXPECT_EQ(outline->material, gm->silhouetteHouseMaterial);
     EXPECT_EQ(gm->objectParent->childCount(), 2) << "the stage and the outline, nothing left over";
   }
-  EXPECT_EQ(logs.count(ax::LogLevel::Error), 0u) << (logs.texts(ax::LogLevel::Error).empty()
-                                                         ? std::string()
-                                                         : logs.texts(ax::LogLevel::Error)[0]);
+  EXPECT_EQ(logs.count(ax::LogLevel::Error), 0u)
+      << (logs.texts(ax::LogLevel::Error).empty() ? std::string() : logs.texts(ax::LogLevel::Error)[0]);
 }

@@ -60,8 +60,12 @@ TEST(UserDataText, FillIsWrittenWithTheFewestDigitsThatReadBack) {
     float fill;
     const char* text;
   };
-  const Case cases[] = {{0.1f, "0.1"},          {40.0f, "40.0"},         {-2.75f, "-2.75"},
-                        {1.0f / 3.0f, "0.33333334"}, {123456.79f, "123456.79"}, {1e-7f, "1e-07"},
+  const Case cases[] = {{0.1f, "0.1"},
+                        {40.0f, "40.0"},
+                        {-2.75f, "-2.75"},
+                        {1.0f / 3.0f, "0.33333334"},
+                        {123456.79f, "123456.79"},
+                        {1e-7f, "1e-07"},
                         {3.4028235e38f, "3.4028235e+38"}};
   for (const Case& c : cases) {
     UserData d;
@@ -111,7 +115,9 @@ TEST(UserDataText, MissingFieldsTakeTheirDefaults) {
     std::string text;
     UserData expected;
   };
-  const Case cases[] = {{"{}", UserData{}}, {R"({"money":5})", onlyMoney}, {noLevelText, noLevel},
+  const Case cases[] = {{"{}", UserData{}},
+                        {R"({"money":5})", onlyMoney},
+                        {noLevelText, noLevel},
                         {R"({"unknown":1,"money":5})", onlyMoney}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -129,11 +135,16 @@ TEST(UserDataText, AFieldOfTheWrongKindTakesItsDefaultWithAWarning) {
     const char* field;
   };
   const Case cases[] = {
-      {R"({"money":"5","level":9})", "money"},         {R"({"sound":1,"level":9})", "sound"},
-      {R"({"level":1.5,"money":9})", "level"},         {R"({"money":4294967296,"level":9})", "money"},
-      {R"({"money":-2147483649,"level":9})", "money"}, {R"({"latestFill":"x","level":9})", "latestFill"},
-      {R"({"latestFill":1e39,"level":9})", "latestFill"}, {R"({"saveStar":[1,"a"],"level":9})", "saveStar"},
-      {R"({"skinUnlock":[true,0],"level":9})", "skinUnlock"}, {R"({"BGM":null,"level":9})", "BGM"},
+      {R"({"money":"5","level":9})", "money"},
+      {R"({"sound":1,"level":9})", "sound"},
+      {R"({"level":1.5,"money":9})", "level"},
+      {R"({"money":4294967296,"level":9})", "money"},
+      {R"({"money":-2147483649,"level":9})", "money"},
+      {R"({"latestFill":"x","level":9})", "latestFill"},
+      {R"({"latestFill":1e39,"level":9})", "latestFill"},
+      {R"({"saveStar":[1,"a"],"level":9})", "saveStar"},
+      {R"({"skinUnlock":[true,0],"level":9})", "skinUnlock"},
+      {R"({"BGM":null,"level":9})", "BGM"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -150,8 +161,8 @@ TEST(UserDataText, AFieldOfTheWrongKindTakesItsDefaultWithAWarning) {
 }
 
 TEST(UserDataText, TextThatIsNotAnObjectCannotBeParsed) {
-  for (std::string text : {"garbage", "{", "[]", "null", "42", "\"text\"", R"({"level":2}x)", "{\"a\":\"\xff\"}",
-                           "{\"level\":2,}"}) {
+  for (std::string text :
+       {"garbage", "{", "[]", "null", "42", "\"text\"", R"({"level":2}x)", "{\"a\":\"\xff\"}", "{\"level\":2,}"}) {
     SCOPED_TRACE(text);
     std::string why;
     EXPECT_FALSE(UserData::FromJson(text, &why));
@@ -166,10 +177,13 @@ TEST(UserDataRepair, IndexFieldsOutsideTheirTablesAreReset) {
     int32_t expected;
   };
   const Case cases[] = {
-      {"skinUsed", 5, 5},        {"skinUsed", 6, 0},        {"skinUsed", -1, 0},
-      {"randomHouse", 7, 7},     {"randomHouse", 8, 8},     {"randomHouse", 9, 0},  {"randomHouse", -1, 0},
-      {"completedHouse", 0, 0},  {"completedHouse", 9, 9},  {"completedHouse", 500, 500},
-      {"completedHouse", -1, 1}, {"level", 1, 1},           {"level", 21, 21},      {"level", 0, 1},
+      {"skinUsed", 5, 5},        {"skinUsed", 6, 0},
+      {"skinUsed", -1, 0},       {"randomHouse", 7, 7},
+      {"randomHouse", 8, 8},     {"randomHouse", 9, 0},
+      {"randomHouse", -1, 0},    {"completedHouse", 0, 0},
+      {"completedHouse", 9, 9},  {"completedHouse", 500, 500},
+      {"completedHouse", -1, 1}, {"level", 1, 1},
+      {"level", 21, 21},         {"level", 0, 1},
       {"level", -7, 1},
   };
   for (const Case& c : cases) {
