@@ -77,6 +77,19 @@ Quat Quat::slerp(Quat a, Quat b, float t) {
   return Quat{a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
 }
 
+float angleBetween(Vec3 a, Vec3 b) {
+  float n = std::sqrt(dot(a, a) * dot(b, b));
+  if (n < 1e-15f) return 0;
+  return std::acos(std::clamp(dot(a, b) / n, -1.0f, 1.0f)) * kRad2Deg;
+}
+
+Vec3 moveTowards(Vec3 current, Vec3 target, float maxDistance) {
+  Vec3 d = target - current;
+  float len = length(d);
+  if (len <= maxDistance || len < 1e-8f) return target;
+  return current + d * (maxDistance / len);
+}
+
 float angle(Quat a, Quat b) {
   float d = std::fabs(dot(a.normalized(), b.normalized()));
   return 2.0f * std::acos(std::min(d, 1.0f)) * kRad2Deg;

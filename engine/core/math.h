@@ -72,6 +72,10 @@ inline Vec3 normalize(Vec3 v) {
   float l = length(v);
   return l > 1e-8f ? v / l : Vec3{};
 }
+/// Unsigned angle in degrees between two directions (0 when either has no length).
+float angleBetween(Vec3 a, Vec3 b);
+/// current moved in a straight line towards target by at most maxDistance (never past it).
+Vec3 moveTowards(Vec3 current, Vec3 target, float maxDistance);
 constexpr float lerp(float a, float b, float t) { return a + (b - a) * t; }
 constexpr Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 inline bool nearlyEqual(Vec3 a, Vec3 b, float eps = 1e-4f) {

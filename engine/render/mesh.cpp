@@ -125,6 +125,14 @@ void Mesh::setVertices(std::vector<Vec3> positions) {
   touch();
 }
 
+void Mesh::setVertices(const Vec3* positions, size_t count) {
+  if (count > 0 && !positions)
+    log::error("Mesh '" + name + "': " + std::to_string(count) + " vertices without their data; the mesh is emptied");
+  if (count == 0 || !positions) positions_.clear();
+  else positions_.assign(positions, positions + count);
+  touch();
+}
+
 void Mesh::setNormals(std::vector<Vec3> normals) {
   normals_ = std::move(normals);
   touch();
@@ -140,22 +148,38 @@ void Mesh::setUvs(std::vector<Vec2> uvs) {
   touch();
 }
 
-bool Mesh::setTriangles(std::vector<uint32_t> indices) {
+bool Mesh::checkTriangles(const uint32_t* indices, size_t count) {
   touch();
-  if (indices.size() % 3 != 0) {
-    log::error("Mesh '" + name + "': triangle list of " + std::to_string(indices.size()) +
-               " indices is not a multiple of 3");
+  if (count % 3 != 0) {
+    log::error("Mesh '" + name + "': triangle list of " + std::to_string(count) + " indices is not a multiple of 3");
     indices_.clear();
     return false;
   }
-  for (uint32_t i : indices)
-    if (i >= positions_.size()) {
-      log::error("Mesh '" + name + "': triangle index " + std::to_string(i) + " is out of range (" +
+  for (size_t k = 0; k < count; ++k)
+    if (indices[k] >= positions_.size()) {
+      log::error("Mesh '" + name + "': triangle index " + std::to_string(indices[k]) + " is out of range (" +
                  std::to_string(positions_.size()) + " vertices)");
       indices_.clear();
       return false;
     }
+  return true;
+}
+
+bool Mesh::setTriangles(std::vector<uint32_t> indices) {
+  if (!checkTriangles(indices.data(), indices.size())) return false;
   indices_ = std::move(indices);
+  return true;
+}
+
+bool Mesh::setTriangles(const uint32_t* indices, size_t count) {
+  if (count > 0 && !indices) {
+    touch();
+    log::error("Mesh '" + name + "': " + std::to_string(count) + " triangle indices without their data");
+    indices_.clear();
+    return false;
+  }
+  if (!checkTriangles(indices, count)) return false;
+  indices_.assign(indices, indices + count);
   return true;
 }
 
@@ -169,7 +193,9 @@ void Mesh::clear() {
 }
 
 void Mesh::recalculateNormals() {
-  std::vector<Vec3> acc(positions_.size());
+  // Summed in place, so a mesh rebuilt every frame reuses its normals' storage.
+  std::vector<Vec3>& acc = normals_;
+  acc.assign(positions_.size(), Vec3{});
   if (valid())
     for (size_t t = 0; t + 2 < indices_.size(); t += 3) {
       uint32_t a = indices_[t], b = indices_[t + 1], c = indices_[t + 2];
@@ -180,7 +206,6 @@ void Mesh::recalculateNormals() {
       acc[c] += f;
     }
   for (Vec3& v : acc) v = normalize(v);
-  normals_ = std::move(acc);
   touch();
 }
 

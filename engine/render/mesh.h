@@ -36,6 +36,9 @@ class Mesh {
   /// Replaces the positions. Normals, colours and uvs of another length are kept but
   /// not drawn until they match again.
   void setVertices(std::vector<Vec3> positions);
+  /// Copies count positions into the mesh's own storage, which is kept between calls: a mesh
+  /// rebuilt every frame allocates nothing once it has reached its size.
+  void setVertices(const Vec3* positions, size_t count);
   /// Replaces the per-vertex normals (empty: none).
   void setNormals(std::vector<Vec3> normals);
   /// Replaces the per-vertex colours, multiplied with the material colour (empty: none).
@@ -46,7 +49,9 @@ class Mesh {
   /// multiple of 3, or that names a vertex that does not exist, is refused with an error line
   /// and leaves the mesh without triangles.
   bool setTriangles(std::vector<uint32_t> indices);
-  /// Removes every vertex, attribute and triangle.
+  /// Same, copying count indices into the mesh's kept storage.
+  bool setTriangles(const uint32_t* indices, size_t count);
+  /// Removes every vertex, attribute and triangle (their storage is kept for the next fill).
   void clear();
   /// Area-weighted average of the face normals around each vertex (hard edges need
   /// separate vertices, as the primitives have).
@@ -89,6 +94,7 @@ class Mesh {
 
  private:
   void touch() { ++version_; }
+  bool checkTriangles(const uint32_t* indices, size_t count);
   uint64_t id_;
   uint32_t version_ = 1;
   std::vector<Vec3> positions_;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/render/mesh.h"
@@ -151,6 +153,54 @@ TEST(MeshTest, BadTriangleListsAreRefusedWithAnError) {
     EXPECT_EQ(m.triangleCount(), 0u);
     EXPECT_TRUE(m.valid());
   }
+}
+
+TEST(MeshTest, AMeshRefilledEveryFrameKeepsItsStorage) {
+  // A view cone: a fan whose outline points move a little from one frame to the next.
+  std::vector<Vec3> points(40);
+  std::vector<uint32_t> fan;
+  for (uint32_t k = 0; k + 2 < points.size(); ++k) fan.insert(fan.end(), {0, k + 1, k + 2});
+  Mesh m;
+  const Vec3* vertices = nullptr;
+  const uint32_t* triangles = nullptr;
+  const Vec3* normals = nullptr;
+  for (int frame = 0; frame < 5; ++frame) {
+    for (size_t k = 1; k < points.size(); ++k) {
+      float a = 0.05f * float(k) + 0.01f * float(frame);
+      points[k] = {std::sin(a) * 4, 0, std::cos(a) * 4};
+    }
+    uint32_t before = m.version();
+    m.clear();
+    m.setVertices(points.data(), points.size());
+    ASSERT_TRUE(m.setTriangles(fan.data(), fan.size()));
+    m.recalculateNormals();
+    EXPECT_NE(m.version(), before);
+    EXPECT_EQ(m.vertices(), points);
+    EXPECT_EQ(m.triangles(), fan);
+    EXPECT_GT(m.normals()[0].y, 0.99f);
+    if (frame == 0) {
+      vertices = m.vertices().data(), triangles = m.triangles().data(), normals = m.normals().data();
+    } else {
+      EXPECT_EQ(m.vertices().data(), vertices) << "no new storage, frame " << frame;
+      EXPECT_EQ(m.triangles().data(), triangles);
+      EXPECT_EQ(m.normals().data(), normals);
+    }
+  }
+}
+
+TEST(MeshTest, CopiedInDataThatIsMissingOrOutOfRangeIsRefusedWithAnError) {
+  Mesh m;
+  const Vec3 tri[3] = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
+  m.setVertices(tri, 3);
+  const uint32_t bad[3] = {0, 1, 3};
+  LogCapture capture;
+  EXPECT_FALSE(m.setTriangles(bad, 3));
+  EXPECT_FALSE(m.setTriangles(nullptr, 3));
+  EXPECT_EQ(m.triangleCount(), 0u);
+  m.setVertices(nullptr, 3);
+  EXPECT_EQ(m.vertexCount(), 0u);
+  EXPECT_EQ(capture.count(LogLevel::Error), 3u);
+  EXPECT_TRUE(m.setTriangles(nullptr, 0)) << "nothing to copy is no fault";
 }
 
 TEST(MeshTest, ShrinkingTheVerticesInvalidatesStaleTrianglesAndAttributes) {
