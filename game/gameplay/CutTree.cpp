@@ -3,6 +3,7 @@
 #include "engine/scene/registry_fields.h"
 #include "engine/scene/tween.h"
 #include "game/av/ParticleManager.h"
+#include "game/core/Layers.h"
 #include "game/gameplay/PlayerMovement.h"
 #include "game/session/GameManager.h"
 #include "game/session/LevelController.h"
@@ -27,7 +28,7 @@ void CutTree::StartCut() {
 }
 
 void CutTree::onTriggerEnter(const ax::Collision& collision) {
-  if (!collision.gameObject || !collision.gameObject->compareTag("Wood")) return;
+  if (!collision.gameObject || !collision.gameObject->compareTag(Layers::WOOD_TAG)) return;
   PlayerMovement* runner = playerMove.get();
   // A dead or finished runner gathers nothing more.
   if (!runner || runner->isDie || runner->isFinish) return;

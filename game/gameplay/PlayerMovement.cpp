@@ -14,6 +14,7 @@
 #include "game/av/AudioManager.h"
 #include "game/av/ParticleManager.h"
 #include "game/core/Chronos.h"
+#include "game/core/Layers.h"
 #include "game/core/Vesk.h"
 #include "game/gameplay/CutTree.h"
 #include "game/session/GameManager.h"
@@ -184,7 +185,7 @@ void PlayerMovement::Attacked(int woodLost) {
 
 void PlayerMovement::onCollisionEnter(const ax::Collision& collision) {
   if (isDie || isFinish || !collision.gameObject) return;
-  if (collision.gameObject->compareTag("Obstacle")) {
+  if (collision.gameObject->compareTag(Layers::OBSTACLE_TAG)) {
     ax::Haptics::pulse(100);
     totalWood -= 3;
     ParticleManager::Instance()->StartParticle("HitText", transform()->position(), 0.7f, transform());
@@ -192,7 +193,7 @@ void PlayerMovement::onCollisionEnter(const ax::Collision& collision) {
     // One obstacle hits only once.
     if (collision.collider) collision.collider->setEnabled(false);
     AudioManager::Instance()->PlaySFX(SFX::CRASH);
-  } else if (collision.gameObject->compareTag("Wood")) {
+  } else if (collision.gameObject->compareTag(Layers::WOOD_TAG)) {
     isChop = true;
   }
 }
@@ -200,11 +201,11 @@ void PlayerMovement::onCollisionEnter(const ax::Collision& collision) {
 void PlayerMovement::onTriggerEnter(const ax::Collision& collision) {
   if (isDie || isFinish || !collision.gameObject) return;
   ax::GameObject* other = collision.gameObject;
-  if (other->compareTag("Finish")) {
+  if (other->compareTag(Layers::FINISH_TAG)) {
     Finish();
-  } else if (other->compareTag("NPC")) {
+  } else if (other->compareTag(Layers::NPC_TAG)) {
     MeetBystander(other);
-  } else if (other->compareTag("Enemy")) {
+  } else if (other->compareTag(Layers::ENEMY_TAG)) {
     Attacked(5);
     ParticleManager::Instance()->StartParticle("Enemy_Explode", other->transform()->position(), 2.0f);
     ax::destroy(other);

@@ -54,6 +54,12 @@ Json shape(const std::string& name, const std::string& mesh, const std::string& 
   return n;
 }
 
+Json track(const std::string& path, const char* property, const std::vector<Key>& keys) {
+  Json k = Json::array();
+  for (auto& [t, v] : keys) k.push_back(Json::array({num(t), num(v.x), num(v.y), num(v.z)}));
+  return {{"path", path}, {"property", property}, {"keys", k}};
+}
+
 Json templateDoc(Json root) { return {{"kind", "template"}, {"root", std::move(root)}}; }
 
 namespace {

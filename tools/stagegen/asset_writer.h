@@ -4,6 +4,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/math.h"
 
@@ -27,6 +29,11 @@ Json& addComponent(Json& node, Json component);
 /// A node that shows a shared mesh with a shared material, sized by its scale.
 Json shape(const std::string& name, const std::string& mesh, const std::string& material, ax::Vec3 position,
            ax::Vec3 size, ax::Vec3 rotation = {});
+/// One keyframe of an animation track: a time and a position, Euler rotation or scale.
+using Key = std::pair<double, ax::Vec3>;
+/// An animation track of the child at path ("" the animated object itself).
+Json track(const std::string& path, const char* property, const std::vector<Key>& keys);
+
 /// {"kind": "template", "root": root}.
 Json templateDoc(Json root);
 

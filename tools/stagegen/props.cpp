@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/physics/physics_types.h"
+#include "game/core/Layers.h"
 #include "tools/stagegen/props.h"
 
 namespace stagegen {
@@ -19,16 +20,65 @@ struct Paint {
 
 // Flat colours, one shared lit material each.
 const Paint kPalette[] = {
-    {"Road", 0xE8D7B0},   {"Earth", 0x9C6B43},     {"Curb", 0xF7F3EA},       {"Water", 0x4FB3E0},
-    {"Grass", 0x6CC24A},  {"Bark", 0x7A4B2A},      {"Leaf", 0x3E9B4F},       {"LeafLight", 0x5DBB63},
-    {"Stone", 0x9AA0A6},  {"StoneDark", 0x6E757C}, {"BarrierRed", 0xE5483B}, {"White", 0xFFFFFF},
-    {"Metal", 0x8A9199},  {"Black", 0x222428},     {"Plank", 0xC8874A},      {"PlankEnd", 0xE0A96D},
-    {"Skin", 0xF2C29B},   {"Hair", 0x5A3A22},      {"Shirt", 0x2E9E8F},      {"Trousers", 0x34405A},
-    {"Shoe", 0x3A2A1E},   {"Leather", 0x6B4A2E},   {"Steel", 0xC9CED6},      {"Handle", 0x8B5A2B},
-    {"Plaid", 0xC8322B},  {"PlaidDark", 0x7E1D18}, {"Fur", 0x7A4E2A},        {"Helmet", 0x8E959C},
-    {"Horn", 0xF1E7D0},   {"Beard", 0xD9772B},     {"Suit", 0x2B2D33},       {"HatBlack", 0x16171A},
-    {"Ribbon", 0xC0392B}, {"Robe", 0x6B2FA0},      {"Cape", 0xB3122E},       {"Gold", 0xF2C230},
-    {"Wizard", 0x2743A6}, {"Star", 0xFFD84A},      {"FinishRed", 0xE53935},
+    {"Road", 0xE8D7B0},
+    {"Earth", 0x9C6B43},
+    {"Curb", 0xF7F3EA},
+    {"Water", 0x4FB3E0},
+    {"Grass", 0x6CC24A},
+    {"Bark", 0x7A4B2A},
+    {"Leaf", 0x3E9B4F},
+    {"LeafLight", 0x5DBB63},
+    {"Stone", 0x9AA0A6},
+    {"StoneDark", 0x6E757C},
+    {"BarrierRed", 0xE5483B},
+    {"White", 0xFFFFFF},
+    {"Metal", 0x8A9199},
+    {"Black", 0x222428},
+    {"Plank", 0xC8874A},
+    {"PlankEnd", 0xE0A96D},
+    {"Skin", 0xF2C29B},
+    {"Hair", 0x5A3A22},
+    {"Shirt", 0x2E9E8F},
+    {"Trousers", 0x34405A},
+    {"Shoe", 0x3A2A1E},
+    {"Leather", 0x6B4A2E},
+    {"Steel", 0xC9CED6},
+    {"Handle", 0x8B5A2B},
+    {"Plaid", 0xC8322B},
+    {"PlaidDark", 0x7E1D18},
+    {"Fur", 0x7A4E2A},
+    {"Helmet", 0x8E959C},
+    {"Horn", 0xF1E7D0},
+    {"Beard", 0xD9772B},
+    {"Suit", 0x2B2D33},
+    {"HatBlack", 0x16171A},
+    {"Ribbon", 0xC0392B},
+    {"Robe", 0x6B2FA0},
+    {"Cape", 0xB3122E},
+    {"Gold", 0xF2C230},
+    {"Wizard", 0x2743A6},
+    {"Star", 0xFFD84A},
+    {"FinishRed", 0xE53935},
+    // The characters.
+    {"Imp", 0x8E3FD6},
+    {"ImpBelly", 0xD2A6F5},
+    {"ImpDark", 0x55208A},
+    {"ImpFoot", 0x3E1466},
+    {"ImpMouth", 0x3A0A1E},
+    {"Brute", 0x4A5578},
+    {"BruteDark", 0x2C3350},
+    {"BruteBelly", 0x7F8AA8},
+    {"ShirtBlue", 0x2F6FE0},
+    {"ShirtPink", 0xE8408A},
+    {"ShirtOrange", 0xF07A1E},
+    {"ShirtYellow", 0xFFCE2E},
+    {"Jeans", 0x3D5A98},
+    {"TrousersLilac", 0x6E4FA0},
+    {"TrousersGrey", 0x4A4F5A},
+    {"Blonde", 0xF3D27A},
+    {"HairBlack", 0x1E1B1A},
+    {"Ginger", 0xC8642A},
+    {"CapRed", 0xD32F2F},
 };
 
 void addMaterials(Output& out) {
@@ -162,8 +212,8 @@ Json runnerModel() {
 
 Json runnerTemplate() {
   Json root = node("Runner", {}, {}, {1.5f, 1.5f, 1.5f});
-  root["tag"] = "Player";
-  root["layer"] = LAYER_PLAYER;
+  root["tag"] = Layers::PLAYER_TAG;
+  root["layer"] = Layers::PLAYER;
   addComponent(root, {{"type", "Rigidbody"},
                       {"mass", 1},
                       {"drag", 0},
@@ -184,11 +234,16 @@ Json runnerTemplate() {
   // Planks sit 0.05 apart in the anchor's space; its scale spreads them to a visible stack.
   addChild(root, node("WoodStack", {0, 0.74f, -0.25f}, {}, {2.5f, 2.5f, 2.5f}));
 
-  // The axe's reach: a trigger swung across the front of the runner during a chop.
+  // The axe's reach: a trigger swung across the front of the runner during a chop. It is a
+  // body of its own (kinematic), so what it touches is told to the axe alone, never to the
+  // runner; and it reaches just past his body, so it cuts the tree he stopped at but not the
+  // one in the next lane.
   Json axe = node("Axe", {0, 0.5f, 0});
+  axe["layer"] = Layers::AXE;
+  addComponent(axe, {{"type", "Rigidbody"}, {"isKinematic", true}, {"useGravity", false}});
   addComponent(axe, {{"type", "CutTree"}, {"parent", "Axe"}});
   addComponent(
-      axe, {{"type", "BoxCollider"}, {"center", vec(0, 0, 0.5)}, {"size", vec(0.3, 0.8, 0.8)}, {"isTrigger", true}});
+      axe, {{"type", "BoxCollider"}, {"center", vec(0, 0, 0.3)}, {"size", vec(0.3, 0.8, 0.4)}, {"isTrigger", true}});
   addChild(root, std::move(axe));
 
   // Stars circling over the fallen runner's head.
@@ -205,14 +260,6 @@ Json runnerTemplate() {
 }
 
 // ------------------------------------------------------------ the animations
-
-using Key = std::pair<double, Vec3>;
-
-Json track(const std::string& path, const char* property, const std::vector<Key>& keys) {
-  Json k = Json::array();
-  for (auto& [t, v] : keys) k.push_back(Json::array({num(t), num(v.x), num(v.y), num(v.z)}));
-  return {{"path", path}, {"property", property}, {"keys", k}};
-}
 
 // Every state keys every moving part, so no pose is left over from the state before.
 struct Pose {
@@ -290,9 +337,10 @@ Json pineModel(Json n) {
 // A choppable tree; its size is drawn when it comes to life.
 Json treeTemplate() {
   Json root = node("Tree", {}, {}, {0.43f, 0.43f, 0.43f});
-  root["tag"] = "Wood";
-  root["layer"] = LAYER_TREE;
-  addComponent(root, {{"type", "BoxCollider"}, {"center", vec(0, 3.5, 0)}, {"size", vec(1.6, 7, 1.6)}});
+  root["tag"] = Layers::WOOD_TAG;
+  root["layer"] = Layers::TREE;
+  // Down into the road a little, so sight rays along the road meet the trunk, not its edge.
+  addComponent(root, {{"type", "BoxCollider"}, {"center", vec(0, 3.4, 0)}, {"size", vec(1.6, 7.2, 1.6)}});
   addComponent(root, {{"type", "TreeSizeRandomize"}});
   addComponent(root, {{"type", "TreeCell"}, {"rb", nullptr}});
   return pineModel(std::move(root));
@@ -300,9 +348,9 @@ Json treeTemplate() {
 
 Json rockTemplate() {
   Json root = node("Rock");
-  root["tag"] = "Obstacle";
-  root["layer"] = LAYER_OBSTACLE;
-  addComponent(root, {{"type", "BoxCollider"}, {"center", vec(0, 0.4, 0)}, {"size", vec(0.9, 0.8, 0.8)}});
+  root["tag"] = Layers::OBSTACLE_TAG;
+  root["layer"] = Layers::OBSTACLE;
+  addComponent(root, {{"type", "BoxCollider"}, {"center", vec(0, 0.35, 0)}, {"size", vec(0.9, 0.9, 0.8)}});
   addChild(root, shape("Boulder", ROCK, mat("Stone"), {0, 0.36f, 0}, {1.0f, 0.8f, 0.9f}, {0, 20, 0}));
   addChild(root, shape("Pebble", ROCK, mat("StoneDark"), {0.32f, 0.12f, -0.28f}, {0.34f, 0.26f, 0.3f}));
   addChild(root, box("Warning", "BarrierRed", {0, 0.78f, 0}, {0.12f, 0.12f, 0.12f}, {45, 0, 45}));
@@ -312,9 +360,9 @@ Json rockTemplate() {
 // One block of a barrier wall, a unit wide; walls scale it to fit.
 Json barrierTemplate() {
   Json root = node("Barrier");
-  root["tag"] = "Obstacle";
-  root["layer"] = LAYER_OBSTACLE;
-  addComponent(root, {{"type", "BoxCollider"}, {"center", vec(0, 0.45, 0)}, {"size", vec(1, 0.9, 0.4)}});
+  root["tag"] = Layers::OBSTACLE_TAG;
+  root["layer"] = Layers::OBSTACLE;
+  addComponent(root, {{"type", "BoxCollider"}, {"center", vec(0, 0.4, 0)}, {"size", vec(1, 1, 0.4)}});
   addChild(root, box("Board", "BarrierRed", {0, 0.55f, 0}, {0.96f, 0.6f, 0.3f}));
   addChild(root, box("Stripe", "White", {0, 0.55f, 0}, {0.3f, 0.61f, 0.31f}));
   addChild(root, box("LegL", "Metal", {-0.34f, 0.13f, 0}, {0.1f, 0.26f, 0.1f}));

@@ -25,13 +25,24 @@ inline const std::string ROCK_PROP = "Prefabs/Props/Rock";
 inline const std::string BARRIER = "Prefabs/Props/Barrier";
 inline const std::string PLANK = "Prefabs/Props/Plank";
 
-// Physics layers of the stage objects.
-constexpr int LAYER_PLAYER = 6;
-constexpr int LAYER_OBSTACLE = 7;
-constexpr int LAYER_TREE = 8;
+// The characters.
+inline const std::string SMALL_MONSTER = "Prefabs/Characters/SmallMonster";
+inline const std::string BIG_MONSTER = "Prefabs/Characters/BigMonster";
+constexpr int BYSTANDER_LOOKS = 4;
+/// The template of a bystander's look, 1 to BYSTANDER_LOOKS.
+inline std::string bystander(int look) { return "Prefabs/Characters/Bystander_" + std::to_string(look); }
+/// The body every bystander wears (the session's shared bystander mesh).
+inline const std::string BYSTANDER_BODY = "Meshes/Characters/BystanderLow";
+// How far each reaches from where it stands (its collider, in world units): the stages keep
+// that much room on the track around it.
+constexpr float SMALL_MONSTER_REACH = 0.48f;
+constexpr float BIG_MONSTER_REACH = 0.75f;
+constexpr float BYSTANDER_REACH = 0.39f;
 
 /// Meshes, materials, the runner with his animations, and the track props.
 void addProps(Output& out);
+/// The monsters and the bystanders with their animations, body mesh and view-cone materials.
+void addCharacters(Output& out);
 /// House_00..08 (outlines) and Finish_House_00..08 (built), with their meshes.
 void addHouses(Output& out);
 

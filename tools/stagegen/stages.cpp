@@ -21,11 +21,17 @@ constexpr float kPlazaLength = 18;  // past the finish line, where the house is 
 constexpr float kPlazaWidth = 9;
 constexpr float kTop = 0.5f;      // the track's surface; below 0 the runner has fallen
 constexpr float kBlockWidth = 1;  // the widest barrier block of a wall
+constexpr float kSpotMiddle = 4;  // the characters of an open stretch stand around its middle
 
 // Half widths for the straight-run count and the placement checks.
 constexpr float kRunnerHalf = 0.375f;
 constexpr float kTreeHalf = 0.45f;  // the biggest tree's trunk
 constexpr float kRockHalf = 0.45f;
+constexpr float kRowGap = 1.6f;  // between characters standing in a row in one lane
+// How far from his line a character still gets the runner who never steers: a small monster
+// that sees him rushes him; a big monster strikes him at least once.
+constexpr float kSmallMonsterReach = 2.75f;
+constexpr float kBigMonsterReach = 3.0f;
 
 struct Interval {
   float a, b;
@@ -44,12 +50,20 @@ struct Item {
 struct Wall {
   float z, gapX;
 };
+struct Character {
+  char kind;  // 'm' small monster, 'M' big monster, 'b' bystander
+  float x, dz;
+};
+struct Spot {
+  float z;  // where the open stretch begins
+  std::vector<Character> cast;
+};
 
 struct Plan {
   std::vector<Item> items;
   std::vector<Wall> walls;
   std::vector<Bridge> bridges;
-  std::vector<float> open;
+  std::vector<Spot> spots;
   float end = kRunway;
 };
 
@@ -99,11 +113,30 @@ bool parse(const StageLayout& L, Plan& plan, std::string& error) {
         plan.bridges.push_back({z, z + len, xs});
         break;
       }
-      case '.':
-        if (tok.size() != 1) return bad("expected a lone '.'");
-        plan.open.push_back(z);
+      case '.': {
+        // Who stands in which lane, in the order written; a lane's characters then stand in a
+        // row along the track, centred on the middle of the stretch.
+        std::vector<std::pair<char, char>> cast;
+        while (i < tok.size()) {
+          char who = tok[i++];
+          if (who != 'm' && who != 'M' && who != 'b') return bad("expected m, M or b after the dot");
+          std::string at;
+          if (!lanes(tok, i, at)) return bad("expected lanes after the character");
+          for (char c : at) cast.push_back({who, c});
+        }
+        Spot spot{z, {}};
+        for (char lane : std::string("lcr")) {
+          int n = 0, k = 0;
+          for (auto& [who, c] : cast) n += c == lane;
+          if (n > 4) return bad("more than four in a row");
+          for (auto& [who, c] : cast)
+            if (c == lane)
+              spot.cast.push_back({who, laneX(lane, L.width), (static_cast<float>(k++) - (n - 1) / 2.0f) * kRowGap});
+        }
+        plan.spots.push_back(std::move(spot));
         z += 8;
         break;
+      }
       case '_':
         if (tok.size() != 1) return bad("expected a lone '_'");
         z += 4;
@@ -225,6 +258,12 @@ void straightRun(const Plan& p, const std::vector<std::pair<float, Interval>>& b
     if (x.a < kRunnerHalf && x.b > -kRunnerHalf) ev.push_back({z, -3, false});
   for (const Bridge& b : p.bridges)
     if (!onTrack(b.xs, 0, 0)) ev.push_back({b.z0 + 1, 0, true});
+  for (const Spot& sp : p.spots)
+    for (const Character& c : sp.cast) {
+      float z = sp.z + kSpotMiddle + c.dz;
+      if (c.kind == 'm' && std::fabs(c.x) < kSmallMonsterReach) ev.push_back({z, -5, false});
+      if (c.kind == 'M' && std::fabs(c.x) < kBigMonsterReach) ev.push_back({z, -10, false});
+    }
   std::stable_sort(ev.begin(), ev.end(), [](const Event& a, const Event& b) { return a.z < b.z; });
   int wood = 0;
   char where[64];
@@ -260,6 +299,16 @@ bool buildStage(const StageLayout& L, Json& doc, StageSummary& s, std::string& e
       error = std::string(it.kind == 'T' ? "a tree" : "a rock") + " at z " + std::to_string(int(it.z)) +
               " stands off the track";
       return false;
+    }
+  for (const Spot& sp : p.spots)
+    for (const Character& c : sp.cast) {
+      float half = c.kind == 'M' ? BIG_MONSTER_REACH : (c.kind == 'm' ? SMALL_MONSTER_REACH : BYSTANDER_REACH);
+      float z = sp.z + kSpotMiddle + c.dz;
+      if (!onTrack(shapeAt(L, p, z), c.x, half) || !onTrack(shapeAt(L, p, z - half), c.x, half) ||
+          !onTrack(shapeAt(L, p, z + half), c.x, half)) {
+        error = "a character at z " + std::to_string(int(z)) + " stands off the track";
+        return false;
+      }
     }
   for (const Wall& w : p.walls)
     if (shapeAt(L, p, w.z) != fullWidth(L) || shapeAt(L, p, w.z - 0.3f) != fullWidth(L) ||
@@ -325,9 +374,28 @@ bool buildStage(const StageLayout& L, Json& doc, StageSummary& s, std::string& e
   addChild(root, std::move(obstacles));
   addChild(root, scenery(L, finishZ));
 
-  // Room for the characters along the track: one marker per open stretch.
+  // The characters along the track, on the open stretches; they face the oncoming runner.
   Json characters = node("Characters");
-  for (float z : p.open) addChild(characters, node("Spot_" + std::to_string(++s.openSpots), {0, kTop, z + 4}));
+  Dice looks{static_cast<uint32_t>(L.number) * 104729u + 3u};
+  for (const Spot& sp : p.spots) {
+    Json spot = node("Spot_" + std::to_string(++s.openSpots), {0, kTop, sp.z + kSpotMiddle});
+    for (const Character& c : sp.cast) {
+      if (c.kind == 'm') {
+        addChild(spot, instance(SMALL_MONSTER, "SmallMonster_" + std::to_string(++s.smallMonsters), {c.x, 0, c.dz},
+                                {0, 180, 0}));
+      } else if (c.kind == 'M') {
+        addChild(spot,
+                 instance(BIG_MONSTER, "BigMonster_" + std::to_string(++s.bigMonsters), {c.x, 0, c.dz}, {0, 180, 0}));
+      } else {
+        // A crowd, not a drill: each in a look of its own, a little out of line.
+        int look = 1 + (L.number + s.bystanders) % BYSTANDER_LOOKS;
+        Vec3 at{c.x + 0.4f * (looks.next() - 0.5f), 0, c.dz + 0.6f * (looks.next() - 0.5f)};
+        addChild(spot, instance(bystander(look), "Bystander_" + std::to_string(++s.bystanders), at,
+                                {0, 180 + 50 * (looks.next() - 0.5f), 0}));
+      }
+    }
+    addChild(characters, std::move(spot));
+  }
   addChild(root, std::move(characters));
 
   addChild(root, finishLine(L, finishZ));

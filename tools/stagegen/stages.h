@@ -9,7 +9,10 @@
 //   B<lanes><len>   from here on, for len units, the track is only the lanes
 //                   named (adjacent lanes join; "lr" is two strips with a hole
 //                   between); the tokens that follow go on as usual            +0
-//   .               open track, kept free for monsters and bystanders         +8
+//   .[<who><lanes>]...  open track, kept free for the characters; who stands
+//                   there follows the dot, each letter with its lanes:
+//                   m small monster, M big monster, b bystander (".mc",
+//                   ".blr", ".Mlbcc"; a lane named twice stands two in a row)  +8
 //   _               a short stretch of plain track                            +4
 //
 // The runner starts at z = 0, the first token sits at z = 10, and the finish line
@@ -32,6 +35,7 @@ struct StageLayout {
 struct StageSummary {
   float finishZ = 0;
   int trees = 0, rocks = 0, walls = 0, bridges = 0, openSpots = 0;
+  int smallMonsters = 0, bigMonsters = 0, bystanders = 0;
   int straightWood = 0;     // the never-steering runner's wood where his run ends
   std::string straightEnd;  // "finish", "falls at z ..." or "runs out of wood at z ..."
 };

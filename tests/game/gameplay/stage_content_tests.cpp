@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,10 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/core/Const.h"
+#include "game/core/Layers.h"
+#include "game/gameplay/Enemy.h"
+#include "game/gameplay/FieldOfView.h"
+#include "game/gameplay/NPC.h"
 #include "game/gameplay/SkinPreview.h"
 #include "game/gameplay/TreeSizeRandomize.h"
 #include "tests/game/gameplay/runner_fixture.h"
@@ -84,7 +89,9 @@ TEST_F(StageContentTest, EveryStageHouseAndPropTemplateLoadsWithoutAWord) {
     for (const std::string& p : housePaths(kind)) all.push_back(p);
   for (const char* p :
        {"Prefabs/Characters/Runner", "Prefabs/Props/Tree", "Prefabs/Props/Pine", "Prefabs/Props/Rock",
-        "Prefabs/Props/Barrier", "Prefabs/Props/Plank", "Prefabs/Characters/SkinPreview", "Prefabs/Props/HousePreview"})
+        "Prefabs/Props/Barrier", "Prefabs/Props/Plank", "Prefabs/Characters/SkinPreview", "Prefabs/Props/HousePreview",
+        "Prefabs/Characters/SmallMonster", "Prefabs/Characters/BigMonster", "Prefabs/Characters/Bystander_1",
+        "Prefabs/Characters/Bystander_2", "Prefabs/Characters/Bystander_3", "Prefabs/Characters/Bystander_4"})
     all.push_back(p);
   for (const std::string& p : all) EXPECT_NE(AssetStore::loadTemplate(p), nullptr) << p;
   EXPECT_EQ(log.count(LogLevel::Warning), 0u);
@@ -169,6 +176,77 @@ TEST_F(StageContentTest, EachStageHoldsARunnerTreesObstaclesATrackAndTheFinishLa
     }
     EXPECT_NE(t->transform()->find("Characters"), nullptr) << "room for monsters and bystanders";
   }
+}
+
+TEST_F(StageContentTest, CharactersStandOnTheOpenStretchesFacingTheRunnerAndGrowInNumberAndMenace) {
+  struct Cast {
+    int small = 0, big = 0, bystanders = 0;
+  };
+  std::vector<Cast> casts(Const::TOTAL_LEVEL + 1);
+  for (int s = 1; s <= Const::TOTAL_LEVEL; ++s) {
+    SCOPED_TRACE(s);
+    GameObject* t = AssetStore::loadTemplate(Const::STAGE_PATH + std::to_string(s));
+    ASSERT_NE(t, nullptr);
+    struct Piece {
+      float x0, x1, z0, z1;
+    };
+    std::vector<Piece> track;
+    for (Transform* p : t->transform()->find("Track")->children()) {
+      auto* c = p->gameObject()->getComponent<BoxCollider>();
+      Vec3 at = p->transformPoint(c->center), size = scale(c->size, p->lossyScale());
+      track.push_back({at.x - size.x / 2, at.x + size.x / 2, at.z - size.z / 2, at.z + size.z / 2});
+    }
+    Transform* characters = t->transform()->find("Characters");
+    ASSERT_NE(characters, nullptr);
+    std::vector<GameObject*> all;
+    for (Enemy* e : t->getComponentsInChildren<Enemy>(true)) {
+      all.push_back(e->gameObject());
+      (e->canAttack ? casts[s].big : casts[s].small)++;
+      EXPECT_EQ(e->compareTag(Layers::ENEMY_TAG), !e->canAttack) << "a small monster bursts on him; a big one not";
+    }
+    for (NPC* n : t->getComponentsInChildren<NPC>(true)) {
+      all.push_back(n->gameObject());
+      casts[s].bystanders++;
+      EXPECT_TRUE(n->compareTag(Layers::NPC_TAG));
+    }
+    for (GameObject* g : all) {
+      SCOPED_TRACE(g->name());
+      EXPECT_TRUE(g->transform()->isChildOf(characters)) << "on an open stretch";
+      EXPECT_EQ(g->layer(), Layers::CHARACTER);
+      EXPECT_LT(g->transform()->forward().z, -0.9f) << "facing the oncoming runner";
+      Vec3 at = g->transform()->position();
+      EXPECT_NEAR(at.y, 0.5f, 1e-4f) << "on the road";
+      auto* body = g->getComponent<Collider>();
+      ASSERT_NE(body, nullptr);
+      float half = body->geometry().radius * g->transform()->lossyScale().x;
+      bool onTrack = std::any_of(track.begin(), track.end(), [&](const Piece& p) {
+        return at.x - half >= p.x0 - 1e-3f && at.x + half <= p.x1 + 1e-3f && at.z >= p.z0 && at.z <= p.z1;
+      });
+      EXPECT_TRUE(onTrack) << "at " << at.x << ", " << at.z;
+      auto* eyes = g->getComponent<FieldOfView>();
+      ASSERT_NE(eyes, nullptr);
+      EXPECT_EQ(eyes->targetMask, Layers::TARGET_MASK);
+      EXPECT_EQ(eyes->obstacleMask, Layers::SIGHT_BLOCKER_MASK);
+      EXPECT_TRUE(eyes->isCharacter);
+      ASSERT_TRUE(eyes->viewMeshFilter) << "its cone shows on the track";
+      EXPECT_TRUE(eyes->viewMeshFilter->material->transparent);
+    }
+    EXPECT_GT(casts[s].bystanders, 0) << "someone to join him on every stage";
+  }
+  auto monsters = [&](int from, int to) {
+    int n = 0;
+    for (int s = from; s <= to; ++s) n += casts[s].small + casts[s].big;
+    return n;
+  };
+  EXPECT_EQ(monsters(1, 2), 0) << "the first stages are for learning to run";
+  EXPECT_GT(casts[3].small + casts[4].small, 0) << "small monsters come early";
+  int firstBig = 0;
+  for (int s = Const::TOTAL_LEVEL; s >= 1; --s)
+    if (casts[s].big) firstBig = s;
+  EXPECT_GE(firstBig, 5);
+  EXPECT_LE(firstBig, 10);
+  for (int s = 16; s <= 20; ++s) EXPECT_GT(casts[s].big, 0) << "stage " << s;
+  EXPECT_GT(monsters(16, 20), monsters(3, 7)) << "more of them towards the end";
 }
 
 TEST_F(StageContentTest, TheFiveSkinsLookDifferentFromEachOtherAndFromTheBareRunner) {

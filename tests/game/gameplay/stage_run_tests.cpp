@@ -1,5 +1,6 @@
 // Whole runs of the checked-in stages in a headless world: a runner who never steers wins
-// stage 1 and loses the stages that need steering; a simple steering player wins every stage.
+// stage 1 and loses the stages that need steering; a simple steering player who keeps out of
+// the monsters' way wins every stage, and the same player paying them no mind does not.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <vector>
 
 #include "engine/physics/collider.h"
+#include "game/core/Layers.h"
+#include "game/gameplay/Enemy.h"
 #include "tests/game/gameplay/runner_fixture.h"
 
 using namespace ax;
@@ -67,11 +70,13 @@ TEST_P(StraightRunTest, ARunnerWhoNeverSteersLosesTheLaterStages) {
 INSTANTIATE_TEST_SUITE_P(Stages, StraightRunTest, ::testing::Range(4, 21));
 
 // A player who looks a few units ahead and steers to the nearest line that stays on the
-// track and clear of obstacles. It reads the stage from its colliders, as a person reads the
-// screen, and drags the pointer like a finger.
+// track, clear of obstacles and out of the monsters' way. It reads the stage from its
+// colliders and the monsters from where they stand now, as a person reads the screen, and
+// drags the pointer like a finger.
 class Pilot {
  public:
-  explicit Pilot(GameObject* stage) {
+  /// A pilot who minds the monsters unless told not to.
+  explicit Pilot(GameObject* stage, bool dodge = true) : stage_(stage), dodge_(dodge) {
     for (BoxCollider* c : stage->getComponentsInChildren<BoxCollider>()) {
       Transform* t = c->transform();
       Vec3 s = scale(c->size, t->lossyScale()), p = t->transformPoint(c->center);
@@ -83,6 +88,14 @@ class Pilot {
 
   /// The x to aim for, standing at (x, z).
   float target(float x, float z) const {
+    struct Monster {
+      Vec3 at;
+      bool big;
+    };
+    std::vector<Monster> monsters;
+    if (dodge_)
+      for (Enemy* e : stage_->getComponentsInChildren<Enemy>())
+        if (!e->isDie) monsters.push_back({e->transform()->position(), e->canAttack});
     float best = x, bestCost = std::numeric_limits<float>::max();
     for (float cx = -5; cx <= 5.001f; cx += 0.05f) {
       float cost = std::fabs(cx - x);
@@ -92,6 +105,13 @@ class Pilot {
         if (!h.collider->enabled() || h.z1 < z - 0.5f || h.z0 > z + kLook + 3) continue;
         float gap = std::max(h.x0 - cx, cx - h.x1);
         if (gap < kMargin) cost += 1000.0f / (1.0f + std::max(0.0f, h.z0 - z));
+      }
+      // A small monster rushes whoever comes into its sight; a big one strikes within 3 units.
+      for (const Monster& m : monsters) {
+        float ahead = m.at.z - z;
+        if (ahead < -1.5f || ahead > kMonsterLook) continue;
+        float reach = m.big ? kBigReach : kSmallReach;
+        if (std::fabs(cx - m.at.x) < reach) cost += 600.0f / (1.0f + std::max(0.0f, ahead));
       }
       if (cost < bestCost) bestCost = cost, best = cx;
     }
@@ -121,13 +141,18 @@ class Pilot {
     float x0, x1, z0, z1;
     BoxCollider* collider;
   };
-  static constexpr float kLook = 6;       // units ahead that must be safe
-  static constexpr float kMargin = 0.5f;  // room kept from edges and obstacles
+  static constexpr float kLook = 6;           // units ahead that must be safe
+  static constexpr float kMargin = 0.5f;      // room kept from edges and obstacles
+  static constexpr float kMonsterLook = 9;    // monsters are seen coming from farther away
+  static constexpr float kSmallReach = 3.0f;  // sideways room from a small monster's line
+  static constexpr float kBigReach = 3.1f;    // and from a big one's
   bool onGround(float x, float z) const {
     return std::any_of(ground_.begin(), ground_.end(), [&](const Box& g) {
       return z >= g.z0 && z <= g.z1 && x >= g.x0 + kMargin && x <= g.x1 - kMargin;
     });
   }
+  GameObject* stage_;
+  bool dodge_;
   std::vector<Box> ground_, hazards_;
   float px_ = 270;
   bool down_ = false;
@@ -135,9 +160,16 @@ class Pilot {
 
 class SteeredRunTest : public StageRunTest {};
 
-TEST_P(SteeredRunTest, ASteeringPlayerWinsEveryStageWithoutAHit) {
+TEST_P(SteeredRunTest, ASteeringPlayerWinsEveryStageClearOfTheObstaclesAndPastTheMonsters) {
   start(GetParam());
-  Pilot pilot(gm->LevelController()->gameObject());
+  GameObject* stageRoot = gm->LevelController()->gameObject();
+  Pilot pilot(stageRoot);
+  auto smallMonsters = [&] {
+    int n = 0;
+    for (Enemy* e : stageRoot->getComponentsInChildren<Enemy>()) n += !e->canAttack;
+    return n;
+  };
+  const int small = smallMonsters();
   for (int frame = 0; frame < 60 * 120 && !over(); ++frame) {
     Vec3 p = runner->transform()->position();
     pilot.steer(p.x, pilot.target(p.x, p.z));
@@ -148,10 +180,29 @@ TEST_P(SteeredRunTest, ASteeringPlayerWinsEveryStageWithoutAHit) {
   EXPECT_GT(runner->totalWood, 0);
   int hits = 0;  // an obstacle that was hit has switched its collider off
   for (BoxCollider* c : gm->LevelController()->gameObject()->getComponentsInChildren<BoxCollider>(true))
-    hits += c->gameObject()->compareTag("Obstacle") && !c->enabled();
+    hits += c->gameObject()->compareTag(Layers::OBSTACLE_TAG) && !c->enabled();
   EXPECT_EQ(hits, 0);
+  // The small monsters that caught him burst on him; the ones he got past are still there.
+  EXPECT_GE(smallMonsters(), small - 1) << "he slipped past the small monsters but for one at most";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, SteeredRunTest, ::testing::Range(1, 21));
+
+// The monsters matter: the same player who pays them no mind loses where the wary one wins.
+class CarelessRunTest : public StageRunTest {};
+
+TEST_P(CarelessRunTest, APlayerWhoDoesNotDodgeTheMonstersLosesWhereTheyStandInHisWay) {
+  start(GetParam());
+  Pilot pilot(gm->LevelController()->gameObject(), false);
+  for (int frame = 0; frame < 60 * 120 && !over(); ++frame) {
+    Vec3 p = runner->transform()->position();
+    pilot.steer(p.x, pilot.target(p.x, p.z));
+    world.frame(kFrame);
+  }
+  EXPECT_TRUE(runner->isDie);
+  EXPECT_FALSE(runner->isFinish);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, CarelessRunTest, ::testing::Values(4, 11, 17));
 
 }  // namespace

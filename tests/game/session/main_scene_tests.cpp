@@ -67,8 +67,18 @@ TEST_F(MainSceneTest, TheSessionHasItsDesignerValues) {
   EXPECT_EQ(gm->silhouetteHouseMaterial->kind, ax::MaterialKind::Outline);
   ASSERT_NE(gm->lowMesh, nullptr);
   EXPECT_TRUE(gm->lowMesh->valid());
-  EXPECT_GT(gm->lowMesh->triangleCount(), 12u) << "a figure, more than a box";
-  EXPECT_GT(gm->lowMesh->bounds().size().y, 1.5f) << "about a person's height";
+  EXPECT_GT(gm->lowMesh->triangleCount(), 12u) << "a shaped body, more than a box";
+  ax::Vec3 body = gm->lowMesh->bounds().size();
+  EXPECT_GT(body.y, body.z) << "a torso stands taller than it is deep";
+  EXPECT_GT(body.x, body.z) << "and is broader than it is deep";
+  // The bystanders are built around it: the body each of them shows is this very mesh.
+  for (int look = 1; look <= 4; ++look) {
+    ax::GameObject* t = ax::AssetStore::loadTemplate("Prefabs/Characters/Bystander_" + std::to_string(look));
+    ASSERT_NE(t, nullptr) << look;
+    auto* first = t->getComponentInChildren<ax::MeshRenderer>(true);
+    ASSERT_NE(first, nullptr) << look;
+    EXPECT_EQ(first->mesh, gm->lowMesh) << "bystander look " << look;
+  }
 }
 
 TEST_F(MainSceneTest, FourLightingBandsFromMorningToNight) {
