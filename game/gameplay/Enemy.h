@@ -23,14 +23,14 @@ class Enemy : public ax::Component {
  public:
   enum class AnimationState : int32_t { None = 0, Idle = 1, Run = 2, Die = 3, Shoot = 4, Win = 5, Hit = 6, Angry = 7 };
 
-  static constexpr float BIG_SPEED = 0.03f;       // a big monster's chase, units per frame
-  static constexpr float SMALL_SCALE = 1.5f;      // a small monster's size
-  static constexpr float ANGRY_VIEW_RADIUS = 7;   // how far a big monster watches once it has seen him
-  static constexpr float ROAR_AFTER = 0.5f;       // seconds from first sight to the roar effect
-  static constexpr float ANGRY_TIME = 1.5f;       // seconds a big monster stands roaring
-  static constexpr float STRIKE_DISTANCE = 3;     // a big monster strikes nearer than this
-  static constexpr float TURN = 0.25f;            // share of the turn towards the target per frame
-  static constexpr int DANCES = 4;                // "Dance_Idle_01" to "Dance_Idle_04"
+  static constexpr float BIG_SPEED = 0.03f;      // a big monster's chase, units per frame
+  static constexpr float SMALL_SCALE = 1.5f;     // a small monster's size
+  static constexpr float ANGRY_VIEW_RADIUS = 7;  // how far a big monster watches once it has seen him
+  static constexpr float ROAR_AFTER = 0.5f;      // seconds from first sight to the roar effect
+  static constexpr float ANGRY_TIME = 1.5f;      // seconds a big monster stands roaring
+  static constexpr float STRIKE_DISTANCE = 3;    // a big monster strikes nearer than this
+  static constexpr float TURN = 0.25f;           // share of the turn towards the target per frame
+  static constexpr int DANCES = 4;               // "Dance_Idle_01" to "Dance_Idle_04"
 
   ax::Ref<ax::Collider> col;  // found before the first frame
   ax::Ref<ax::Animator> anim;

@@ -20,7 +20,7 @@ class NPC : public ax::Component {
   static constexpr float TURN = 0.25f;
   static constexpr int DANCES = 4;
 
-  ax::Ref<ax::Animator> anim;     // found before the first frame
+  ax::Ref<ax::Animator> anim;      // found before the first frame
   ax::Ref<ax::MeshRenderer> mesh;  // the body: the first renderer on the bystander or its children
   ax::Ref<FieldOfView> fov;
   bool isRun = false;

@@ -137,13 +137,14 @@ Json impModel() {
   for (float s : {-1.0f, 1.0f}) {
     const char* side = s < 0 ? "L" : "R";
     addChild(body, part(std::string("Eye") + side, SPHERE, "White", {0.11f * s, 0.24f, 0.24f}, {0.17f, 0.19f, 0.1f}));
-    addChild(body, part(std::string("Pupil") + side, SPHERE, "Black", {0.09f * s, 0.225f, 0.29f}, {0.08f, 0.1f, 0.04f}));
     addChild(body,
-             part(std::string("Brow") + side, BOX, "ImpDark", {0.11f * s, 0.35f, 0.27f}, {0.19f, 0.05f, 0.05f}, {0, 0, 22 * s}));
-    addChild(body,
-             part(std::string("Horn") + side, CONE, "Gold", {0.17f * s, 0.42f, 0}, {0.11f, 0.24f, 0.11f}, {0, 0, -28 * s}));
-    addChild(body,
-             part(std::string("Tooth") + side, CONE, "White", {0.06f * s, 0.085f, 0.285f}, {0.05f, 0.07f, 0.04f}, {180, 0, 0}));
+             part(std::string("Pupil") + side, SPHERE, "Black", {0.09f * s, 0.225f, 0.29f}, {0.08f, 0.1f, 0.04f}));
+    addChild(body, part(std::string("Brow") + side, BOX, "ImpDark", {0.11f * s, 0.35f, 0.27f}, {0.19f, 0.05f, 0.05f},
+                        {0, 0, 22 * s}));
+    addChild(body, part(std::string("Horn") + side, CONE, "Gold", {0.17f * s, 0.42f, 0}, {0.11f, 0.24f, 0.11f},
+                        {0, 0, -28 * s}));
+    addChild(body, part(std::string("Tooth") + side, CONE, "White", {0.06f * s, 0.085f, 0.285f}, {0.05f, 0.07f, 0.04f},
+                        {180, 0, 0}));
   }
   addChild(body, part("Mouth", BOX, "ImpMouth", {0, 0.11f, 0.27f}, {0.24f, 0.05f, 0.04f}));
   for (int i = 0; i < 3; ++i)
@@ -174,7 +175,8 @@ Json smallMonsterTemplate() {
                       {"center", vec(0, 0.45, 0)},
                       {"radius", num(SMALL_MONSTER_REACH / s)},
                       {"isTrigger", true}});
-  addComponent(root, {{"type", "Animator"}, {"controller", "Animations/SmallMonster"}, {"defaultState", "Dance_Idle_01"}});
+  addComponent(root,
+               {{"type", "Animator"}, {"controller", "Animations/SmallMonster"}, {"defaultState", "Dance_Idle_01"}});
   addComponent(root, eyes(5.5f, 60, 1, 0.5f));
   addComponent(root, {{"type", "Enemy"}, {"canAttack", false}, {"speed", num(0.08)}, {"delay", num(0.3)}});
   addChild(root, impModel());
@@ -268,8 +270,8 @@ Json bruteModel() {
   addChild(hips, part("Torso", ROCK, "Brute", {0, 0.7f, 0}, {1.7f, 1.5f, 1.25f}, {0, 30, 0}));
   addChild(hips, part("Belly", SPHERE, "BruteBelly", {0, 0.48f, 0.42f}, {1.1f, 0.95f, 0.5f}));
   for (int i = 0; i < 3; ++i)
-    addChild(hips, part("Spike" + std::to_string(i + 1), CONE, "Horn", {0, 1.3f - 0.36f * float(i), -0.5f - 0.05f * float(i)},
-                        {0.24f, 0.48f, 0.24f}, {-58, 0, 0}));
+    addChild(hips, part("Spike" + std::to_string(i + 1), CONE, "Horn",
+                        {0, 1.3f - 0.36f * float(i), -0.5f - 0.05f * float(i)}, {0.24f, 0.48f, 0.24f}, {-58, 0, 0}));
   Json head = node("Head", {0, 1.42f, 0.32f});
   addChild(head, part("Skull", ROCK, "Brute", {0, 0.15f, 0}, {0.86f, 0.74f, 0.8f}, {0, 30, 0}));
   addChild(head, part("Brow", BOX, "BruteDark", {0, 0.27f, 0.33f}, {0.82f, 0.15f, 0.2f}, {12, 0, 0}));
@@ -335,14 +337,14 @@ Json roarEffect() {
 Json bigMonsterTemplate() {
   Json root = node("BigMonster");
   root["layer"] = Layers::CHARACTER;  // not an "Enemy": the runner cannot burst it, only get past it
-  addComponent(root, {{"type", "CapsuleCollider"}, {"center", vec(0, 1.4, 0)}, {"radius", num(BIG_MONSTER_REACH)}, {"height", num(2.8)}});
+  addComponent(root, {{"type", "CapsuleCollider"},
+                      {"center", vec(0, 1.4, 0)},
+                      {"radius", num(BIG_MONSTER_REACH)},
+                      {"height", num(2.8)}});
   addComponent(root, {{"type", "Animator"}, {"controller", "Animations/BigMonster"}, {"defaultState", "Idle"}});
   addComponent(root, eyes(5, 70, 1, 0.5f));
-  addComponent(root, {{"type", "Enemy"},
-                      {"canAttack", true},
-                      {"animSpeed", num(0.9)},
-                      {"roar", "Roar"},
-                      {"delay", num(1.1)}});
+  addComponent(
+      root, {{"type", "Enemy"}, {"canAttack", true}, {"animSpeed", num(0.9)}, {"roar", "Roar"}, {"delay", num(1.1)}});
   addComponent(root, {{"type", "StompSound"}});
   addChild(root, bruteModel());
   addChild(root, roarEffect());
@@ -586,7 +588,7 @@ Json bystanderBody() {
   auto corners = [](const Ring& r) {
     // Eight points around, clockwise from above starting at the front left.
     const float x = r.halfX, z = r.halfZ, b = r.bevel;
-    return std::vector<Vec3>{{-x + b, r.y, z}, {x - b, r.y, z},  {x, r.y, z - b},  {x, r.y, -z + b},
+    return std::vector<Vec3>{{-x + b, r.y, z}, {x - b, r.y, z},   {x, r.y, z - b},   {x, r.y, -z + b},
                              {x - b, r.y, -z}, {-x + b, r.y, -z}, {-x, r.y, -z + b}, {-x, r.y, z - b}};
   };
   std::vector<Vec3> v;
@@ -622,17 +624,17 @@ Json bystanderBody() {
 void addConeMaterials(Output& out) {
   // Unlit and see-through, so the cones read the same in every light; warm for danger, soft for friends.
   out.add(mat("ViewConeMonster") + ".json", Json{{"kind", "material"},
-                                                  {"shader", "unlit"},
-                                                  {"color", "#FF3D1A70"},
-                                                  {"transparent", true},
-                                                  {"doubleSided", true},
-                                                  {"fog", false}});
+                                                 {"shader", "unlit"},
+                                                 {"color", "#FF3D1A70"},
+                                                 {"transparent", true},
+                                                 {"doubleSided", true},
+                                                 {"fog", false}});
   out.add(mat("ViewConeBystander") + ".json", Json{{"kind", "material"},
-                                                    {"shader", "unlit"},
-                                                    {"color", "#FFE45C8C"},
-                                                    {"transparent", true},
-                                                    {"doubleSided", true},
-                                                    {"fog", false}});
+                                                   {"shader", "unlit"},
+                                                   {"color", "#FFE45C8C"},
+                                                   {"transparent", true},
+                                                   {"doubleSided", true},
+                                                   {"fog", false}});
   out.add(mat("MonsterEye") + ".json", Json{{"kind", "material"}, {"shader", "unlit"}, {"color", "#FF3A1A"}});
 }
 

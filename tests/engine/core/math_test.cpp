@@ -8,8 +8,8 @@ TEST(Math, TheAngleBetweenTwoDirectionsIsUnsignedAndIgnoresTheirLengths) {
   struct Case {
     Vec3 a, b;
     float degrees;
-  } cases[] = {{{0, 0, 1}, {0, 0, 1}, 0},   {{0, 0, 1}, {1, 0, 0}, 90},  {{0, 0, 1}, {-1, 0, 0}, 90},
-               {{0, 0, 1}, {0, 0, -3}, 180}, {{0, 0, 2}, {1, 0, 1}, 45},  {{1, 1, 0}, {0, 5, 0}, 45},
+  } cases[] = {{{0, 0, 1}, {0, 0, 1}, 0},    {{0, 0, 1}, {1, 0, 0}, 90},    {{0, 0, 1}, {-1, 0, 0}, 90},
+               {{0, 0, 1}, {0, 0, -3}, 180}, {{0, 0, 2}, {1, 0, 1}, 45},    {{1, 1, 0}, {0, 5, 0}, 45},
                {{0, 0, 0}, {0, 0, 1}, 0},    {{1e-20f, 0, 0}, {1, 0, 0}, 0}};
   for (const Case& c : cases) {
     EXPECT_NEAR(angleBetween(c.a, c.b), c.degrees, 1e-3f);

@@ -129,7 +129,8 @@ TEST_P(HideTest, ARockBetweenThemHidesTheRunnerFromTheMonster) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HideTest, ::testing::Values(HideCase{"InTheOpen", false}, HideCase{"BehindARock", true}),
+INSTANTIATE_TEST_SUITE_P(Cases, HideTest,
+                         ::testing::Values(HideCase{"InTheOpen", false}, HideCase{"BehindARock", true}),
                          [](const auto& i) { return std::string(i.param.what); });
 
 TEST_F(CharacterTest, ASmallMonsterThatHasChasedHimNoLongerDancesWhenItLosesSight) {
@@ -330,18 +331,18 @@ TEST_P(RigTest, EachCharacterCanPlayEveryStateItIsAskedForAndItsEventsAreHeard) 
   AssetStore::setRoot(previous);
 }
 
-const std::vector<std::string> kMonsterStates = {"Idle", "Run",           "Lose",          "Win",
-                                                 "Attack", "Angry",       "Dance_Idle_01", "Dance_Idle_02",
+const std::vector<std::string> kMonsterStates = {"Idle",          "Run",          "Lose",          "Win",
+                                                 "Attack",        "Angry",        "Dance_Idle_01", "Dance_Idle_02",
                                                  "Dance_Idle_03", "Dance_Idle_04"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Characters, RigTest,
-    ::testing::Values(RigCase{"Animations/SmallMonster", kMonsterStates, {}},
-                      RigCase{"Animations/BigMonster", kMonsterStates, {"Stomp", "Roar", "Attack"}},
-                      RigCase{"Animations/Bystander",
-                              {"Idle", "Run", "Lose", "Win", "Dance_Idle_01", "Dance_Idle_02", "Dance_Idle_03",
-                               "Dance_Idle_04"},
-                              {}}));
+INSTANTIATE_TEST_SUITE_P(Characters, RigTest,
+                         ::testing::Values(RigCase{"Animations/SmallMonster", kMonsterStates, {}},
+                                           RigCase{
+                                               "Animations/BigMonster", kMonsterStates, {"Stomp", "Roar", "Attack"}},
+                                           RigCase{"Animations/Bystander",
+                                                   {"Idle", "Run", "Lose", "Win", "Dance_Idle_01", "Dance_Idle_02",
+                                                    "Dance_Idle_03", "Dance_Idle_04"},
+                                                   {}}));
 
 TEST(BigMonsterRig, ItsStrideFollowsItsRunningSpeedAndItsEventsFallOnTheirFrames) {
   std::string previous = AssetStore::root();

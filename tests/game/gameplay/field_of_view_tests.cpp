@@ -120,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SightCase{"not on a target layer", 0, 3, 90, -1, Layers::CHARACTER, false}),
     [](const ::testing::TestParamInfo<SightCase>& i) {
       std::string n = i.param.what;
-      std::replace_if(n.begin(), n.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+      std::replace_if(
+          n.begin(), n.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
       return n;
     });
 
