@@ -130,7 +130,8 @@ Rig impRig() {
 }
 
 Json impModel() {
-  Json model = node("Model");
+  // A touch bigger than the runner's proportions would make it: it has to read at a distance.
+  Json model = node("Model", {}, {}, {1.15f, 1.15f, 1.15f});
   Json body = node("Body", kImpBodyAt);
   addChild(body, part("Blob", ROCK, "Imp", {0, 0.14f, 0}, {0.62f, 0.58f, 0.56f}, {0, 30, 0}));
   addChild(body, part("Belly", SPHERE, "ImpBelly", {0, 0.03f, 0.2f}, {0.4f, 0.34f, 0.18f}));
@@ -312,25 +313,29 @@ Json bruteModel() {
   return model;
 }
 
-// The roar, shown from the monster's mouth once it has noticed the runner.
+// The roar, shown from the monster's mouth once it has noticed the runner: three rings of
+// sparks flung out at once at different speeds, standing up before its face like sound waves.
 Json roarEffect() {
-  Json n = node("Roar", {0, 2.75f, 0.95f}, {70, 0, 0});
+  Json n = node("Roar", {0, 2.5f, 1.1f}, {90, 0, 0});
   n["active"] = false;
-  addComponent(n, {{"type", "ParticleSystem"},
-                   {"burstCount", 6},
-                   {"emissionRate", 14},
-                   {"duration", num(1.1)},
-                   {"lifetime", Json::array({num(0.5), num(0.7)})},
-                   {"startSpeed", Json::array({num(4), num(6)})},
-                   {"shape", 2},
-                   {"angle", 18},
-                   {"drag", num(1.5)},
-                   {"startSize", Json::array({num(0.2), num(0.32)})},
-                   {"endSize", num(3.2)},
-                   {"startColor", "#FFF6E8E0"},
-                   {"endColor", "#FFB07000"},
-                   {"look", 2},
-                   {"spin", Json::array({num(-60), num(60)})}});
+  const double speeds[][2] = {{7.5, 8.5}, {5, 5.8}, {3, 3.5}};
+  for (int i = 0; i < 3; ++i) {
+    Json wave = node("Wave" + std::to_string(i + 1));
+    addComponent(wave, {{"type", "ParticleSystem"},
+                        {"burstCount", 22 - 4 * i},
+                        {"lifetime", Json::array({num(0.55), num(0.7)})},
+                        {"startSpeed", Json::array({num(speeds[i][0]), num(speeds[i][1])})},
+                        {"shape", 3},
+                        {"radius", num(0.25)},
+                        {"drag", num(2.5)},
+                        {"startSize", Json::array({num(0.22), num(0.3)})},
+                        {"endSize", num(1.8)},
+                        {"startColor", "#FFF3B0F0"},
+                        {"endColor", "#FF7A2A00"},
+                        {"look", 1},
+                        {"spin", Json::array({num(-120), num(120)})}});
+    addChild(n, std::move(wave));
+  }
   return n;
 }
 

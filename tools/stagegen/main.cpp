@@ -34,29 +34,29 @@ const StageLayout kStages[] = {
     {5, 6.0f, 2.6f, "Tc Tc .mrbl Tc Wl Xr Tl _ Br18 _ Tr Tr _ Wc Tlc .mlbc Xc Tlr Wr Tr Tc"},
     {6, 5.4f, 2.6f, "Tc Tc .mrbl Xc Tl Tr Wl Tl _ Blr20 _ Tl Tr _ _ Wc Tc .mlbcc Xlr Tc Wr Tr Tlc"},
     {7, 5.4f, 2.6f, "Tlr Tc .mlbr Wr Xc Tr Tl _ Bc20 _ Tc Tc _ Wl Tl Xr Tc .mlbr Blr16 _ Tl Tr _ Wc Tc Tlr"},
-    {8, 5.4f, 2.2f, "Tc Xc .Mrmrbl Tl Tr Wl Tl Xlc Tr _ Br20 _ Tr Tr _ Wc Tc .bcc Xlr Tc Wr Xc Tr Tlc"},
-    {9, 5.4f, 2.2f, "Tl Tr .blr Wc Xlr Tc _ Bl16 _ Tl _ _ Wr Tr Tc .Mlmlbr Bcr14 _ Tr Tc _ Wl Xc Tl Tlr Tc"},
+    {8, 5.4f, 2.2f, "Tc Xc .mrMrbl Tl Tr Wl Tl Xlc Tr _ Br20 _ Tr Tr _ Wc Tc .bcc Xlr Tc Wr Xc Tr Tlc"},
+    {9, 5.4f, 2.2f, "Tl Tr .blr Wc Xlr Tc _ Bl16 _ Tl _ _ Wr Tr Tc .mlMlbr Bcr14 _ Tr Tc _ Wl Xc Tl Tlr Tc"},
     {10, 5.4f, 2.2f, "Tlr Tc .mrbl Wl Tl Wr Tr _ Blr20 _ Tl Tr _ _ Xc Tlr Wc Tc .mlbcc Bc14 _ Tc _ _ Wl Xr Tl Tc Tlr"},
     {11, 4.8f, 2.2f,
-     "Tc Tl .mlbr Tr Wr Xl Tr Wl Tl _ Br20 _ Tr Tr _ _ Wc Xlr Tc .Mrmrbl Bl16 _ Tl _ _ Xc Tlr Wr Tr Tc"},
+     "Tc Tl .mlbr Tr Wr Xl Tr Wl Tl _ Br20 _ Tr Tr _ _ Wc Xlr Tc .mrMrbl Bl16 _ Tl _ _ Xc Tlr Wr Tr Tc"},
     {12, 4.8f, 2.2f,
      "Tl Tr .bll Xc Tlr Wc Xl Tr _ Blr22 _ Tl Tr _ _ _ Wl Tl Xr Tc .mrbcc Bc16 _ Tc _ _ Wr Tr Xlc Tr Tlc"},
     {13, 4.8f, 1.9f,
-     "Tc Tlr .mrbl Wl Xr Tl Wr Xl Tr _ Bl22 _ Tl Tl _ _ Wc Xlr Tc Tc .Mlmlbr Br16 _ Tr _ _ Wl Xc Tl Tlr Tc"},
+     "Tc Tlr .mrbl Wl Xr Tl Wr Xl Tr _ Bl22 _ Tl Tl _ _ Wc Xlr Tc Tc .mlMlbr Br16 _ Tr _ _ Wl Xc Tl Tlr Tc"},
     {14, 4.8f, 1.9f,
-     "Tlr Xc .mlbr Tl Wr Tr Wl Tl _ Bcr20 _ Tr Tc _ _ Xlc Tr Wc Tc .Mrmrbl Blr22 _ Tl Tr _ _ _ Wr Xl Tr Tlc"},
+     "Tlr Xc .mlbr Tl Wr Tr Wl Tl _ Bcr20 _ Tr Tc _ _ Xlc Tr Wc Tc .mrMrbl Blr22 _ Tl Tr _ _ _ Wr Xl Tr Tlc"},
     {15, 4.8f, 1.9f,
-     "Tc Tl .Mlmlbr Xlc Tr Wl Xr Tl Wc Tc _ Br22 _ Tr Tr _ _ Wl Tl Xc Tlr .mrbcc Bc18 _ Tc _ _ _ Wr Xlc Tr Wl Tl Tc"},
+     "Tc Tl .mlMlbr Xlc Tr Wl Xr Tl Wc Tc _ Br22 _ Tr Tr _ _ Wl Tl Xc Tlr .mrbcc Bc18 _ Tc _ _ _ Wr Xlc Tr Wl Tl Tc"},
     {16, 4.5f, 1.9f,
-     "Tlr Wc .bcc Xlr Tc Wl Xc Tl _ Blr24 _ Tl Tr _ _ _ Wr Tr Xl Tc Wc .Mrmrbll Bl18 _ Tl _ _ _ Wc Xlr Tc Tlr"},
+     "Tlr Wc .bcc Xlr Tc Wl Xc Tl _ Blr24 _ Tl Tr _ _ _ Wr Tr Xl Tc Wc .mrMrbll Bl18 _ Tl _ _ _ Wc Xlr Tc Tlr"},
     {17, 4.5f, 1.7f,
-     "Tc Tlr .mlbrr Wr Xl Tr Wl Xr Tl _ Bc22 _ Tc Tc _ _ Wl Xc Tl Wr Tr .Mlmlbrr Blr24 _ Tl Tr _ _ _ Xc Wc Tc Tlr Wl "
+     "Tc Tlr .mlbrr Wr Xl Tr Wl Xr Tl _ Bc22 _ Tc Tc _ _ Wl Xc Tl Wr Tr .mlMlbrr Blr24 _ Tl Tr _ _ _ Xc Wc Tc Tlr Wl "
      "Tl"},
     {18, 4.5f, 1.7f,
-     "Tlr Xc .bcc Tl Tr Wc Xlr Tc Wr Tr _ Bl24 _ Tl Tl _ _ _ Wc Tc Xlr Tc .Mlmlbrr Br22 _ Tr Tr _ _ Wl Xc Tl Wr Xl Tr "
+     "Tlr Xc .bcc Tl Tr Wc Xlr Tc Wr Tr _ Bl24 _ Tl Tl _ _ _ Wc Tc Xlr Tc .mlMlbrr Br22 _ Tr Tr _ _ Wl Xc Tl Wr Xl Tr "
      "Tlc"},
     {19, 4.5f, 1.7f,
-     "Tc Xlr .mrbl Tc Wl Xc Tl Wr Xl Tr Wc Tc _ Bcr24 _ Tr Tc _ _ _ Xlc Tr Wl Tl .Mlmlbrr Blr26 _ Tl Tr _ _ _ _ Wc Xlr "
+     "Tc Xlr .mrbl Tc Wl Xc Tl Wr Xl Tr Wc Tc _ Bcr24 _ Tr Tc _ _ _ Xlc Tr Wl Tl .mlMlbrr Blr26 _ Tl Tr _ _ _ _ Wc Xlr "
      "Tc Wr Tr Tlr"},
     {20, 4.5f, 1.7f,
      "Tlr Wc .bcc Xlr Tc Wl Xcr Tl Wr Xlc Tr _ Bl24 _ Tl Tl _ _ _ Wc Xlr Tc Wr Tr .Mlmrbcc Bc22 _ Tc Tc _ _ Wl Xc Tl "

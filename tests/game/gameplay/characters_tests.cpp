@@ -10,6 +10,7 @@
 #include "engine/audio/audio.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
 #include "game/av/AudioManager.h"
 #include "game/core/Layers.h"
 #include "game/gameplay/Enemy.h"
@@ -169,6 +170,9 @@ TEST_F(CharacterTest, ABigMonsterRoarsStandsThenChasesAndStrikesForTenEveryTime)
   EXPECT_EQ(plays("MonsterScream"), 1) << "the roar's sound comes from its animation";
   world.runFor(0.2f);
   EXPECT_TRUE(roar->activeSelf()) << "and the roar shows half a second after it saw him";
+  int sparks = 0;
+  for (ParticleSystem* p : roar->getComponentsInChildren<ParticleSystem>()) sparks += p->particleCount();
+  EXPECT_GT(sparks, 20) << "sparks fly from its mouth";
 
   // It stands for 1.5 s, then comes for him at 0.03 units a frame.
   ASSERT_TRUE(world.runUntil([&] { return !(brute->transform()->position() == home); }, 120));
