@@ -10,8 +10,9 @@
 // stage 8, and from stage 16 on every stage has a big one. A monster stands on the
 // side away from where the next obstacle or narrow stretch sends the runner, so a
 // careful player gets past it (the first open stretch of a stage, reached with
-// little wood, is the gentler one); only the last stretch of stage 20, before the
-// narrow centre bridge, takes a toll from everyone.
+// little wood, is the gentler one), and some stand behind a rock that cuts their
+// view; only the last stretch of stage 20, before the narrow centre bridge, takes
+// a toll from everyone.
 #include <cstdio>
 #include <string>
 
@@ -23,7 +24,8 @@ namespace {
 using stagegen::StageLayout;
 
 // The tokens are explained in stages.h (T trees, X rocks, W wall, B narrow track,
-// . open stretch with who stands there: m small monster, M big monster, b bystander;
+// . open stretch with who stands there: m small monster, M big monster, b bystander,
+// x a rock to hide behind;
 // _ spacer; lanes l, c, r).
 const StageLayout kStages[] = {
     // n  width  gap   plan
@@ -33,7 +35,7 @@ const StageLayout kStages[] = {
     {4, 6.0f, 2.6f, "Tc Tlr .mlbr _ Wr Tr Tc _ Bl18 _ Tl Tl _ .mrbcc Wc Tc Xc Tlr Tc"},
     {5, 6.0f, 2.6f, "Tc Tc .mrbl Tc Wl Xr Tl _ Br18 _ Tr Tr _ Wc Tlc .mlbc Xc Tlr Wr Tr Tc"},
     {6, 5.4f, 2.6f, "Tc Tc .mrbl Xc Tl Tr Wl Tl _ Blr20 _ Tl Tr _ _ Wc Tc .mlbcc Xlr Tc Wr Tr Tlc"},
-    {7, 5.4f, 2.6f, "Tlr Tc .mlbr Wr Xc Tr Tl _ Bc20 _ Tc Tc _ Wl Tl Xr Tc .mlbr Blr16 _ Tl Tr _ Wc Tc Tlr"},
+    {7, 5.4f, 2.6f, "Tlr Tc .mlbr Wr Xc Tr Tl _ Bc20 _ Tc Tc _ Wl Tl Xr Tc .xlmlbr Blr16 _ Tl Tr _ Wc Tc Tlr"},
     {8, 5.4f, 2.2f, "Tc Xc .mrMrbl Tl Tr Wl Tl Xlc Tr _ Br20 _ Tr Tr _ Wc Tc .bcc Xlr Tc Wr Xc Tr Tlc"},
     {9, 5.4f, 2.2f, "Tl Tr .blr Wc Xlr Tc _ Bl16 _ Tl _ _ Wr Tr Tc .mlMlbr Bcr14 _ Tr Tc _ Wl Xc Tl Tlr Tc"},
     {10, 5.4f, 2.2f, "Tlr Tc .mrbl Wl Tl Wr Tr _ Blr20 _ Tl Tr _ _ Xc Tlr Wc Tc .mlbcc Bc14 _ Tc _ _ Wl Xr Tl Tc Tlr"},
@@ -44,19 +46,20 @@ const StageLayout kStages[] = {
     {13, 4.8f, 1.9f,
      "Tc Tlr .mrbl Wl Xr Tl Wr Xl Tr _ Bl22 _ Tl Tl _ _ Wc Xlr Tc Tc .mlMlbr Br16 _ Tr _ _ Wl Xc Tl Tlr Tc"},
     {14, 4.8f, 1.9f,
-     "Tlr Xc .mlbr Tl Wr Tr Wl Tl _ Bcr20 _ Tr Tc _ _ Xlc Tr Wc Tc .mrMrbl Blr22 _ Tl Tr _ _ _ Wr Xl Tr Tlc"},
+     "Tlr Xc .xlmlbr Tl Wr Tr Wl Tl _ Bcr20 _ Tr Tc _ _ Xlc Tr Wc Tc .mrMrbl Blr22 _ Tl Tr _ _ _ Wr Xl Tr Tlc"},
     {15, 4.8f, 1.9f,
      "Tc Tl .mlMlbr Xlc Tr Wl Xr Tl Wc Tc _ Br22 _ Tr Tr _ _ Wl Tl Xc Tlr .mrbcc Bc18 _ Tc _ _ _ Wr Xlc Tr Wl Tl Tc"},
     {16, 4.5f, 1.9f,
      "Tlr Wc .bcc Xlr Tc Wl Xc Tl _ Blr24 _ Tl Tr _ _ _ Wr Tr Xl Tc Wc .mrMrbll Bl18 _ Tl _ _ _ Wc Xlr Tc Tlr"},
     {17, 4.5f, 1.7f,
-     "Tc Tlr .mlbrr Wr Xl Tr Wl Xr Tl _ Bc22 _ Tc Tc _ _ Wl Xc Tl Wr Tr .mlMlbrr Blr24 _ Tl Tr _ _ _ Xc Wc Tc Tlr Wl "
+     "Tc Tlr .xlmlbrr Wr Xl Tr Wl Xr Tl _ Bc22 _ Tc Tc _ _ Wl Xc Tl Wr Tr .mlMlbrr Blr24 _ Tl Tr _ _ _ Xc Wc Tc Tlr Wl "
      "Tl"},
     {18, 4.5f, 1.7f,
      "Tlr Xc .bcc Tl Tr Wc Xlr Tc Wr Tr _ Bl24 _ Tl Tl _ _ _ Wc Tc Xlr Tc .mlMlbrr Br22 _ Tr Tr _ _ Wl Xc Tl Wr Xl Tr "
      "Tlc"},
     {19, 4.5f, 1.7f,
-     "Tc Xlr .mrbl Tc Wl Xc Tl Wr Xl Tr Wc Tc _ Bcr24 _ Tr Tc _ _ _ Xlc Tr Wl Tl .mlMlbrr Blr26 _ Tl Tr _ _ _ _ Wc Xlr "
+     "Tc Xlr .xrmrbl Tc Wl Xc Tl Wr Xl Tr Wc Tc _ Bcr24 _ Tr Tc _ _ _ Xlc Tr Wl Tl .mlMlbrr Blr26 _ Tl Tr _ _ _ _ Wc "
+     "Xlr "
      "Tc Wr Tr Tlr"},
     {20, 4.5f, 1.7f,
      "Tlr Wc .bcc Xlr Tc Wl Xcr Tl Wr Xlc Tr _ Bl24 _ Tl Tl _ _ _ Wc Xlr Tc Wr Tr .Mlmrbcc Bc22 _ Tc Tc _ _ Wl Xc Tl "

@@ -119,7 +119,7 @@ bool parse(const StageLayout& L, Plan& plan, std::string& error) {
         std::vector<std::pair<char, char>> cast;
         while (i < tok.size()) {
           char who = tok[i++];
-          if (who != 'm' && who != 'M' && who != 'b') return bad("expected m, M or b after the dot");
+          if (who != 'm' && who != 'M' && who != 'b' && who != 'x') return bad("expected m, M, b or x after the dot");
           std::string at;
           if (!lanes(tok, i, at)) return bad("expected lanes after the character");
           for (char c : at) cast.push_back({who, c});
@@ -129,9 +129,13 @@ bool parse(const StageLayout& L, Plan& plan, std::string& error) {
           int n = 0, k = 0;
           for (auto& [who, c] : cast) n += c == lane;
           if (n > 4) return bad("more than four in a row");
-          for (auto& [who, c] : cast)
-            if (c == lane)
-              spot.cast.push_back({who, laneX(lane, L.width), (static_cast<float>(k++) - (n - 1) / 2.0f) * kRowGap});
+          for (auto& [who, c] : cast) {
+            if (c != lane) continue;
+            float dz = (static_cast<float>(k++) - (n - 1) / 2.0f) * kRowGap;
+            // A rock on the stretch is one of the track's obstacles, standing in the row.
+            if (who == 'x') plan.items.push_back({'X', laneX(lane, L.width), z + kSpotMiddle + dz});
+            else spot.cast.push_back({who, laneX(lane, L.width), dz});
+          }
         }
         plan.spots.push_back(std::move(spot));
         z += 8;

@@ -11,8 +11,9 @@
 //                   between); the tokens that follow go on as usual            +0
 //   .[<who><lanes>]...  open track, kept free for the characters; who stands
 //                   there follows the dot, each letter with its lanes:
-//                   m small monster, M big monster, b bystander (".mc",
-//                   ".blr", ".Mlbcc"; a lane named twice stands two in a row)  +8
+//                   m small monster, M big monster, b bystander, x a rock to
+//                   hide behind (".mc", ".blr", ".xlmlbcc"); the ones named in
+//                   one lane stand in a row, the first nearest the runner      +8
 //   _               a short stretch of plain track                            +4
 //
 // The runner starts at z = 0, the first token sits at z = 10, and the finish line

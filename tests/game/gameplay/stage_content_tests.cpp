@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +184,7 @@ TEST_F(StageContentTest, CharactersStandOnTheOpenStretchesFacingTheRunnerAndGrow
     int small = 0, big = 0, bystanders = 0;
   };
   std::vector<Cast> casts(Const::TOTAL_LEVEL + 1);
+  int covered = 0;
   for (int s = 1; s <= Const::TOTAL_LEVEL; ++s) {
     SCOPED_TRACE(s);
     GameObject* t = AssetStore::loadTemplate(Const::STAGE_PATH + std::to_string(s));
@@ -232,7 +234,18 @@ TEST_F(StageContentTest, CharactersStandOnTheOpenStretchesFacingTheRunnerAndGrow
       EXPECT_TRUE(eyes->viewMeshFilter->material->transparent);
     }
     EXPECT_GT(casts[s].bystanders, 0) << "someone to join him on every stage";
+    // A monster with a rock just in front of it, in its lane, has part of its view cut off.
+    for (Enemy* e : t->getComponentsInChildren<Enemy>(true)) {
+      Vec3 at = e->transform()->position();
+      for (Transform* o : t->transform()->find("Obstacles")->children()) {
+        Vec3 r = o->position();
+        if (o->gameObject()->compareTag(Layers::OBSTACLE_TAG) && std::fabs(r.x - at.x) < 0.1f && r.z < at.z &&
+            r.z > at.z - 2.5f)
+          ++covered;
+      }
+    }
   }
+  EXPECT_GE(covered, 3) << "some monsters stand behind a rock the runner can hide behind";
   auto monsters = [&](int from, int to) {
     int n = 0;
     for (int s = from; s <= to; ++s) n += casts[s].small + casts[s].big;

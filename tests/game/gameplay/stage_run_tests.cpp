@@ -203,6 +203,6 @@ TEST_P(CarelessRunTest, APlayerWhoDoesNotDodgeTheMonstersLosesWhereTheyStandInHi
   EXPECT_FALSE(runner->isFinish);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, CarelessRunTest, ::testing::Values(4, 11, 17));
+INSTANTIATE_TEST_SUITE_P(Stages, CarelessRunTest, ::testing::Values(4, 8, 11));
 
 }  // namespace
