@@ -13,6 +13,7 @@
 #include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/platform/window.h"
+#include "engine/render/image.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/world.h"
@@ -205,6 +206,11 @@ void BM_MenuOverTheStage(benchmark::State& state) {
     state.counters["ratio"] = with / without;
     timed(true);
     state.counters["draws_with"] = renderer->lastFrameStats().drawCalls;
+    if (const char* dir = std::getenv("AX_SHOT_DIR")) {  // a look at what was timed
+      Image shot = renderer->readPixels();
+      writePng(std::string(dir) + "/menu_over_stage_" + std::to_string(state.range(0)) + ".png", shot.width,
+               shot.height, shot.rgba);
+    }
     timed(false);
     state.counters["draws_without"] = renderer->lastFrameStats().drawCalls;
   }
