@@ -17,11 +17,20 @@ PointerState cur;
 Pending pending;
 Vec2 screen{540, 960};
 bool multi = false;
+bool claimed = false;
 }  // namespace
 
-bool Input::pointerDown() { return cur.down; }
-bool Input::pointerHeld() { return cur.held; }
-bool Input::pointerUp() { return cur.up; }
+bool Input::pointerDown() { return cur.down && !claimed; }
+bool Input::pointerHeld() { return cur.held && !claimed; }
+bool Input::pointerUp() { return cur.up && !claimed; }
+bool Input::rawPointerDown() { return cur.down; }
+bool Input::rawPointerHeld() { return cur.held; }
+bool Input::rawPointerUp() { return cur.up; }
+bool Input::pointerClaimed() { return claimed; }
+
+void Input::claimPointer() {
+  if (cur.held || cur.up) claimed = true;
+}
 Vec2 Input::pointerPosition() { return cur.pos; }
 bool Input::backPressed() { return cur.back; }
 Vec2 Input::screenSize() { return screen; }
@@ -62,6 +71,8 @@ void Input::feedHidden(bool h) {
 }
 
 void Input::beginFrame() {
+  // A claim lasts until the frame after the release (the release itself stays hidden too).
+  if (claimed && (cur.up || !cur.held)) claimed = false;
   cur.down = pending.down;
   cur.up = pending.up;
   // A press and release within one frame still reads as held for that frame.
@@ -78,6 +89,7 @@ void Input::reset() {
   pending = {};
   screen = {540, 960};
   multi = false;
+  claimed = false;
 }
 
 }  // namespace ax

@@ -2,6 +2,12 @@
 // One pointer (touch or left mouse button) and the back key, sampled once per
 // frame. The window feeds it from platform events; tests and scripted runs feed
 // it directly through the same calls.
+//
+// The interface sees the pointer first (its frame step runs before the game's
+// hooks). A touch that lands on an element that takes touches is claimed: from
+// the frame of the press to the frame of the release the game-facing
+// pointerDown/Held/Up read false, so a tap on a button never steers the runner.
+// The interface itself reads the raw* variants.
 #include "engine/core/math.h"
 
 namespace ax {
@@ -14,6 +20,15 @@ class Input {
   static bool pointerHeld();
   /// True on the frame the pointer was released.
   static bool pointerUp();
+  /// The same three, whether or not the interface claimed the touch.
+  static bool rawPointerDown();
+  static bool rawPointerHeld();
+  static bool rawPointerUp();
+  /// Claims the touch in progress for the interface until it is released (the game stops seeing it
+  /// from this frame on). Does nothing while the pointer is up.
+  static void claimPointer();
+  /// True while the touch in progress (or released this frame) belongs to the interface.
+  static bool pointerClaimed();
   /// Pointer position in window pixels, origin bottom-left (as screen UI expects).
   static Vec2 pointerPosition();
   /// True on the frame the back key (Escape or Backspace) was pressed.

@@ -7,9 +7,10 @@
 
 namespace ax {
 
-AX_REGISTER(Camera, fieldOfView, nearClipPlane, farClipPlane)
+AX_REGISTER(Camera, fieldOfView, nearClipPlane, farClipPlane, cullingMask, targetTexture, clearFlags, backgroundColor)
 
 float Camera::aspect() const {
+  if (targetTexture) return float(targetTexture->width()) / float(std::max(targetTexture->height(), 1));
   Resolution r = Screen::currentResolution();
   return r.height > 0 ? float(r.width) / float(r.height) : 1.0f;
 }
@@ -51,7 +52,7 @@ Camera* Camera::main() {
   if (!w) return nullptr;
   Camera* first = nullptr;
   for (Camera* c : w->findObjectsOfType<Camera>()) {
-    if (!c->isActiveAndEnabled()) continue;
+    if (!c->isActiveAndEnabled() || c->targetTexture) continue;
     if (c->compareTag("MainCamera")) return c;
     if (!first) first = c;
   }

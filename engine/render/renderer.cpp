@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "engine/render/gl_api.h"
+#include "engine/render/render_texture.h"
 
 namespace ax {
 
@@ -198,6 +199,33 @@ void main() {
 }
 )";
 
+// Overlay draws of plain colour (no texture): no fetch at all.
+const char* kPlainFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in float vPage;
+out vec4 fragColor;
+void main() {
+  fragColor = vColor;
+}
+)";
+
+// Overlay draws whose vertices all sample the first page: one texture fetch a pixel, which is
+// what a full-screen interface costs on a software rasteriser.
+const char* kOnePageFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in float vPage;
+uniform sampler2D uPage0;
+out vec4 fragColor;
+void main() {
+  vec4 c = vColor * texture(uPage0, vUv);
+  // Glyph and icon quads are mostly empty: skipping those pixels saves their blend.
+  if (c.a < 0.004) discard;
+  fragColor = c;
+}
+)";
+
 GLuint compile(GLenum type, const char* source, const char* what) {
   GLuint s = gl::CreateShader(type);
   gl::ShaderSource(s, 1, &source, nullptr);
@@ -361,6 +389,16 @@ struct QuadDraw {
   Mat4 model;
   float depth = 0;
   bool worldSpace = false;
+  bool clipped = false;  // screen overlays only
+  ScissorRect clip;
+  bool onePage = false;  // no vertex samples page 1
+};
+
+// What a camera with a target texture draws into.
+struct GpuTarget {
+  GLuint fbo = 0, color = 0, depth = 0;
+  int width = 0, height = 0;
+  uint64_t lastFrame = 0;
 };
 
 // One entry of the blended pass: a mesh draw or a world-space quad draw.
@@ -385,6 +423,8 @@ struct Renderer::Impl {
   MeshProgram meshProgs[kVariantCount];
   SkyProgram skyProg;
   QuadProgram quadProg;
+  QuadProgram onePageProg, plainProg;  // made on the first overlay draw that can use them
+  bool onePageFailed = false, plainFailed = false;
   GLuint emptyVao = 0;
   GLuint instanceVbo = 0;
   GLsizeiptr instanceCapacity = 0;
@@ -401,7 +441,10 @@ struct Renderer::Impl {
 
   std::unordered_map<uint64_t, GpuMesh> meshes;
   std::unordered_map<uint64_t, GpuTexture> textures;
+  std::unordered_map<uint64_t, GpuTarget> targets;
   uint64_t frame = 0;
+  const Texture* textureTarget = nullptr;  // between beginTextureFrame and endTextureFrame
+  Color textureClear;
 
   // Sticky state.
   Mat4 view, projection, viewProj;
@@ -431,10 +474,11 @@ struct Renderer::Impl {
     if (!gl::loaded() || gl::generation() != glGeneration) return;
     for (auto& [id, m] : meshes) release(m);
     for (auto& [id, t] : textures) gl::DeleteTextures(1, &t.name);
+    for (auto& [id, t] : targets) release(t);
     gl::DeleteTextures(1, &whiteTexture);
     for (const MeshProgram& m : meshProgs)
       if (m.id) gl::DeleteProgram(m.id);
-    GLuint progs[] = {skyProg.id, quadProg.id};
+    GLuint progs[] = {skyProg.id, quadProg.id, onePageProg.id, plainProg.id};
     for (GLuint p : progs)
       if (p) gl::DeleteProgram(p);
     GLuint vaos[] = {emptyVao, quadVao};
@@ -448,6 +492,52 @@ struct Renderer::Impl {
   static void release(GpuMesh& m) {
     gl::DeleteVertexArrays(1, &m.vao);
     gl::DeleteBuffers(1, &m.vbo);
+  }
+
+  static void release(GpuTarget& t) {
+    gl::DeleteFramebuffers(1, &t.fbo);
+    gl::DeleteTextures(1, &t.color);
+    gl::DeleteRenderbuffers(1, &t.depth);
+    t = {};
+  }
+
+  // The framebuffer of a render texture, made (and cleared to transparent) on first use.
+  GpuTarget* ensureTarget(const Texture& tex) {
+    GpuTarget& t = targets[tex.id()];
+    t.lastFrame = frame;
+    if (t.fbo && t.width == tex.width() && t.height == tex.height()) return &t;
+    if (t.fbo) release(t);
+    int w = std::clamp(tex.width(), 1, maxSize), h = std::clamp(tex.height(), 1, maxSize);
+    GLint previous = 0;
+    gl::GetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    gl::GenTextures(1, &t.color);
+    gl::BindTexture(GL_TEXTURE_2D, t.color);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::GenRenderbuffers(1, &t.depth);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, t.depth);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    gl::GenFramebuffers(1, &t.fbo);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      log::error("Render texture " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
+      gl::BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+      release(t);
+      targets.erase(tex.id());
+      return nullptr;
+    }
+    gl::Viewport(0, 0, w, h);
+    gl::ClearColor(0, 0, 0, 0);
+    gl::Clear(GL_COLOR_BUFFER_BIT);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
+    t.width = tex.width();
+    t.height = tex.height();
+    return &t;
   }
 
   bool init() {
@@ -613,6 +703,10 @@ struct Renderer::Impl {
 
   GLuint ensureTexture(const Texture* tex) {
     if (!tex || tex->empty()) return whiteTexture;
+    if (tex->isRenderTarget()) {
+      GpuTarget* t = ensureTarget(*tex);
+      return t ? t->color : whiteTexture;
+    }
     GpuTexture& g = textures[tex->id()];
     g.lastFrame = frame;
     bool fresh = g.name == 0;
@@ -903,9 +997,9 @@ struct Renderer::Impl {
     gl::BindTexture(GL_TEXTURE_2D, q.page1);
   }
 
-  void drawQuadDraw(const QuadDraw& q, const Mat4& projView) {
+  void drawQuadDraw(const QuadDraw& q, const Mat4& projView, const QuadProgram* prog = nullptr) {
     Mat4 mvp = projView * q.model;
-    gl::UniformMatrix4fv(quadProg.mvp, 1, GL_FALSE, mvp.m);
+    gl::UniformMatrix4fv((prog ? *prog : quadProg).mvp, 1, GL_FALSE, mvp.m);
     bindQuadPages(q);
     gl::DrawArrays(GL_TRIANGLES, q.first, q.count);
     ++building.drawCalls;
@@ -982,8 +1076,50 @@ struct Renderer::Impl {
     gl::Disable(GL_CULL_FACE);
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (const QuadDraw& q : quadDraws)
-      if (!q.worldSpace) drawQuadDraw(q, ortho);
+    bool scissorOn = false;
+    const QuadProgram* current = &quadProg;
+    for (const QuadDraw& q : quadDraws) {
+      if (q.worldSpace) continue;
+      const QuadProgram* prog = &quadProg;
+      if (q.onePage && q.page0 == whiteTexture && overlayProgram(plainProg, plainFailed, kPlainFs)) prog = &plainProg;
+      else if (q.onePage && overlayProgram(onePageProg, onePageFailed, kOnePageFs)) prog = &onePageProg;
+      if (prog != current) {
+        gl::UseProgram(prog->id);
+        current = prog;
+      }
+      if (q.clipped != scissorOn) {
+        if (q.clipped) gl::Enable(GL_SCISSOR_TEST);
+        else gl::Disable(GL_SCISSOR_TEST);
+        scissorOn = q.clipped;
+      }
+      if (q.clipped) {
+        // Overlays are laid out in window pixels; the picture may have more (high-density screens).
+        WindowSize px = window->drawableSize();
+        float sx = float(px.width) / float(std::max(w.width, 1)), sy = float(px.height) / float(std::max(w.height, 1));
+        gl::Scissor(GLint(std::floor(float(q.clip.x) * sx)), GLint(std::floor(float(q.clip.y) * sy)),
+                    GLsizei(std::ceil(float(std::max(q.clip.width, 0)) * sx)),
+                    GLsizei(std::ceil(float(std::max(q.clip.height, 0)) * sy)));
+      }
+      drawQuadDraw(q, ortho, prog);
+    }
+    if (scissorOn) gl::Disable(GL_SCISSOR_TEST);
+  }
+
+  // A cheaper overlay program, linked on first use; false (the two-page one draws instead) when it does not build.
+  bool overlayProgram(QuadProgram& p, bool& failed, const char* fs) {
+    if (p.id) return true;
+    if (failed) return false;
+    p.id = link(kQuadVs, fs, "overlay");
+    if (!p.id) {
+      failed = true;
+      return false;
+    }
+    p.mvp = gl::GetUniformLocation(p.id, "uMvp");
+    p.page0 = gl::GetUniformLocation(p.id, "uPage0");
+    p.page1 = -1;
+    gl::UseProgram(p.id);
+    if (p.page0 >= 0) gl::Uniform1i(p.page0, kPage0Unit);
+    return true;
   }
 
   void uploadStreams() {
@@ -1022,6 +1158,14 @@ struct Renderer::Impl {
         ++it;
       }
     }
+    for (auto it = targets.begin(); it != targets.end();) {
+      if (frame - it->second.lastFrame > kEvictAfterFrames) {
+        release(it->second);
+        it = targets.erase(it);
+      } else {
+        ++it;
+      }
+    }
   }
 };
 
@@ -1048,6 +1192,7 @@ std::unique_ptr<Renderer> Renderer::create(Window& window) {
 void Renderer::beginFrame(int renderWidth, int renderHeight) {
   Impl& d = *impl_;
   if (d.inFrame) log::warning("Renderer: beginFrame without endFrame; the unfinished frame is dropped");
+  d.textureTarget = nullptr;
   WindowSize want{renderWidth, renderHeight};
   if (renderWidth <= 0 || renderHeight <= 0) want = d.window->drawableSize();
   if (want.width > d.maxSize || want.height > d.maxSize) {
@@ -1144,9 +1289,76 @@ void Renderer::drawQuads(const QuadList& quads, const Texture& page0, const Text
   d.quadDraws.push_back(q);
 }
 
+void Renderer::drawOverlay(std::span<const OverlayVertex> vertices, const Texture* page0, const Texture* page1,
+                           const ScissorRect* scissor) {
+  Impl& d = *impl_;
+  if (!d.recording("drawOverlay") || vertices.size() < 3) return;
+  if (d.textureTarget) return;  // a render texture has no overlays
+  QuadDraw q;
+  q.first = GLint(d.quadVerts.size() / 9);
+  q.count = GLsizei(vertices.size() - vertices.size() % 3);
+  q.page0 = d.ensureTexture(page0);
+  q.page1 = d.ensureTexture(page1);
+  q.worldSpace = false;
+  if (scissor) {
+    q.clipped = true;
+    q.clip = *scissor;
+  }
+  q.onePage =
+      std::none_of(vertices.begin(), vertices.begin() + q.count, [](const OverlayVertex& v) { return v.page >= 0.5f; });
+  const float* raw = reinterpret_cast<const float*>(vertices.data());
+  d.quadVerts.insert(d.quadVerts.end(), raw, raw + size_t(q.count) * 9);
+  d.quadDraws.push_back(q);
+}
+
+void Renderer::beginTextureFrame(const RenderTexture& target, Color clear) {
+  Impl& d = *impl_;
+  if (d.inFrame) {
+    log::warning("Renderer: beginTextureFrame inside a frame is ignored");
+    return;
+  }
+  d.inFrame = true;
+  d.textureTarget = &target;
+  d.textureClear = clear;
+  d.sky = false;
+  ++d.frame;  // camera uniforms are cached per frame number
+  d.materials.clear();
+  d.materialIndex.clear();
+  d.opaque.clear();
+  d.blendedMeshes.clear();
+  d.quadDraws.clear();
+  d.quadVerts.clear();
+}
+
+void Renderer::endTextureFrame() {
+  Impl& d = *impl_;
+  if (!d.inFrame || !d.textureTarget) {
+    log::warning("Renderer: endTextureFrame without beginTextureFrame");
+    return;
+  }
+  const Texture& target = *d.textureTarget;
+  d.inFrame = false;
+  d.textureTarget = nullptr;
+  GpuTarget* t = d.ensureTarget(target);
+  if (!t) return;
+  d.plan();
+  d.uploadStreams();
+  gl::BindFramebuffer(GL_FRAMEBUFFER, t->fbo);
+  gl::Viewport(0, 0, std::clamp(t->width, 1, d.maxSize), std::clamp(t->height, 1, d.maxSize));
+  gl::ClearColor(d.textureClear.r, d.textureClear.g, d.textureClear.b, d.textureClear.a);
+  gl::ClearDepth(1.0);
+  gl::DepthMask(GL_TRUE);
+  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  d.drawOpaque();
+  d.drawSkyPass();
+  d.drawBlended();
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl::BindVertexArray(0);
+}
+
 void Renderer::endFrame() {
   Impl& d = *impl_;
-  if (!d.inFrame) {
+  if (!d.inFrame || d.textureTarget) {
     log::warning("Renderer: endFrame without beginFrame");
     return;
   }

@@ -12,6 +12,7 @@
 // material look (colours may differ) become one instanced draw.
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "engine/core/math.h"
 #include "engine/platform/window.h"
@@ -35,6 +36,24 @@ struct CameraView {
 
 /// GL view matrix of a camera at `position` looking along rotation * forward.
 Mat4 viewMatrix(Vec3 position, Quat rotation);
+
+/// A corner of an overlay triangle: window pixels from the bottom-left, uv with v down (image
+/// rows from the top), straight colour, and which of the draw's two textures it samples (0 or 1).
+struct OverlayVertex {
+  Vec2 position;
+  Vec2 uv;
+  Color color;
+  float page = 0;
+};
+static_assert(sizeof(OverlayVertex) == 9 * sizeof(float), "the layout of the overlay vertex stream");
+
+/// Window pixels from the bottom-left that an overlay draw is clipped to.
+struct ScissorRect {
+  int x = 0, y = 0, width = 0, height = 0;
+  constexpr bool operator==(const ScissorRect&) const = default;
+};
+
+class RenderTexture;
 
 /// What the last finished frame cost.
 struct FrameStats {
@@ -74,8 +93,21 @@ class Renderer {
   /// blended among the transparent draws. Otherwise screen space: window pixels, origin
   /// bottom-left, drawn over the finished scene in call order.
   void drawQuads(const QuadList& quads, const Texture& page0, const Texture& page1, const Mat4& model, bool worldSpace);
+  /// Screen-space triangles (every three vertices one) over the finished scene at window
+  /// resolution, in call order with the screen-space quads. The vertices choose between page0 and
+  /// page1 (null: plain white; a render texture shows what its camera drew); with a scissor
+  /// nothing outside it is touched.
+  void drawOverlay(std::span<const OverlayVertex> vertices, const Texture* page0, const Texture* page1,
+                   const ScissorRect* scissor = nullptr);
   /// Submits the frame, scales it to the window and presents it.
   void endFrame();
+
+  /// Starts a picture for a render texture: the camera, sky, meshes and world quads recorded until
+  /// endTextureFrame go into it (screen overlays are ignored). clear is its background; alpha 0
+  /// leaves what the camera does not cover see-through. Not inside beginFrame/endFrame.
+  void beginTextureFrame(const RenderTexture& target, Color clear);
+  /// Draws what was recorded since beginTextureFrame into the texture; nothing is presented.
+  void endTextureFrame();
   /// Waits until the GPU has finished everything submitted.
   void finish();
 

@@ -20,13 +20,20 @@ Texture::Texture(int width, int height, std::vector<uint8_t> rgba) : id_(newId()
 
 Texture::Texture(Image image) : id_(newId()) { setPixels(image.width, image.height, std::move(image.rgba)); }
 
-Texture::Texture(const Texture& o) : smooth(o.smooth), repeat(o.repeat), id_(newId()), image_(o.image_) {}
+Texture::Texture(int width, int height, RenderTargetTag) : id_(newId()), renderTarget_(true) {
+  image_.width = width;
+  image_.height = height;
+}
+
+Texture::Texture(const Texture& o)
+    : smooth(o.smooth), repeat(o.repeat), id_(newId()), image_(o.image_), renderTarget_(o.renderTarget_) {}
 
 Texture& Texture::operator=(const Texture& o) {
   if (this == &o) return *this;
   smooth = o.smooth;
   repeat = o.repeat;
   image_ = o.image_;
+  renderTarget_ = o.renderTarget_;
   ++version_;
   return *this;
 }
@@ -54,6 +61,10 @@ std::shared_ptr<Texture> Texture::solid(int width, int height, Color color) {
 }
 
 bool Texture::setPixels(int width, int height, std::vector<uint8_t> rgba) {
+  if (renderTarget_) {
+    log::error("Texture pixels refused: a render texture gets its pixels from its camera");
+    return false;
+  }
   ++version_;
   if (width <= 0 || height <= 0 || width > 16384 || height > 16384 ||
       rgba.size() != size_t(width) * size_t(height) * 4) {

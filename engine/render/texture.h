@@ -39,15 +39,23 @@ class Texture {
   /// Repeat outside 0..1 instead of clamping to the edge.
   bool repeat = false;
 
+  /// True for a texture a camera draws into (a RenderTexture): it has a size but no pixels here.
+  bool isRenderTarget() const { return renderTarget_; }
+
   /// Unique per texture object.
   uint64_t id() const { return id_; }
   /// Bumped by every change of the pixels.
   uint32_t version() const { return version_; }
 
  private:
+  friend class RenderTexture;
+  struct RenderTargetTag {};
+  Texture(int width, int height, RenderTargetTag);
+
   uint64_t id_;
   uint32_t version_ = 1;
   Image image_;
+  bool renderTarget_ = false;
 };
 
 }  // namespace ax

@@ -50,6 +50,11 @@ bool onlyMembers(const nlohmann::json& j, std::initializer_list<const char*> kno
 
 bool finiteNumber(const nlohmann::json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
 
+std::vector<std::unique_ptr<AnimatableProperty>>& otherProperties() {
+  static std::vector<std::unique_ptr<AnimatableProperty>> v;
+  return v;
+}
+
 bool readTrack(const nlohmann::json& j, float length, const std::string& where, AnimationTrack& track,
                std::string& error) {
   if (!j.is_object()) return error = where + ": a track must be an object", false;
@@ -60,18 +65,28 @@ bool readTrack(const nlohmann::json& j, float length, const std::string& where, 
   if (prop == "position") track.property = AnimatedProperty::Position;
   else if (prop == "rotation") track.property = AnimatedProperty::Rotation;
   else if (prop == "scale") track.property = AnimatedProperty::Scale;
-  else return error = where + ": \"property\" must be \"position\", \"rotation\" or \"scale\"", false;
+  else if ((track.other = AnimatorController::property(prop))) track.property = AnimatedProperty::Other;
+  else {
+    std::string names = "\"position\", \"rotation\", \"scale\"";
+    for (const auto& p : otherProperties()) names += ", \"" + p->name + "\"";
+    return error = where + ": \"property\" must be one of " + names, false;
+  }
+  // Keys of other properties may give just their own numbers after the time.
+  const size_t shortKey = track.other ? size_t(1 + track.other->components) : 4;
   if (!j.contains("keys") || !j["keys"].is_array() || j["keys"].empty())
     return error = where + ": \"keys\" must be a non-empty array", false;
   float last = -1;
   for (const auto& k : j["keys"]) {
-    if (!k.is_array() || k.size() != 4 || !std::all_of(k.begin(), k.end(), finiteNumber))
-      return error = where + ": a key must be [time, x, y, z]", false;
+    if (!k.is_array() || (k.size() != 4 && k.size() != shortKey) || !std::all_of(k.begin(), k.end(), finiteNumber))
+      return error = where + ": a key must be [time, x, y, z]" +
+                     (shortKey != 4 ? " or " + std::to_string(shortKey) + " numbers" : std::string()),
+             false;
     float t = k[0].get<float>();
     if (t < last) return error = where + ": key times must not go back", false;
     if (t < 0 || t > length) return error = where + ": a key lies outside the state's length", false;
     last = t;
-    Vec3 v{k[1].get<float>(), k[2].get<float>(), k[3].get<float>()};
+    auto at = [&](size_t i) { return i < k.size() ? k[i].get<float>() : 0.0f; };
+    Vec3 v{at(1), at(2), at(3)};
     track.times.push_back(t);
     if (track.property == AnimatedProperty::Rotation) track.rotations.push_back(Quat::euler(v));
     else track.values.push_back(v);
@@ -143,6 +158,21 @@ Quat AnimationTrack::sampleRotation(float t) const {
   size_t i = keyBefore(times, t);
   if (i + 1 >= rotations.size()) return rotations[i];
   return Quat::slerp(rotations[i], rotations[i + 1], between(times, i, t));
+}
+
+void AnimatorController::registerProperty(AnimatableProperty p) {
+  if (property(p.name) || p.name == "position" || p.name == "rotation" || p.name == "scale" || !p.apply) {
+    log::error("Animator: property '" + p.name + "' refused (registered twice, built in, or without a setter)");
+    return;
+  }
+  p.components = std::clamp(p.components, 1, 3);
+  otherProperties().push_back(std::make_unique<AnimatableProperty>(std::move(p)));
+}
+
+const AnimatableProperty* AnimatorController::property(const std::string& name) {
+  for (const auto& p : otherProperties())
+    if (p->name == name) return p.get();
+  return nullptr;
 }
 
 const AnimationState* AnimatorController::state(const std::string& stateName) const {
@@ -250,6 +280,16 @@ void Animator::pose() {
         break;
       case AnimatedProperty::Scale:
         target->setLocalScale(track.sampleVector(t));
+        break;
+      case AnimatedProperty::Other:
+        if (!track.other->apply(*target, track.sampleVector(t))) {
+          std::string key = current_->name + "/" + track.path + "/" + track.other->name;
+          if (std::find(warned_.begin(), warned_.end(), key) == warned_.end()) {
+            warned_.push_back(key);
+            log::warning("animator on '" + name() + "': state '" + current_->name + "' animates the " +
+                         track.other->name + " of '" + track.path + "', which has none");
+          }
+        }
         break;
     }
   }

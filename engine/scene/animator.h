@@ -17,7 +17,12 @@
 // A key is [time, x, y, z]; rotations are Euler degrees and interpolate the
 // short way. Between keys values are linear; before the first key and after the
 // last they hold. "" as a path is the animated object itself.
+//
+// Other parts of the engine add properties a track may name: the interface adds
+// "alpha" (a CanvasGroup's, else a graphic's; keys [time, alpha]) and
+// "anchoredPosition" (keys [time, x, y]), so a panel's "Close" can shrink and fade.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,11 +34,22 @@
 
 namespace ax {
 
-enum class AnimatedProperty { Position, Rotation, Scale };
+enum class AnimatedProperty { Position, Rotation, Scale, Other };
+
+class Transform;
+
+/// A property a track may animate besides the transform's, registered by the part of the engine that owns it.
+struct AnimatableProperty {
+  std::string name;
+  int components = 1;  // numbers after a key's time: 1 to 3
+  /// Writes a value to the object at a track's path; false when the object has nothing to take it.
+  std::function<bool(Transform& target, Vec3 value)> apply;
+};
 
 struct AnimationTrack {
   std::string path;
   AnimatedProperty property = AnimatedProperty::Position;
+  const AnimatableProperty* other = nullptr;  // for AnimatedProperty::Other
   std::vector<float> times;
   std::vector<Vec3> values;     // position and scale keys
   std::vector<Quat> rotations;  // rotation keys
@@ -68,6 +84,11 @@ class AnimatorController {
   const AnimationState* state(const std::string& stateName) const;
   /// Parses the asset's JSON; nullptr with a reason on any fault.
   static std::shared_ptr<AnimatorController> fromJson(const std::string& text, std::string& error);
+
+  /// Lets tracks name a property ("alpha"); a second one of the same name is refused with an error.
+  static void registerProperty(AnimatableProperty property);
+  /// The registered property of that name, or nullptr.
+  static const AnimatableProperty* property(const std::string& name);
 };
 
 /// A component that wants the animation events of the Animator on its object.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/core/log.h"
+#include "engine/scene/game_object.h"
 #include "engine/scene/registry_fields.h"
 #include "engine/scene/transform.h"
 
@@ -13,7 +14,62 @@ std::vector<ComponentType>& types() {
   static std::vector<ComponentType> v;
   return v;
 }
+struct TypeOperations {
+  std::string type;
+  std::vector<OperationInfo> list;
+};
+std::vector<TypeOperations>& operations() {
+  static std::vector<TypeOperations> v;
+  return v;
+}
 }  // namespace
+
+const char* argumentKindName(ArgumentKind kind) {
+  switch (kind) {
+    case ArgumentKind::None:
+      return "nothing";
+    case ArgumentKind::Bool:
+      return "bool";
+    case ArgumentKind::Int:
+      return "int";
+    case ArgumentKind::Float:
+      return "float";
+    case ArgumentKind::String:
+      return "string";
+  }
+  return "?";
+}
+
+void Registry::addOperations(std::string_view type, std::vector<OperationInfo> ops) {
+  auto& all = operations();
+  auto it = std::find_if(all.begin(), all.end(), [&](const TypeOperations& t) { return t.type == type; });
+  if (it == all.end()) {
+    all.push_back({std::string(type), {}});
+    it = all.end() - 1;
+  }
+  for (auto& op : ops) {
+    if (std::any_of(it->list.begin(), it->list.end(), [&](const OperationInfo& o) { return o.name == op.name; })) {
+      log::error("Registry: operation '" + op.name + "' of '" + std::string(type) + "' declared twice");
+      continue;
+    }
+    it->list.push_back(std::move(op));
+  }
+}
+
+const OperationInfo* Registry::operation(std::string_view type, std::string_view name) {
+  for (auto& t : operations())
+    if (t.type == type)
+      for (auto& op : t.list)
+        if (op.name == name) return &op;
+  return nullptr;
+}
+
+Component* componentByType(const GameObject* object, std::string_view type) {
+  if (!object || type.empty()) return nullptr;
+  for (auto& c : object->components())
+    if (c->alive() && type == c->typeName()) return c.get();
+  return nullptr;
+}
 
 void Registry::add(ComponentType type) {
   if (find(type.name)) {

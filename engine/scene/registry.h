@@ -8,6 +8,10 @@
 // A field may be a bool, int, float, string, Vec2, Vec3, Quat, Color, an enum,
 // Ref<GameObject>, Ref<SomeComponent>, a shared asset pointer, a std::vector or
 // std::array of those, or a record declared with AX_RECORD.
+//
+// Named operations (what a button's persistent call invokes) are declared next
+// to the registration: AX_OPERATIONS(UIMenu, Play, Shop) lists member functions
+// taking nothing, a bool, an int, a float or a string.
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +23,8 @@
 #include "engine/scene/object.h"
 
 namespace ax {
+
+class GameObject;
 
 /// Maps ids of an original object tree to the ids of its copy.
 struct RemapTable {
@@ -37,7 +43,30 @@ struct FieldInfo {
   std::function<void(Component* dst, const Component* src, const RemapTable&)> copy;
   /// Reads the field from a template's JSON; false with a reason on a wrong value.
   std::function<bool(Component* dst, const JsonValue& value, TemplateReader& reader, std::string& error)> read;
+  /// For reference fields (a Ref, or a vector or array of them): the ids held, in order. Null otherwise.
+  std::function<void(const Component* src, std::vector<ObjectId>& out)> refs;
 };
+
+/// What a named operation takes.
+enum class ArgumentKind { None, Bool, Int, Float, String };
+
+/// A value handed to a named operation.
+struct OperationArgument {
+  ArgumentKind kind = ArgumentKind::None;
+  bool b = false;
+  int i = 0;
+  float f = 0;
+  std::string s;
+};
+
+struct OperationInfo {
+  std::string name;
+  ArgumentKind argument = ArgumentKind::None;
+  std::function<void(Component* target, const OperationArgument& arg)> call;
+};
+
+/// The name templates and messages use for an argument kind ("bool", "float", ...).
+const char* argumentKindName(ArgumentKind kind);
 
 struct ComponentType {
   std::string name;
@@ -58,7 +87,42 @@ class Registry {
   /// The registered type of that name, or nullptr.
   static const ComponentType* find(std::string_view name);
   static std::vector<std::string> names();
+  /// Adds named operations to a type (declared with AX_OPERATIONS; the type may register later).
+  static void addOperations(std::string_view type, std::vector<OperationInfo> operations);
+  /// The named operation of a type, or nullptr.
+  static const OperationInfo* operation(std::string_view type, std::string_view name);
 };
+
+/// The first live component of the named registered type on an object ("Transform" included), or nullptr.
+Component* componentByType(const GameObject* object, std::string_view type);
+
+template <class C, class R>
+OperationInfo makeOperation(const char* name, R (C::*fn)()) {
+  return {name, ArgumentKind::None, [fn](Component* c, const OperationArgument&) { (static_cast<C*>(c)->*fn)(); }};
+}
+template <class C, class R>
+OperationInfo makeOperation(const char* name, R (C::*fn)(bool)) {
+  return {name, ArgumentKind::Bool, [fn](Component* c, const OperationArgument& a) { (static_cast<C*>(c)->*fn)(a.b); }};
+}
+template <class C, class R>
+OperationInfo makeOperation(const char* name, R (C::*fn)(int)) {
+  return {name, ArgumentKind::Int, [fn](Component* c, const OperationArgument& a) { (static_cast<C*>(c)->*fn)(a.i); }};
+}
+template <class C, class R>
+OperationInfo makeOperation(const char* name, R (C::*fn)(float)) {
+  return {name, ArgumentKind::Float,
+          [fn](Component* c, const OperationArgument& a) { (static_cast<C*>(c)->*fn)(a.f); }};
+}
+template <class C, class R>
+OperationInfo makeOperation(const char* name, R (C::*fn)(const std::string&)) {
+  return {name, ArgumentKind::String,
+          [fn](Component* c, const OperationArgument& a) { (static_cast<C*>(c)->*fn)(a.s); }};
+}
+template <class C, class R>
+OperationInfo makeOperation(const char* name, R (C::*fn)(std::string)) {
+  return {name, ArgumentKind::String,
+          [fn](Component* c, const OperationArgument& a) { (static_cast<C*>(c)->*fn)(a.s); }};
+}
 
 }  // namespace ax
 

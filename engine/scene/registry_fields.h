@@ -212,6 +212,32 @@ struct FieldIO<std::array<V, N>> {
   }
 };
 
+// Which field kinds hold references, and the ids they hold (read by name at run time).
+template <class V, class = void>
+struct FieldRefs {
+  static constexpr bool kIsRef = false;
+  static void collect(const V&, std::vector<ObjectId>&) {}
+};
+template <class T>
+struct FieldRefs<Ref<T>> {
+  static constexpr bool kIsRef = true;
+  static void collect(const Ref<T>& v, std::vector<ObjectId>& out) { out.push_back(v.id()); }
+};
+template <class V>
+struct FieldRefs<std::vector<V>> {
+  static constexpr bool kIsRef = FieldRefs<V>::kIsRef;
+  static void collect(const std::vector<V>& v, std::vector<ObjectId>& out) {
+    for (const V& e : v) FieldRefs<V>::collect(e, out);
+  }
+};
+template <class V, size_t N>
+struct FieldRefs<std::array<V, N>> {
+  static constexpr bool kIsRef = FieldRefs<V>::kIsRef;
+  static void collect(const std::array<V, N>& v, std::vector<ObjectId>& out) {
+    for (const V& e : v) FieldRefs<V>::collect(e, out);
+  }
+};
+
 template <class C, class V>
 FieldInfo makeField(const char* name, V C::*member) {
   FieldInfo f;
@@ -222,6 +248,11 @@ FieldInfo makeField(const char* name, V C::*member) {
   f.read = [member](Component* dst, const JsonValue& v, TemplateReader& r, std::string& err) {
     return FieldIO<V>::read(static_cast<C*>(dst)->*member, v.j, r, err);
   };
+  if constexpr (FieldRefs<V>::kIsRef) {
+    f.refs = [member](const Component* src, std::vector<ObjectId>& out) {
+      FieldRefs<V>::collect(static_cast<const C*>(src)->*member, out);
+    };
+  }
   return f;
 }
 
@@ -292,6 +323,20 @@ RecordField<S> makeRecordField(const char* name, V S::*member) {
     ::ax::Registry::add(std::move(t));                                       \
     return true;                                                             \
   }();                                                                       \
+  }
+
+#define AX_OPERATION_ENTRY(C, op) ops.push_back(::ax::makeOperation(#op, &C::op));
+
+/// Declares named operations of a component class (member functions without an argument or
+/// with a bool, int, float or string one), for persistent calls in templates. In one .cpp file.
+#define AX_OPERATIONS(Class, ...)                          \
+  namespace {                                              \
+  const bool ax_operations_##Class = [] {                  \
+    std::vector<::ax::OperationInfo> ops;                  \
+    AX_FOR_EACH(AX_OPERATION_ENTRY, Class, __VA_ARGS__)    \
+    ::ax::Registry::addOperations(#Class, std::move(ops)); \
+    return true;                                           \
+  }();                                                     \
   }
 
 /// Declares the fields of a record struct (in a header, at global scope).

@@ -335,6 +335,7 @@ void World::frame(float dt) {
   ts.deltaTime = dt * ts.timeScale;
   ts.time += ts.deltaTime;
   ts.unscaledTime += dt;
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->frameBegin(*this);
 
   startPass();
   fixedAccumulator_ += ts.deltaTime;

@@ -5,6 +5,8 @@
 //
 // Frame order (also in docs/ARCHITECTURE.md):
 //   1. input latched, clocks advanced
+//   1b. systems' frame begin: the interface lays itself out, routes the pointer
+//       (top-most element first) and dispatches widget events
 //   2. start pass: onStart of components enabled since the last pass
 //   3. fixed steps (0.02 s of scaled time each; none at time scale 0), each:
 //        onFixedUpdate -> systems' fixed step (physics, then contact hooks)
@@ -32,6 +34,8 @@ class TweenRunner;
 class WorldSystem {
  public:
   virtual ~WorldSystem() = default;
+  /// Right after input is latched and the clocks advanced, before the start pass (the interface).
+  virtual void frameBegin(World&) {}
   /// One fixed step of dt seconds, after every onFixedUpdate. Contact hooks go here.
   virtual void fixedStep(World&, float /*dt*/) {}
   /// After the deferred destroys of a frame: draw, mix, present.
@@ -102,6 +106,8 @@ class World {
   void addSystem(std::unique_ptr<WorldSystem> s);
   template <class T>
   T* system() const;
+  /// Every system, in the order added.
+  const std::vector<std::unique_ptr<WorldSystem>>& systems() const { return systems_; }
 
   TweenRunner& tweens() { return *tweens_; }
 

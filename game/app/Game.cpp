@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/input/input_script.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/haptics.h"
@@ -21,6 +22,7 @@
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/scene/world.h"
+#include "engine/ui/script_runner.h"
 #include "game/av/AudioManager.h"
 #include "game/core/SFX.h"
 #include "game/core/UISTATE.h"
@@ -47,7 +49,17 @@ std::string Game::Usage() {
          "  --state-out FILE    at exit, write the session (profile, run values, runner) to FILE as JSON\n"
          "  --window WxH        window size in pixels (default 540x960, portrait)\n"
          "  --screenshot FILE   at exit, write the last drawn frame to FILE as PNG (not with --headless)\n"
-         "  --input FILE        scripted input: lines of '<frame> down|move|up <x> <y>' or '<frame> back'\n";
+         "  --input FILE        scripted input: lines of '<frame> down|move|up <x> <y>' or '<frame> back'\n"
+         "  --script FILE       scripted play, one step a line (see below)\n"
+         "\n"
+         "Scripted play (--script): wait S | frames N | tap TARGET | press X Y | move X Y | release |\n"
+         "  drag DX DY S | back | state | read TARGET | screenshot FILE | quit\n"
+         "  wait counts the unscaled game clock (1/60 s a frame when headless), so it passes at time scale 0.\n"
+         "  X Y DX DY are reference canvas units (1080 across the window) from the top-left, y down.\n"
+         "  TARGET: a path of element names from the canvas (MainMenu/Play), or Type.field / Type.field[i]\n"
+         "  (UIMenu.play, UIShop.skin[3]). state and read print one JSON line each on stdout.\n"
+         "  A bad script exits 2 before the run; a failed step prints its line and why and exits 3.\n"
+         "  When the script runs out, a headless run ends (exit 0); a window stays with the player.\n";
 }
 
 namespace {
@@ -122,6 +134,10 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
       if (!value(v)) return false;
       if (v.empty()) return error = "--input needs a file name", false;
       o.inputScript = v;
+    } else if (a == "--script") {
+      if (!value(v)) return false;
+      if (v.empty()) return error = "--script needs a file name", false;
+      o.playScript = v;
     } else {
       error = "unknown option '" + a + "'";
       return false;
@@ -170,17 +186,38 @@ bool Game::BuildWorld(ax::World& world, const GameOptions& options) {
   return true;
 }
 
-void Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, const ax::InputScript* script) {
+int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, const ax::InputScript* script,
+                  ax::ScriptRunner* play) {
   const float frame = 1.0f / 60.0f;
   long number = 0;  // frames counted from 1, as input scripts count them
+  // Runs the play script's steps due before a frame: false when the run must end (rc says how).
+  int rc = 0;
+  auto playOn = [&]() {
+    if (!play) return true;
+    switch (play->beforeFrame(world)) {
+      case ax::ScriptRunner::Status::Running:
+        return true;
+      case ax::ScriptRunner::Status::Finished:
+        play = nullptr;  // windowed, the player takes over
+        return !opt.headless;
+      case ax::ScriptRunner::Status::Quit:
+        return false;
+      case ax::ScriptRunner::Status::Failed:
+        std::fprintf(stderr, "axeway: --script %s: %s\n", opt.playScript.c_str(), play->failure().c_str());
+        rc = 3;
+        return false;
+    }
+    return true;
+  };
   if (opt.headless) {
     // The manual clock: every frame is exactly 1/60 s, as fast as the machine goes.
     long frames = opt.seconds < 0 ? -1 : static_cast<long>(opt.seconds * 60.0 + 0.5);
     for (long f = 0; frames < 0 || f < frames; ++f) {
+      if (!playOn()) break;
       if (script) script->feed(++number);
       world.frame(frame);
     }
-    return;
+    return rc;
   }
   using clock = std::chrono::steady_clock;
   auto start = clock::now(), last = start;
@@ -193,6 +230,7 @@ void Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window,
       window->pollEvents();
       if (window->quitRequested()) break;
     }
+    if (!playOn()) break;
     if (script) script->feed(++number);
     world.frame(dt);
     if (opt.seconds >= 0 && std::chrono::duration<double>(now - start).count() >= opt.seconds) break;
@@ -201,6 +239,7 @@ void Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window,
     auto spent = clock::now() - now;
     if (spent < budget) std::this_thread::sleep_for(budget - spent);
   }
+  return rc;
 }
 
 std::string Game::SessionState() {
@@ -232,6 +271,56 @@ std::string Game::SessionState() {
     j["runner"] = nullptr;
   }
   return j.dump(2);
+}
+
+namespace {
+const char* StateName(UISTATE s) {
+  switch (s) {
+    case UISTATE::MENU:
+      return "MENU";
+    case UISTATE::LEAVE:
+      return "LEAVE";
+    case UISTATE::SONGSELECT:
+      return "SONGSELECT";
+    case UISTATE::INGAME:
+      return "INGAME";
+    case UISTATE::SETTINGS:
+      return "SETTINGS";
+    case UISTATE::WIN:
+      return "WIN";
+    case UISTATE::LOSE:
+      return "LOSE";
+    case UISTATE::SHOP:
+      return "SHOP";
+    case UISTATE::PAUSE:
+      return "PAUSE";
+    case UISTATE::HOUSE:
+      return "HOUSE";
+    case UISTATE::PROGRESS_SKIN:
+      return "PROGRESS_SKIN";
+  }
+  return "?";
+}
+}  // namespace
+
+std::string Game::ScriptState() {
+  nlohmann::ordered_json j;
+  UIManager* ui = UIManager::Instance();
+  j["state"] = ui ? StateName(ui->currState) : nullptr;
+  nlohmann::json screens = nlohmann::json::array();
+  if (ax::Transform* canvas = ui ? ui->canvas.get() : nullptr)
+    for (ax::Transform* child : canvas->children())
+      if (child->gameObject()->activeSelf()) screens.push_back(child->gameObject()->name());
+  j["screens"] = screens;
+  ax::GameObject* blocker = ui ? ui->raycast.get() : nullptr;
+  j["blocker"] = blocker && blocker->activeInHierarchy();
+  GameManager* gm = GameManager::Instance();
+  if (!gm) return j.dump();
+  j["profile"] = nlohmann::ordered_json::parse(gm->Profile().ToJson(), nullptr, false);
+  j["run"] = {{"TempMoney", gm->TempMoney()}, {"TempSavedWood", gm->TempSavedWood()}, {"IsGameplay", gm->IsGameplay()}};
+  nlohmann::ordered_json session = nlohmann::ordered_json::parse(SessionState(), nullptr, false);
+  j["runner"] = session.is_object() && session.contains("runner") ? session["runner"] : nlohmann::ordered_json();
+  return j.dump();
 }
 
 bool Game::WriteSessionState(const std::string& path) {
@@ -287,6 +376,19 @@ int Game::Main(int argc, char** argv) {
     }
   }
 
+  ax::ScriptRunner play;
+  if (!opt.playScript.empty()) {
+    std::ifstream in(opt.playScript, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why;
+    if (!in.good() && !in.eof()) why = "cannot be read";
+    else if (!play.parse(text, why)) why = why.empty() ? "cannot be read" : why;
+    if (!why.empty()) {
+      std::fprintf(stderr, "axeway: --script %s: %s\n", opt.playScript.c_str(), why.c_str());
+      return 2;
+    }
+  }
+
   // The window and renderer outlive the world that draws through them.
   std::unique_ptr<ax::Window> window;
   std::unique_ptr<ax::Renderer> renderer;
@@ -307,9 +409,23 @@ int Game::Main(int argc, char** argv) {
   int rc = 0;
   {
     ax::World world(ax::WorldOptions{opt.headless});
+    // The interface lays itself out for the window's size, or the size asked for when headless.
+    ax::WindowSize size = window ? window->size() : ax::WindowSize{opt.windowWidth, opt.windowHeight};
+    ax::Input::feedScreenSize(ax::Vec2(float(size.width), float(size.height)));
     if (renderer) world.addSystem(std::make_unique<ax::RenderSystem>(*renderer));
     if (BuildWorld(world, opt)) {
-      RunLoop(world, opt, window.get(), script.empty() ? nullptr : &script);
+      if (!opt.playScript.empty()) {
+        play.stateProvider = [] { return ScriptState(); };
+        if (renderer)
+          play.screenshot = [&renderer](const std::string& path, std::string& why) {
+            ax::Image shot = renderer->readPixels();
+            if (ax::writePng(path, shot.width, shot.height, shot.rgba)) return true;
+            why = "cannot be written";
+            return false;
+          };
+      }
+      rc = RunLoop(world, opt, window.get(), script.empty() ? nullptr : &script,
+                   opt.playScript.empty() ? nullptr : &play);
       if (!opt.stateOut.empty() && !WriteSessionState(opt.stateOut)) rc = 1;
       if (!opt.screenshot.empty()) {
         if (!renderer) {

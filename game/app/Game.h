@@ -17,12 +17,14 @@ struct GameOptions {
   int windowWidth = 540, windowHeight = 960;
   std::string screenshot;   // at exit, write the last drawn frame here as PNG
   std::string inputScript;  // scripted pointer and back-key events, frame by frame
+  std::string playScript;   // scripted play by name (taps on targets, state and read lines)
 };
 
 namespace ax {
 class World;
 class Window;
 class InputScript;
+class ScriptRunner;
 }  // namespace ax
 
 class Game {
@@ -40,8 +42,13 @@ class Game {
   static bool BuildWorld(ax::World& world, const GameOptions& options);
   /// Runs frames until the --seconds budget is spent (forever without one).
   /// Windowed, it pumps the window's events and stops when the window is closed.
-  static void RunLoop(ax::World& world, const GameOptions& options, ax::Window* window = nullptr,
-                      const ax::InputScript* script = nullptr);
+  /// A play script runs its steps before each frame; headless, the run ends with it.
+  /// Returns the exit code: 0, or 3 when a script step failed.
+  static int RunLoop(ax::World& world, const GameOptions& options, ax::Window* window = nullptr,
+                     const ax::InputScript* script = nullptr, ax::ScriptRunner* play = nullptr);
+  /// The game's members of a play script's state line (screen state, screens, blocker, profile,
+  /// run values, runner), as a JSON object's text.
+  static std::string ScriptState();
   /// The session as one JSON object: the profile, the run values, the time scale, the runner.
   static std::string SessionState();
   /// Writes SessionState() to path; false (logged) when it cannot.

@@ -4,7 +4,7 @@
 #include "engine/scene/registry_fields.h"
 #include "game/core/Chronos.h"
 
-AX_REGISTER(UIManager, tutorial)
+AX_REGISTER(UIManager, canvas, raycast, tutorial)
 
 void UIManager::UIState(UISTATE state, float duration) {
   ax::Ref<UIManager> self(this);

@@ -9,6 +9,8 @@ class UIManager : public SingletonComponent<UIManager> {
   AX_COMPONENT(UIManager)
 
  public:
+  ax::Ref<ax::Transform> canvas;      // the parent of every screen
+  ax::Ref<ax::GameObject> raycast;    // the full-screen input blocker (none until the boot builds it)
   ax::Ref<ax::GameObject> tutorial;   // the tutorial overlay; only ever hidden
   UISTATE currState = UISTATE::MENU;  // the state of the last completed switch
   bool isFinishLoading = false;       // true once the boot has finished

@@ -97,3 +97,42 @@ TEST(InputScript, RefusesBadLines) {
     EXPECT_TRUE(s.empty()) << "nothing kept from a bad script";
   }
 }
+
+TEST(Input, AClaimedTouchIsHiddenFromTheGameUntilItIsReleased) {
+  World world;
+  Input::claimPointer();
+  EXPECT_FALSE(Input::pointerClaimed()) << "nothing to claim while the pointer is up";
+  Input::feedPointerDown(0, {10, 20});
+  world.frame(0.016f);
+  Input::claimPointer();
+  auto raw = [] { return Sample{Input::rawPointerDown(), Input::rawPointerHeld(), Input::rawPointerUp(), false}; };
+  Sample s = sample(), r = raw();
+  EXPECT_TRUE(!s.down && !s.held && !s.up) << "the game does not see the claimed press";
+  EXPECT_TRUE(r.down && r.held && !r.up) << "the interface still does";
+  world.frame(0.016f);
+  EXPECT_FALSE(sample().held);
+  EXPECT_TRUE(raw().held);
+  Input::feedPointerUp(0, {10, 20});
+  world.frame(0.016f);
+  EXPECT_FALSE(sample().up) << "the release of a claimed touch stays hidden too";
+  EXPECT_TRUE(raw().up);
+  EXPECT_TRUE(Input::pointerClaimed());
+  world.frame(0.016f);
+  EXPECT_FALSE(Input::pointerClaimed()) << "the claim ends the frame after the release";
+  Input::feedPointerDown(0, {50, 60});
+  world.frame(0.016f);
+  s = sample();
+  EXPECT_TRUE(s.down && s.held) << "the next touch reaches the game unless claimed again";
+
+  // A press and release inside one frame, claimed, is gone for the game the frame after too.
+  Input::feedPointerUp(0, {50, 60});
+  world.frame(0.016f);
+  Input::feedPointerDown(0, {1, 1});
+  Input::feedPointerUp(0, {1, 1});
+  world.frame(0.016f);
+  Input::claimPointer();
+  s = sample();
+  EXPECT_TRUE(!s.down && !s.held && !s.up);
+  world.frame(0.016f);
+  EXPECT_FALSE(Input::pointerClaimed());
+}

@@ -2,8 +2,12 @@
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/scene/tween.h"
 #include "engine/scene/world.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image_view.h"
 #include "tests/support/recorder.h"
 
 using namespace ax;
@@ -54,6 +58,35 @@ TEST_F(LifecycleTest, OneFrameRunsTheHooksInTheDocumentedOrder) {
   world.frame(Time::kFixedDeltaTime);
   EXPECT_EQ(entries(), (V{"r:disable", "r:destroy"})) << "a pending object gets no more updates";
   EXPECT_FALSE(t) << "its transform reads as none";
+}
+
+TEST_F(LifecycleTest, TheInterfaceStepComesAfterTheInputAndBeforeTheStartPass) {
+  // A full-screen button on a canvas, and a component that has not started yet.
+  GameObject* canvas = world.createObject("Canvas");
+  canvas->addComponent<Canvas>();
+  GameObject* b = world.createObject("Button");
+  b->transform()->setParent(canvas->transform(), false);
+  auto* rect = b->addComponent<RectTransform>();
+  rect->setAnchors({0, 0}, {1, 1});
+  rect->setSizeDelta({0, 0});
+  b->addComponent<ImageView>();
+  auto* button = b->addComponent<Button>();
+  uint64_t clickFrame = 0;
+  bool sawRelease = false;
+  button->onClick.addListener([&] {
+    journal().push_back("ui:click");
+    clickFrame = Time::frameCount();
+    sawRelease = Input::rawPointerUp();
+  });
+  world.frame(Time::kFixedDeltaTime);
+  world.createObject("r")->addComponent<Recorder>();
+  journal().clear();
+  Input::feedPointerDown(0, {100, 100});
+  Input::feedPointerUp(0, {100, 100});
+  world.frame(Time::kFixedDeltaTime);
+  EXPECT_EQ(entries(), (V{"ui:click", "r:start", "r:fixed", "r:update", "r:late"}));
+  EXPECT_EQ(clickFrame, Time::frameCount()) << "the clocks were advanced";
+  EXPECT_TRUE(sawRelease) << "the input of this frame was latched";
 }
 
 TEST_F(LifecycleTest, HooksAClassDoesNotOverrideAreNeverListed) {

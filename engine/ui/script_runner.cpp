@@ -1,0 +1,389 @@
+#include "engine/ui/script_runner.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/world.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/canvas_group.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/image_view.h"
+#include "engine/ui/label.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/toggle.h"
+#include "engine/ui/ui_system.h"
+
+namespace ax {
+
+namespace {
+
+bool number(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(out);
+}
+
+bool wholeNumber(const std::string& s, double& out) {
+  if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  out = double(std::strtol(s.c_str(), nullptr, 10));
+  return true;
+}
+
+// "Type.field" or "Type.field[3]": false for anything else (then it is a path).
+bool fieldTarget(const std::string& t, std::string& type, std::string& field, int& index, bool& indexed,
+                 bool& malformed) {
+  malformed = false;
+  size_t dot = t.find('.');
+  if (dot == std::string::npos || t.find('/') != std::string::npos) return false;
+  type = t.substr(0, dot);
+  std::string rest = t.substr(dot + 1);
+  indexed = false;
+  index = 0;
+  size_t open = rest.find('[');
+  if (open != std::string::npos) {
+    if (rest.back() != ']') return malformed = true, true;
+    double i = 0;
+    if (!wholeNumber(rest.substr(open + 1, rest.size() - open - 2), i)) return malformed = true, true;
+    index = int(i);
+    indexed = true;
+    rest.resize(open);
+  }
+  field = rest;
+  if (type.empty() || field.empty()) return malformed = true, true;
+  return true;
+}
+
+Component* findByTypeName(const Transform* t, const std::string& type) {
+  if (Component* c = componentByType(t->gameObject(), type)) return c;
+  for (const Transform* k : t->children())
+    if (Component* c = findByTypeName(k, type)) return c;
+  return nullptr;
+}
+
+// An element's path from its canvas ("MainMenu/Play").
+std::string pathOf(GameObject* go) {
+  std::string path;
+  for (Transform* t = go->transform(); t; t = t->parent()) {
+    if (t->gameObject()->getComponent<Canvas>()) break;
+    path = path.empty() ? t->gameObject()->name() : t->gameObject()->name() + "/" + path;
+  }
+  return path.empty() ? go->name() : path;
+}
+
+}  // namespace
+
+bool ScriptRunner::parse(const std::string& text, std::string& error) {
+  std::vector<Step> parsed;
+  std::istringstream in(text);
+  std::string line;
+  int number_ = 0;
+  while (std::getline(in, line)) {
+    ++number_;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string x; words >> x;) w.push_back(x);
+    if (w.empty()) continue;
+    auto bad = [&](const std::string& why) {
+      error = "line " + std::to_string(number_) + ": " + why;
+      return false;
+    };
+    auto args = [&](size_t n, const char* form) {
+      if (w.size() != n + 1) return bad("'" + w[0] + "' is written '" + form + "'");
+      return true;
+    };
+    Step s;
+    s.line = number_;
+    const std::string& op = w[0];
+    auto num = [&](size_t i, double& out, bool whole, bool positive) {
+      bool ok = whole ? wholeNumber(w[i], out) : number(w[i], out);
+      if (!ok || (positive && out < 0))
+        return bad("'" + w[i] + "' is not a " + (whole ? "whole number" : positive ? "number of 0 or more" : "number"));
+      return true;
+    };
+    if (op == "wait") {
+      s.kind = Kind::Wait;
+      if (!args(1, "wait SECONDS") || !num(1, s.a, false, true)) return false;
+    } else if (op == "frames") {
+      s.kind = Kind::Frames;
+      if (!args(1, "frames N") || !num(1, s.a, true, true)) return false;
+    } else if (op == "tap" || op == "read") {
+      s.kind = op == "tap" ? Kind::Tap : Kind::Read;
+      if (!args(1, op == "tap" ? "tap TARGET" : "read TARGET")) return false;
+      s.text = w[1];
+      std::string type, field;
+      int index;
+      bool indexed, malformed;
+      if (fieldTarget(s.text, type, field, index, indexed, malformed) && malformed)
+        return bad("'" + s.text + "' is not a target (Type.field or Type.field[N])");
+    } else if (op == "press" || op == "move") {
+      s.kind = op == "press" ? Kind::Press : Kind::Move;
+      if (!args(2, op == "press" ? "press X Y" : "move X Y") || !num(1, s.a, false, false) ||
+          !num(2, s.b, false, false))
+        return false;
+    } else if (op == "release" || op == "back" || op == "state" || op == "quit") {
+      s.kind = op == "release" ? Kind::Release : op == "back" ? Kind::Back : op == "state" ? Kind::State : Kind::Quit;
+      if (!args(0, op.c_str())) return false;
+    } else if (op == "drag") {
+      s.kind = Kind::Drag;
+      if (!args(3, "drag DX DY SECONDS") || !num(1, s.a, false, false) || !num(2, s.b, false, false) ||
+          !num(3, s.c, false, true))
+        return false;
+    } else if (op == "screenshot") {
+      s.kind = Kind::Screenshot;
+      if (!args(1, "screenshot FILE")) return false;
+      s.text = w[1];
+    } else {
+      return bad("unknown step '" + op + "'");
+    }
+    parsed.push_back(std::move(s));
+  }
+  steps_ = std::move(parsed);
+  next_ = 0;
+  busy_ = false;
+  return true;
+}
+
+bool ScriptRunner::fail(const Step& s, const std::string& why) {
+  failure_ = "line " + std::to_string(s.line) + ": " + why;
+  return false;
+}
+
+Vec2 ScriptRunner::windowPoint(World& world, Vec2 reference) {
+  UiSystem& ui = UiSystem::of(world);
+  ui.layout();
+  float s = ui.scale();
+  return {reference.x * s, Input::screenSize().y - reference.y * s};
+}
+
+GameObject* ScriptRunner::resolve(World& world, const std::string& target, std::string& error) {
+  std::string type, field;
+  int index = 0;
+  bool indexed = false, malformed = false;
+  if (fieldTarget(target, type, field, index, indexed, malformed) && Registry::find(type)) {
+    if (malformed) return error = "'" + target + "' is not a target", nullptr;
+    const ComponentType* info = Registry::find(type);
+    const FieldInfo* f = info->field(field);
+    if (!f) return error = type + " has no field '" + field + "'", nullptr;
+    if (!f->refs) return error = type + "." + field + " holds no element", nullptr;
+    Component* c = nullptr;
+    for (const Transform* r : world.roots())
+      if ((c = findByTypeName(r, type))) break;
+    if (!c) return error = "there is no " + type + " in the scene", nullptr;
+    std::vector<ObjectId> ids;
+    f->refs(c, ids);
+    if (!indexed && ids.size() != 1)
+      return error = type + "." + field + " holds " + std::to_string(ids.size()) + " elements: give an index", nullptr;
+    if (index < 0 || size_t(index) >= ids.size())
+      return error = type + "." + field + "[" + std::to_string(index) + "] is past its " + std::to_string(ids.size()) +
+                     " elements",
+             nullptr;
+    Object* o = Object::find(ids[size_t(index)]);
+    if (auto* go = dynamic_cast<GameObject*>(o)) return go;
+    if (auto* comp = dynamic_cast<Component*>(o)) return comp->gameObject();
+    return error = target + " is none", nullptr;
+  }
+  for (Canvas* canvas : UiSystem::of(world).canvases())
+    if (Transform* t = canvas->transform()->find(target)) return t->gameObject();
+  if (UiSystem::of(world).canvases().empty()) return error = "there is no canvas to find '" + target + "' in", nullptr;
+  return error = "'" + target + "' names no element", nullptr;
+}
+
+std::string ScriptRunner::tapBlocker(World& world, GameObject* go) {
+  if (!go->activeInHierarchy()) {
+    std::string inactive = go->name();
+    for (Transform* t = go->transform(); t; t = t->parent())
+      if (!t->gameObject()->activeSelf()) inactive = t->gameObject()->name();
+    return "is hidden ('" + inactive + "' is inactive)";
+  }
+  Selectable* sel = UiSystem::selectableOf(go);
+  if ((sel && !sel->isInteractable()) || !CanvasGroup::allowsInteraction(go)) return "is not interactable";
+  UiSystem& ui = UiSystem::of(world);
+  ui.layout();
+  Graphic* hit = ui.raycast(UiSystem::centreOf(go));
+  if (!hit) return "takes no touches: nothing at its centre does";
+  Transform* h = hit->transform();
+  if (h->isChildOf(go->transform()) || go->transform()->isChildOf(h)) return "";
+  return "is covered by '" + pathOf(hit->gameObject()) + "'";
+}
+
+std::string ScriptRunner::stateLine() const {
+  nlohmann::ordered_json j;
+  j["frame"] = Time::frameCount();
+  j["time"] = Time::time();
+  j["timeScale"] = Time::timeScale();
+  if (stateProvider) {
+    nlohmann::ordered_json extra = nlohmann::ordered_json::parse(stateProvider(), nullptr, false);
+    if (extra.is_object())
+      for (auto it = extra.begin(); it != extra.end(); ++it) j[it.key()] = it.value();
+  }
+  return j.dump();
+}
+
+std::string ScriptRunner::readLine(World&, GameObject* go, const std::string& target) {
+  nlohmann::ordered_json j;
+  j["target"] = target;
+  j["active"] = go->activeInHierarchy();
+  Selectable* sel = UiSystem::selectableOf(go);
+  j["interactable"] = sel ? sel->isInteractable() : CanvasGroup::allowsInteraction(go);
+  Label* label = go->getComponent<Label>();
+  if (!label) label = go->getComponentInChildren<Label>(true);
+  if (label) j["text"] = label->text;
+  if (auto* t = go->getComponent<Toggle>()) j["isOn"] = t->isOn;
+  if (auto* s = go->getComponent<Slider>()) j["value"] = s->value;
+  if (auto* img = go->getComponent<ImageView>(); img && img->imageType == ImageType::Filled)
+    j["fill"] = img->fillAmount;
+  return j.dump();
+}
+
+ScriptRunner::Status ScriptRunner::beforeFrame(World& world) {
+  for (;;) {
+    if (busy_) {
+      const Step& s = steps_[next_ - 1];
+      switch (s.kind) {
+        case Kind::Wait:
+          if (Time::unscaledTime() + 1e-9 < until_) return Status::Running;
+          break;
+        case Kind::Frames:
+          if (framesLeft_ > 0) {
+            --framesLeft_;
+            return Status::Running;
+          }
+          break;
+        case Kind::Tap:
+          if (phase_ == 1) {
+            Input::feedPointerUp(0, finger_);
+            down_ = false;
+            phase_ = 2;
+            return Status::Running;
+          }
+          break;
+        case Kind::Drag: {
+          if (phase_ == 0) {
+            phase_ = 1;
+            dragStart_ = Time::unscaledTime();
+          }
+          if (phase_ == 1) {
+            double t =
+                s.c > 0 ? std::min(1.0, (Time::unscaledTime() + Time::unscaledDeltaTime() - dragStart_) / s.c) : 1.0;
+            if (finger_ != to_) {
+              finger_ = from_ + (to_ - from_) * float(t);
+              if (t >= 1) finger_ = to_;
+              Input::feedPointerMove(0, finger_);
+              return Status::Running;
+            }
+            phase_ = 2;
+            if (dragPressed_) {
+              Input::feedPointerUp(0, finger_);
+              down_ = false;
+              return Status::Running;
+            }
+          }
+          break;
+        }
+        default:
+          break;
+      }
+      busy_ = false;
+      continue;
+    }
+    if (next_ >= steps_.size()) return Status::Finished;
+    const Step& s = steps_[next_++];
+    switch (s.kind) {
+      case Kind::Wait:
+        until_ = Time::unscaledTime() + s.a;
+        busy_ = true;
+        break;
+      case Kind::Frames:
+        framesLeft_ = long(s.a);
+        busy_ = true;
+        break;
+      case Kind::Tap: {
+        std::string why;
+        GameObject* go = resolve(world, s.text, why);
+        if (!go) return fail(s, "tap " + s.text + ": " + why), Status::Failed;
+        why = tapBlocker(world, go);
+        if (!why.empty()) return fail(s, "tap " + s.text + ": it " + why), Status::Failed;
+        finger_ = UiSystem::centreOf(go);
+        fingerKnown_ = true;
+        Input::feedPointerDown(0, finger_);
+        down_ = true;
+        phase_ = 1;
+        busy_ = true;
+        return Status::Running;
+      }
+      case Kind::Press:
+      case Kind::Move:
+        finger_ = windowPoint(world, {float(s.a), float(s.b)});
+        fingerKnown_ = true;
+        if (s.kind == Kind::Press) {
+          Input::feedPointerDown(0, finger_);
+          down_ = true;
+        } else {
+          Input::feedPointerMove(0, finger_);
+        }
+        busy_ = true;
+        return Status::Running;
+      case Kind::Release:
+        Input::feedPointerUp(0, finger_);
+        down_ = false;
+        busy_ = true;
+        return Status::Running;
+      case Kind::Back:
+        Input::feedBack();
+        busy_ = true;
+        return Status::Running;
+      case Kind::Drag: {
+        if (!fingerKnown_) finger_ = Input::screenSize() * 0.5f;
+        fingerKnown_ = true;
+        float scale = UiSystem::of(world).scale();
+        from_ = finger_;
+        to_ = from_ + Vec2{float(s.a) * scale, -float(s.b) * scale};
+        busy_ = true;
+        dragPressed_ = !down_;
+        if (dragPressed_) {
+          Input::feedPointerDown(0, finger_);
+          down_ = true;
+          phase_ = 0;
+          return Status::Running;
+        }
+        phase_ = 0;
+        break;
+      }
+      case Kind::State:
+        std::fprintf(out, "%s\n", stateLine().c_str());
+        std::fflush(out);
+        break;
+      case Kind::Read: {
+        std::string why;
+        GameObject* go = resolve(world, s.text, why);
+        if (!go) return fail(s, "read " + s.text + ": " + why), Status::Failed;
+        std::fprintf(out, "%s\n", readLine(world, go, s.text).c_str());
+        std::fflush(out);
+        break;
+      }
+      case Kind::Screenshot: {
+        if (!screenshot) {
+          std::fprintf(err, "line %d: screenshot %s skipped: nothing is drawn in a headless run\n", s.line,
+                       s.text.c_str());
+          break;
+        }
+        std::string why;
+        if (!screenshot(s.text, why)) return fail(s, "screenshot " + s.text + ": " + why), Status::Failed;
+        break;
+      }
+      case Kind::Quit:
+        return Status::Quit;
+    }
+  }
+}
+
+}  // namespace ax
