@@ -65,4 +65,4 @@ class Registry {
 #define AX_COMPONENT(Class)                        \
  public:                                           \
   static constexpr const char* kTypeName = #Class; \
-  const char* typeName() const override { return #Class; }
+  const char* typeName() const override { return kTypeName; }

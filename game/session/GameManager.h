@@ -16,7 +16,7 @@
 
 namespace ax {
 class Camera;
-class Material;
+struct Material;
 class Mesh;
 }  // namespace ax
 class CameraMovement;
