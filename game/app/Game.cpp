@@ -134,8 +134,8 @@ namespace {
 
 // The menu's play button: the in-run screen, "level_start", and the runner goes.
 void StartRun() {
-  GameManager* gm = GameManager::Instance();
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(SFX::ACCEPT);
+  auto gm = GameManager::Instance();
+  if (AudioManager* audio = AudioManager::Instance().get()) audio->PlaySFX(SFX::ACCEPT);
   ax::Haptics::pulse(25);
   UIManager::Instance()->UIState(UISTATE::INGAME, 0);
   AdsManager::Instance()->SendAnalyticsEvent("level_start", "level", std::to_string(gm->Level()));
@@ -165,7 +165,7 @@ bool Game::BuildWorld(ax::World& world, const GameOptions& options) {
     return false;
   }
   world.instantiate(scene);
-  GameManager* gm = GameManager::Instance();
+  auto gm = GameManager::Instance();
   gm->startTask(Boot(options.startRun));
   return true;
 }
@@ -205,7 +205,7 @@ void Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window,
 
 std::string Game::SessionState() {
   nlohmann::ordered_json j;
-  GameManager* gm = GameManager::Instance();
+  auto gm = GameManager::Instance();
   if (!gm) return "{}";
   j["Sound"] = gm->Sound();
   j["BGM"] = gm->BGM();

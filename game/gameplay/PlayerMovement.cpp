@@ -44,7 +44,7 @@ void PlayerMovement::onStart() {
 }
 
 void PlayerMovement::onUpdate() {
-  GameManager* gm = GameManager::Instance();
+  auto gm = GameManager::Instance();
   if (!gm->IsGameplay() || isFinish || isDie) return;
 
   if (transform()->position().y < 0) {
@@ -212,14 +212,14 @@ void PlayerMovement::onTriggerEnter(const ax::Collision& collision) {
 }
 
 void PlayerMovement::Finish() {
-  GameManager* gm = GameManager::Instance();
+  auto gm = GameManager::Instance();
   deltaPos = 0;
   isFinish = true;
   gm->SetSavedWood(gm->SavedWood() + totalWood);
   bool build = gm->SavedWood() >= gm->woodNeeded;
   ::LevelController* stage = gm->LevelController();
   ax::Transform* finish = stage ? stage->finish.get() : nullptr;
-  ParticleManager* fx = ParticleManager::Instance();
+  auto fx = ParticleManager::Instance();
   if (!build) {
     fx->StartParticle("NeedWood", 0.0f, finish);
   } else {
@@ -244,7 +244,7 @@ void PlayerMovement::Finish() {
 void PlayerMovement::MeetBystander(ax::GameObject* bystander) {
   bystander->setActive(false);
   AudioManager::Instance()->PlaySFX(SFX::MERGE);
-  ParticleManager* fx = ParticleManager::Instance();
+  auto fx = ParticleManager::Instance();
   fx->StartParticle("Merge", transform()->position(), 0.7f, transform());
   fx->StartParticle("MergeText", transform()->position(), 0.7f, transform());
   size = std::min(size + GameManager::Instance()->sizeIncreased, MAX_SIZE);

@@ -229,7 +229,7 @@ ax::Task GameManager::_FinishGame(bool win, float delay, bool build) {
     SetCompletedHouse(CompletedHouse() + 1);
     co_await ax::WaitSeconds{4};
     // Stopped straight on its source, as PlayConstruct(false) would.
-    if (AudioManager* audio = AudioManager::Instance(); audio && audio->audioSourceBuild)
+    if (AudioManager* audio = AudioManager::Instance().get(); audio && audio->audioSourceBuild)
       audio->audioSourceBuild->stop();
   }
   tempMoney_ = ax::Random::range(200, 500);
@@ -258,7 +258,7 @@ void GameManager::GetMoney() { tempMoney_ = ax::Random::range(200, 500); }
 void GameManager::StartGame() {
   startTask(Wait(
       [this] {
-        if (UIManager* ui = UIManager::Instance()) ui->SetActiveTutorial(false);
+        if (UIManager* ui = UIManager::Instance().get()) ui->SetActiveTutorial(false);
         userData.tutorial = false;  // reaches the store with the next save
       },
       2));

@@ -341,7 +341,7 @@ class FinishTest : public SessionTest {
  protected:
   FinishWatch watch(int startLevel, float seconds) {
     FinishWatch w;
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = UIManager::Instance().get();
     double t0 = Time::time();
     int tempBefore = gm->TempMoney();
     size_t eventsBefore = analytics().size();
@@ -439,7 +439,7 @@ TEST_F(FinishTest, TheBuildSoundLoopsWhileTheHouseGoesUpAndStopsAfterFourSeconds
     ax::LogCapture quiet;
     ax::Audio::open(true);  // silent, but sources still keep time
   }
-  AudioManager* am = AudioManager::Instance();
+  AudioManager* am = AudioManager::Instance().get();
   {
     ax::LogCapture quiet;  // this asset root has no clips: the preload only makes the sources
     ax::TaskHandle h = am->startTask(am->Preload());
