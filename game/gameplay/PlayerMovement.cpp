@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/math.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
@@ -213,9 +214,11 @@ void PlayerMovement::onTriggerEnter(const ax::Collision& collision) {
 
 void PlayerMovement::Finish() {
   auto gm = GameManager::Instance();
+  // The wood and everything the finish sequence saves reach the store in one flush.
+  GameManager::SaveHold oneFlush(*gm);
   deltaPos = 0;
   isFinish = true;
-  gm->SetSavedWood(gm->SavedWood() + totalWood);
+  gm->SetSavedWood(ax::addSaturated(gm->SavedWood(), totalWood));
   bool build = gm->SavedWood() >= gm->woodNeeded;
   ::LevelController* stage = gm->LevelController();
   ax::Transform* finish = stage ? stage->finish.get() : nullptr;
