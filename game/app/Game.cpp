@@ -1,8 +1,10 @@
 #include "game/app/Game.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -39,13 +41,15 @@ std::string Game::Usage() {
          "  --help              show this help and exit\n"
          "  --version           show the version and exit\n"
          "  --headless          no window, no drawing, no sound device; a 60 fps clock as fast as possible\n"
-         "  --seconds N         quit after N seconds (game clock when headless, real time when windowed)\n"
-         "  --seed N            seed the random generator (a run with the same seed repeats itself)\n"
+         "  --seconds N         quit after N seconds (game clock when headless, real time when windowed;\n"
+         "                      inf: never)\n"
+         "  --seed N            seed the random generator, 0 to 18446744073709551615 (a run with the same\n"
+         "                      seed repeats itself)\n"
          "  --data-dir DIR      where saves live (default $XDG_DATA_HOME/axeway or ~/.local/share/axeway)\n"
          "  --assets DIR        where the game's assets are (default: next to the executable)\n"
          "  --start-run         after the boot, start a run on the current level (as the play button does)\n"
          "  --state-out FILE    at exit, write the session (profile, run values, runner) to FILE as JSON\n"
-         "  --window WxH        window size in pixels (default 540x960, portrait)\n"
+         "  --window WxH        window size in pixels, each side up to 8192 (default 540x960, portrait)\n"
          "  --screenshot FILE   at exit, write the last drawn frame to FILE as PNG (not with --headless)\n"
          "  --input FILE        scripted input: lines of '<frame> down|move|up <x> <y>' or '<frame> back'\n";
 }
@@ -57,9 +61,13 @@ bool parseNumber(const std::string& s, double& out) {
   out = std::strtod(s.c_str(), &end);
   return end && *end == '\0' && out == out;
 }
+// Every 64-bit value, in decimal; nothing else (no sign, no spaces, nothing that overflows).
 bool parseUnsigned(const std::string& s, uint64_t& out) {
-  if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos || s.size() > 19) return false;
-  out = std::strtoull(s.c_str(), nullptr, 10);
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  uint64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  out = v;
   return true;
 }
 }  // namespace
@@ -92,7 +100,8 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
     } else if (a == "--seed") {
       uint64_t s;
       if (!value(v)) return false;
-      if (!parseUnsigned(v, s)) return error = "--seed needs a whole number, not '" + v + "'", false;
+      if (!parseUnsigned(v, s))
+        return error = "--seed needs a whole number from 0 to 18446744073709551615, not '" + v + "'", false;
       o.seed = s;
     } else if (a == "--data-dir") {
       if (!value(v)) return false;
@@ -111,7 +120,10 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
     } else if (a == "--window") {
       if (!value(v)) return false;
       int w = 0, h = 0;
-      if (!ax::Window::parseSize(v, w, h)) return error = "--window needs WIDTHxHEIGHT, not '" + v + "'", false;
+      if (!ax::Window::parseSize(v, w, h))
+        return error = "--window needs WIDTHxHEIGHT, each from 1 to " + std::to_string(ax::Window::kMaxSide) +
+                       ", not '" + v + "'",
+               false;
       o.windowWidth = w;
       o.windowHeight = h;
     } else if (a == "--screenshot") {
@@ -126,6 +138,18 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
       error = "unknown option '" + a + "'";
       return false;
     }
+  }
+  return true;
+}
+
+bool Game::LoadInputs(const GameOptions& o, GameInputs& in, std::string& error) {
+  std::error_code ec;
+  if (!o.assetsDir.empty() && !std::filesystem::is_directory(o.assetsDir, ec))
+    return error = "--assets " + o.assetsDir + ": no such folder", false;
+  if (!o.inputScript.empty()) {
+    std::string text, why;
+    if (!ax::readWholeFile(o.inputScript, MAX_INPUT_BYTES, text, &why) || !in.script.parse(text, why))
+      return error = "--input " + o.inputScript + ": " + (why.empty() ? "cannot be read" : why), false;
   }
   return true;
 }
@@ -174,8 +198,10 @@ void Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window,
   const float frame = 1.0f / 60.0f;
   long number = 0;  // frames counted from 1, as input scripts count them
   if (opt.headless) {
-    // The manual clock: every frame is exactly 1/60 s, as fast as the machine goes.
-    long frames = opt.seconds < 0 ? -1 : static_cast<long>(opt.seconds * 60.0 + 0.5);
+    // The manual clock: every frame is exactly 1/60 s, as fast as the machine goes. A budget
+    // beyond what the frame counter holds (inf among them) is no budget.
+    const double want = opt.seconds * 60.0 + 0.5;
+    long frames = opt.seconds < 0 || !(want < 9.0e18) ? -1 : static_cast<long>(want);
     for (long f = 0; frames < 0 || f < frames; ++f) {
       if (script) script->feed(++number);
       world.frame(frame);
@@ -262,6 +288,12 @@ int Game::Main(int argc, char** argv) {
     std::printf("axeway %s\n", AX_GAME_VERSION);
     return 0;
   }
+  // Everything the options name is checked and read before anything is created or opened.
+  GameInputs inputs;
+  if (!LoadInputs(opt, inputs, error)) {
+    std::fprintf(stderr, "axeway: %s\n%s", error.c_str(), Usage().c_str());
+    return 2;
+  }
 
   uint64_t seed =
       opt.seed ? *opt.seed : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -273,19 +305,6 @@ int Game::Main(int argc, char** argv) {
 
   // Without a data folder the profile lives in memory for this run only.
   if (!dataDir.empty()) ax::PrefStore::openMain(dataDir);
-
-  ax::InputScript script;
-  if (!opt.inputScript.empty()) {
-    std::ifstream in(opt.inputScript, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string why;
-    if (!in.good() && !in.eof()) why = "cannot be read";
-    else if (!script.parse(text, why)) why = why.empty() ? "cannot be read" : why;
-    if (!why.empty()) {
-      std::fprintf(stderr, "axeway: --input %s: %s\n%s", opt.inputScript.c_str(), why.c_str(), Usage().c_str());
-      return 2;
-    }
-  }
 
   // The window and renderer outlive the world that draws through them.
   std::unique_ptr<ax::Window> window;
@@ -309,7 +328,7 @@ int Game::Main(int argc, char** argv) {
     ax::World world(ax::WorldOptions{opt.headless});
     if (renderer) world.addSystem(std::make_unique<ax::RenderSystem>(*renderer));
     if (BuildWorld(world, opt)) {
-      RunLoop(world, opt, window.get(), script.empty() ? nullptr : &script);
+      RunLoop(world, opt, window.get(), inputs.script.empty() ? nullptr : &inputs.script);
       if (!opt.stateOut.empty() && !WriteSessionState(opt.stateOut)) rc = 1;
       if (!opt.screenshot.empty()) {
         if (!renderer) {
