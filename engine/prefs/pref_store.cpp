@@ -290,7 +290,7 @@ struct PrefStore::Impl {
     if (skipped > 0)
       log::warning("Preferences: ignored " + std::to_string(skipped) + " row(s) of " + file +
                    " with an unknown type or a value of the wrong kind (first key '" + firstSkipped +
-                   "'); they stay in the file");
+                   "'); they stay in the file until the game writes their keys");
     return {};
   }
 

@@ -51,7 +51,8 @@ std::string Game::Usage() {
          "  --state-out FILE    at exit, write the session (profile, run values, runner) to FILE as JSON\n"
          "  --window WxH        window size in pixels, each side up to 8192 (default 540x960, portrait)\n"
          "  --screenshot FILE   at exit, write the last drawn frame to FILE as PNG (not with --headless)\n"
-         "  --input FILE        scripted input: lines of '<frame> down|move|up <x> <y>' or '<frame> back'\n";
+         "  --input FILE        scripted input: lines of '<frame> down|move|up <x> <y>' or '<frame> back'\n"
+         "                      (a file of at most 64 MiB)\n";
 }
 
 namespace {
