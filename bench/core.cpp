@@ -1,7 +1,11 @@
-// One frame of the world with 10,000 updating components and 1,000 waiting tasks.
+// One frame of the world with 10,000 updating components and 1,000 waiting tasks; loading an
+// input script written in reverse order (it must stay n log n, not one insertion per line).
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "engine/core/log.h"
+#include "engine/input/input_script.h"
 #include "engine/scene/world.h"
 
 namespace {
@@ -29,4 +33,20 @@ void BM_FrameWithComponentsAndTasks(benchmark::State& state) {
   state.counters["tasks"] = static_cast<double>(world.taskCount());
 }
 BENCHMARK(BM_FrameWithComponentsAndTasks)->Unit(benchmark::kMicrosecond);
+
+void BM_InputScriptReversed(benchmark::State& state) {
+  std::string text;
+  for (long f = state.range(0); f >= 1; --f) text += std::to_string(f) + " move 10 20\n";
+  for (auto _ : state) {
+    ax::InputScript s;
+    std::string error;
+    benchmark::DoNotOptimize(s.parse(text, error));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_InputScriptReversed)
+    ->RangeMultiplier(4)
+    ->Range(1 << 12, 1 << 18)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "engine/assets/template_reader.h"
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
 
@@ -29,6 +30,7 @@ struct AsyncLoad {
   std::atomic<bool> ready{false};
   std::optional<std::vector<uint8_t>> bytes;
   nlohmann::json doc;
+  std::string parseError;
   bool parsed = false;
   // Main thread only.
   bool finalized = false;
@@ -37,6 +39,10 @@ struct AsyncLoad {
 };
 
 namespace {
+
+std::string_view textOf(const std::vector<uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 struct Kind {
   std::string ending;
@@ -119,7 +125,7 @@ class Worker {
       }
       job->bytes = AssetStore::readFile(job->path, job->ending);
       if (job->bytes && job->ending == ".json") {
-        job->doc = nlohmann::json::parse(job->bytes->begin(), job->bytes->end(), nullptr, false);
+        job->doc = parseJson(textOf(*job->bytes), &job->parseError);
         job->parsed = true;
       }
       {
@@ -149,8 +155,8 @@ GameObject* cachedTemplate(const std::string& path) {
   return o ? static_cast<GameObject*>(o) : nullptr;
 }
 
-GameObject* finishTemplate(const std::string& path, const nlohmann::json& doc, const std::vector<std::string>& chain,
-                           std::string& error) {
+GameObject* finishTemplate(const std::string& path, const nlohmann::json& doc, const std::string& parseError,
+                           const std::vector<std::string>& chain, std::string& error) {
   if (GameObject* c = cachedTemplate(path)) return c;
   if (cache().badTemplates.count(path)) {
     error = "template '" + path + "' could not be read earlier";
@@ -158,7 +164,7 @@ GameObject* finishTemplate(const std::string& path, const nlohmann::json& doc, c
   }
   GameObject* t = nullptr;
   if (doc.is_discarded()) {
-    error = "not valid JSON";
+    error = "not valid JSON (" + parseError + ")";
   } else {
     TemplateReader reader(path, chain);
     t = reader.build(doc, error);
@@ -233,17 +239,19 @@ GameObject* AssetStore::loadTemplateChained(const std::string& path, const std::
     error = "template '" + path + "' not found";
     return nullptr;
   }
-  nlohmann::json doc = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, false);
+  std::string parseError;
+  nlohmann::json doc = parseJson(textOf(*bytes), &parseError);
   if (!doc.is_discarded() && doc.is_object() && doc.contains("kind") && doc["kind"] != "template") {
     error = "'" + path + "' is not a template";
     return nullptr;  // another kind of asset: none, quietly
   }
-  return finishTemplate(path, doc, chain, error);
+  return finishTemplate(path, doc, parseError, chain, error);
 }
 
 GameObject* AssetStore::buildTemplate(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-  return finishTemplate(path, doc, {}, error);
+  std::string parseError;
+  nlohmann::json doc = parseJson(textOf(bytes), &parseError);
+  return finishTemplate(path, doc, parseError, {}, error);
 }
 
 void AssetStore::registerErased(std::type_index type, std::string ending, std::string jsonKind, ErasedDecoder d) {
@@ -268,7 +276,7 @@ std::shared_ptr<void> AssetStore::decodeErased(std::type_index type, const std::
     return nullptr;
   }
   if (it->second.ending == ".json" && !it->second.jsonKind.empty()) {
-    nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    nlohmann::json doc = parseJson(textOf(bytes));
     std::string kind = doc.is_object() && doc.contains("kind") && doc["kind"].is_string()
                            ? doc["kind"].get<std::string>()
                            : std::string();
@@ -347,7 +355,7 @@ bool AssetRequest::isDone() const {
   if (j.isTemplate) {
     if (j.doc.is_object() && j.doc.contains("kind") && j.doc["kind"] != "template") return true;
     std::string error;
-    if (GameObject* t = finishTemplate(j.path, j.doc, {}, error)) j.templ = t->id();
+    if (GameObject* t = finishTemplate(j.path, j.doc, j.parseError, {}, error)) j.templ = t->id();
     return true;
   }
   auto key = std::make_pair(j.type, j.path);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace ax {
 
@@ -166,5 +167,11 @@ struct Mat4 {
 };
 
 inline float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+/// a + b, held at the int range instead of wrapping around (counters that must never turn negative).
+constexpr int addSaturated(int a, int b) {
+  int64_t sum = int64_t(a) + int64_t(b);
+  return int(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 }  // namespace ax

@@ -49,7 +49,13 @@ bool InputScript::parse(const std::string& text, std::string& error) {
     }
     parsed.push_back(e);
   }
-  for (auto& e : parsed) add(e);
+  // One sort for the whole script (stable: events of a frame keep their order), then one merge
+  // with what was added before: lines in any order load in n log n, not one insertion each.
+  std::stable_sort(parsed.begin(), parsed.end(), [](const Event& a, const Event& b) { return a.frame < b.frame; });
+  size_t old = events_.size();
+  events_.insert(events_.end(), parsed.begin(), parsed.end());
+  std::inplace_merge(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(old), events_.end(),
+                     [](const Event& a, const Event& b) { return a.frame < b.frame; });
   return true;
 }
 

@@ -105,6 +105,43 @@ bool writeNewFile(const std::string& path, std::string_view bytes, std::string* 
   return true;
 }
 
+bool readWholeFile(const std::string& path, size_t maxBytes, std::string& out, std::string* whyNot) {
+  auto fail = [&](const std::string& why) {
+    if (whyNot) *whyNot = why;
+    return false;
+  };
+  // Not blocking: opening a pipe with no writer would wait forever.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    bool dir = S_ISDIR(st.st_mode);
+    ::close(fd);
+    return fail(dir ? "it is a folder, not a file" : "it is not a regular file");
+  }
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      std::string why = std::strerror(errno);
+      ::close(fd);
+      return fail(why);
+    }
+    if (n == 0) break;
+    // A file that grows while it is read is cut off at the limit too.
+    if (bytes.size() + static_cast<size_t>(n) > maxBytes) {
+      ::close(fd);
+      return fail("it is larger than " + std::to_string(maxBytes) + " bytes");
+    }
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  out = std::move(bytes);
+  return true;
+}
+
 bool appendToFile(const std::string& path, std::string_view bytes, std::string* whyNot) {
   auto fail = [&](const std::string& why) {
     if (whyNot) *whyNot = path + ": " + why;

@@ -17,6 +17,11 @@ bool ensureDir(const std::string& dir, std::string* whyNot = nullptr);
 /// an existing file. Logs nothing: on failure the reason goes to *whyNot when given.
 bool writeNewFile(const std::string& path, std::string_view bytes, std::string* whyNot = nullptr);
 
+/// Reads a whole regular file of at most maxBytes into out. A folder, a device or pipe (which may
+/// never end), a missing file or a larger one is refused. Logs nothing: on failure the reason goes
+/// to *whyNot when given.
+bool readWholeFile(const std::string& path, size_t maxBytes, std::string& out, std::string* whyNot = nullptr);
+
 /// Appends the bytes to a file (created when missing, mode 0600) and flushes them to the
 /// kernel before returning; for logs a person reads later. Logs nothing: on failure the reason
 /// goes to *whyNot when given.

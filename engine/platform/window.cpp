@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/render/gl_api.h"
 
@@ -22,6 +23,7 @@ struct Window::Impl {
   SDL_GLContext context = nullptr;
   bool hidden = false;
   bool mouseHeld = false;
+  int sleepApplied = 1;  // the sleep request last given to the platform: <0 never, else allowed
   std::array<SDL_FingerID, kMaxFingers> fingers{};
   std::array<bool, kMaxFingers> fingerUsed{};
 
@@ -51,7 +53,7 @@ Window::~Window() {
 }
 
 std::unique_ptr<Window> Window::create(const WindowOptions& options) {
-  if (options.width <= 0 || options.height <= 0 || options.width > 16384 || options.height > 16384) {
+  if (options.width <= 0 || options.height <= 0 || options.width > kMaxSide || options.height > kMaxSide) {
     log::error("Window size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
                " is not usable");
     return nullptr;
@@ -60,6 +62,9 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+  // The screen sleeps as the system decides unless the game asks otherwise (Time::setSleepTimeout):
+  // SDL would hold the screen saver off for every window by itself.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     log::error(std::string("Cannot start SDL video: ") + SDL_GetError());
     return nullptr;
@@ -111,9 +116,20 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
 }
 
 void Window::pollEvents() {
+  applySleepTimeout();
   SDL_Event e;
   while (SDL_PollEvent(&e)) handleEvent(&e);
 }
+
+void Window::applySleepTimeout() {
+  int want = Time::sleepTimeout() < 0 ? -1 : 1;
+  if (want == impl_->sleepApplied) return;
+  impl_->sleepApplied = want;
+  if (want < 0) SDL_DisableScreenSaver();
+  else SDL_EnableScreenSaver();
+}
+
+bool Window::screenSaverAllowed() const { return SDL_IsScreenSaverEnabled() == SDL_TRUE; }
 
 void Window::handleEvent(const void* event) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(event);
@@ -291,7 +307,7 @@ WindowSize Window::drawableSize() const {
 }
 
 void Window::setSize(int width, int height) {
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
     log::error("Window size " + std::to_string(width) + "x" + std::to_string(height) + " is not usable");
     return;
   }
@@ -323,7 +339,7 @@ bool Window::parseSize(const std::string& text, int& width, int& height) {
   auto r1 = std::from_chars(b, b + x, w);
   auto r2 = std::from_chars(b + x + 1, b + text.size(), h);
   if (r1.ec != std::errc() || r1.ptr != b + x || r2.ec != std::errc() || r2.ptr != b + text.size()) return false;
-  if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+  if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide) return false;
   width = w;
   height = h;
   return true;

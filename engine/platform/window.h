@@ -38,14 +38,23 @@ struct WindowSize {
 
 class Window {
  public:
+  /// The largest width or height of a window: the render target size every OpenGL 3.3 GPU
+  /// (Direct3D 10 class hardware) supports, and the renderer draws a window-sized picture.
+  static constexpr int kMaxSide = 8192;
+
   /// Opens the window and its GL context; null (and one error line) when either fails.
   static std::unique_ptr<Window> create(const WindowOptions& options = {});
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  /// Drains pending platform events into Input's feed calls.
+  /// Drains pending platform events into Input's feed calls. Also gives the platform the game's
+  /// sleep request (Time::sleepTimeout): negative holds the screen saver off while the game runs.
   void pollEvents();
+  /// Gives the platform the game's sleep request now (pollEvents does it every frame).
+  void applySleepTimeout();
+  /// True while the system may blank the screen or start its screen saver.
+  bool screenSaverAllowed() const;
   /// Shows the frame drawn into the default framebuffer.
   void swap();
   /// True once the user or the system asked the app to close.
@@ -70,7 +79,7 @@ class Window {
   /// positions fractions of the window, both counted from the top-left as the platform reports them.
   void simulate(SimulatedEvent event, Vec2 position = {}, long long finger = 0);
 
-  /// Parses "WxH" (e.g. "540x960"); false on anything else.
+  /// Parses "WxH" (e.g. "540x960"), each side 1 to kMaxSide; false on anything else.
   static bool parseSize(const std::string& text, int& width, int& height);
 
  private:

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -27,6 +28,8 @@ constexpr const char* kFileName = "prefs.sqlite";
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 constexpr const char* kInMemoryWarning =
     "Preferences are kept in memory only: progress made in this session will not be saved";
+constexpr const char* kReadOnlyWarning =
+    " is read-only: the progress saved in it is loaded, but progress made in this session will not be saved";
 
 using Value = std::variant<int64_t, double, std::string>;
 
@@ -110,6 +113,43 @@ bool looksLikeSqlite(const std::string& path) {
   return n == 0 || (n == 16 && std::memcmp(head, magic, 16) == 0);
 }
 
+// True when this process may change the file and create files beside it (root included: an
+// immutable file or a read-only mount refuses it too).
+bool writable(const std::string& file, const std::string& dir) {
+  return ::access(file.c_str(), W_OK) == 0 && ::access(dir.c_str(), W_OK) == 0;
+}
+
+// A file: URI for SQLite, with everything but plain path characters percent-encoded.
+std::string fileUri(const std::string& path, const char* query) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri + "?" + query;
+}
+
+const char* storageName(int storage) {
+  switch (storage) {
+    case SQLITE_INTEGER:
+      return "integer";
+    case SQLITE_FLOAT:
+      return "float";
+    case SQLITE_TEXT:
+      return "text";
+    case SQLITE_BLOB:
+      return "blob";
+    default:
+      return "null";
+  }
+}
+
 bool isBadFileCode(int rc) {
   int primary = rc & 0xff;
   return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
@@ -123,7 +163,7 @@ std::string columnText(sqlite3_stmt* st, int col) {
 
 bool equalsNoCase(const std::string& a, const char* b) { return sqlite3_stricmp(a.c_str(), b) == 0; }
 
-enum class OpenResult { Ok, Unusable, BadFile };
+enum class OpenResult { Ok, ReadOnly, Unusable, BadFile };
 
 struct OpenError {
   OpenResult kind = OpenResult::Ok;
@@ -134,6 +174,8 @@ struct OpenError {
 
 struct PrefStore::Impl {
   std::map<std::string, Value, std::less<>> values;
+  // Rows of the file that could not be read, as they are there; forgotten once the key is written.
+  std::map<std::string, UnreadableValue, std::less<>> unreadable;
   // Writes not yet on disk: true stores the current value, false deletes the key.
   std::map<std::string, bool, std::less<>> pending;
   bool clearAll = false;
@@ -234,6 +276,13 @@ struct PrefStore::Impl {
         values[key] = columnText(st, 2);
       } else {
         if (skipped++ == 0) firstSkipped = key;
+        if (keyOk) {
+          const void* bytes = sqlite3_column_blob(st, 2);
+          int n = sqlite3_column_bytes(st, 2);
+          unreadable[key] = {
+              type, storageName(storage),
+              bytes ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(n)) : std::string()};
+        }
       }
     }
     sqlite3_finalize(st);
@@ -241,7 +290,7 @@ struct PrefStore::Impl {
     if (skipped > 0)
       log::warning("Preferences: ignored " + std::to_string(skipped) + " row(s) of " + file +
                    " with an unknown type or a value of the wrong kind (first key '" + firstSkipped +
-                   "'); they stay in the file");
+                   "'); they stay in the file until the game writes their keys");
     return {};
   }
 
@@ -306,6 +355,41 @@ struct PrefStore::Impl {
     return {};
   }
 
+  // Reads a store this process may not write: its values are loaded and the file is let go at once,
+  // so the session plays on in memory with the progress saved so far.
+  OpenError loadReadOnly() {
+    if (!looksLikeSqlite(file)) return {OpenResult::BadFile, "it is not an SQLite database"};
+    OpenError result;
+    // A store in write-ahead mode needs its -shm file to be read in place; where that cannot be
+    // made, the file is read as it stands (what the last checkpoint put in it).
+    for (const char* query : {"mode=ro", "immutable=1"}) {
+      closeDb();
+      values.clear();
+      unreadable.clear();
+      int rc = sqlite3_open_v2(fileUri(file, query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+      if (rc != SQLITE_OK) {
+        result = fail(rc, "cannot open it");
+        continue;
+      }
+      sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      sqlite3_extended_result_codes(db, 1);
+      sqlite3_busy_timeout(db, 1000);
+      run("PRAGMA trusted_schema = OFF");
+      bool havePrefs = false;
+      result = checkSchema(havePrefs);
+      if (result.kind == OpenResult::Ok) {
+        std::string verdict;
+        if ((rc = run("PRAGMA quick_check", &verdict)) != SQLITE_OK) result = fail(rc, "cannot check it");
+        else if (verdict != "ok") result = {OpenResult::BadFile, "damaged (" + verdict + ")"};
+      }
+      if (result.kind == OpenResult::Ok && havePrefs) result = loadRows();
+      if (result.kind != OpenResult::Unusable) break;  // read, or plainly not a store
+    }
+    closeDb();
+    if (result.kind == OpenResult::Ok) result.kind = OpenResult::ReadOnly;
+    return result;
+  }
+
   void open(const std::string& dataDir) {
     dir = dataDir;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -318,21 +402,37 @@ struct PrefStore::Impl {
       result = {OpenResult::Unusable, why};
     } else {
       if (!exists(file)) moveOrphans();
-      result = openFile();
+      result = exists(file) && !writable(file, dir) ? loadReadOnly() : openFile();
     }
     if (result.kind == OpenResult::Ok) return;
+    if (result.kind == OpenResult::ReadOnly) {
+      log::warning("Preferences: " + file + kReadOnlyWarning);
+      dir.clear();
+      file.clear();
+      return;
+    }
 
     closeDb();
     values.clear();
+    unreadable.clear();
     if (result.kind == OpenResult::BadFile) {
       std::string moveWhy;
       std::string moved = moveAside(file, "corrupt", moveWhy);
-      if (!moved.empty())
+      if (!moved.empty()) {
+        // What the player earns from now on goes into a fresh store under the usual name.
+        OpenError fresh = openFile();
         log::error("Preferences: " + file + " is not a readable preference store (" + result.why +
-                   "); it was moved aside to " + moved);
-      else
+                   "); it was moved aside to " + moved +
+                   (fresh.kind == OpenResult::Ok ? "; a fresh store takes its place" : ""));
+        if (fresh.kind == OpenResult::Ok) return;
+        closeDb();
+        values.clear();
+        unreadable.clear();
+        log::error("Preferences: cannot start a fresh store in " + file + ": " + fresh.why);
+      } else {
         log::error("Preferences: " + file + " is not a readable preference store (" + result.why +
                    "); it could not be moved aside (" + moveWhy + ") and is left untouched");
+      }
     } else {
       log::error("Preferences: cannot use " + file + ": " + result.why);
     }
@@ -411,7 +511,12 @@ struct PrefStore::Impl {
     return true;
   }
 
+  void forgetUnreadable(std::string_view key) {
+    if (auto u = unreadable.find(key); u != unreadable.end()) unreadable.erase(u);
+  }
+
   void set(std::string_view key, Value v) {
+    forgetUnreadable(key);
     auto it = values.find(key);
     if (it == values.end()) it = values.emplace(std::string(key), Value{}).first;
     it->second = std::move(v);
@@ -431,6 +536,7 @@ PrefStore::~PrefStore() { close(); }
 bool PrefStore::open(const std::string& dataDir) {
   close();
   impl_->values.clear();
+  impl_->unreadable.clear();
   impl_->open(dataDir);
   return isPersistent();
 }
@@ -473,6 +579,12 @@ std::string PrefStore::getString(std::string_view key, std::string_view defaultV
 
 bool PrefStore::hasKey(std::string_view key) const { return impl_->values.count(key) != 0; }
 
+std::optional<PrefStore::UnreadableValue> PrefStore::unreadableValue(std::string_view key) const {
+  auto it = impl_->unreadable.find(key);
+  if (it == impl_->unreadable.end()) return std::nullopt;
+  return it->second;
+}
+
 void PrefStore::setInt(std::string_view key, int value) { impl_->set(key, static_cast<int64_t>(value)); }
 
 void PrefStore::setFloat(std::string_view key, float value) {
@@ -486,6 +598,7 @@ void PrefStore::setFloat(std::string_view key, float value) {
 void PrefStore::setString(std::string_view key, std::string_view value) { impl_->set(key, std::string(value)); }
 
 void PrefStore::deleteKey(std::string_view key) {
+  impl_->forgetUnreadable(key);
   auto it = impl_->values.find(key);
   if (it != impl_->values.end()) impl_->values.erase(it);
   if (!impl_->db) return;
@@ -496,6 +609,7 @@ void PrefStore::deleteKey(std::string_view key) {
 
 void PrefStore::deleteAll() {
   impl_->values.clear();
+  impl_->unreadable.clear();
   impl_->pending.clear();
   if (impl_->db) impl_->clearAll = true;
 }

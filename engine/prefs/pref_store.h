@@ -1,10 +1,12 @@
 #pragma once
 // The player's key-value store: integers, floats and strings by key. Writes are kept in memory
 // and reach <dataDir>/prefs.sqlite at flush() (one transaction) and at close() or destruction.
-// A flushed value survives the process being killed and a power cut. When the file cannot be
-// used the store runs in memory only, and a corrupt or foreign file is moved aside, never reused.
-// Main thread only.
+// A flushed value survives the process being killed and a power cut. A corrupt or foreign file is
+// moved aside, never reused, and a fresh file takes its place; a file that may not be written is
+// read and then let go, so the session keeps its progress in memory. When no file can be used
+// the store runs in memory only. Main thread only.
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,8 +24,10 @@ class PrefStore {
   PrefStore& operator=(const PrefStore&) = delete;
 
   /// Closes the current file (flushing it), drops the values in memory and loads
-  /// <dataDir>/prefs.sqlite, creating the directory and the file when missing. On failure logs one
-  /// error and one warning and goes on empty, in memory. Returns isPersistent().
+  /// <dataDir>/prefs.sqlite, creating the directory and the file when missing. A file that is not a
+  /// store is moved aside (one error) and a fresh one started; a file that may not be written is
+  /// read and let go (one warning: nothing will be saved). When no file can be used: one error and
+  /// one warning, and the store goes on empty, in memory. Returns isPersistent().
   bool open(const std::string& dataDir);
   /// Flushes, then lets go of the file; the values stay readable and writable in memory.
   void close();
@@ -39,6 +43,17 @@ class PrefStore {
   std::string getString(std::string_view key, std::string_view defaultValue = {}) const;
   /// True when the key holds a value of any kind.
   bool hasKey(std::string_view key) const;
+
+  /// A row of the file that could not be read: its declared type, how SQLite stored the value, and
+  /// the value's bytes.
+  struct UnreadableValue {
+    std::string type;
+    std::string storage;
+    std::string bytes;
+  };
+  /// The row under key that the last open could not read (hasKey is false for it), until the key
+  /// is written or deleted; nullopt when there is none.
+  std::optional<UnreadableValue> unreadableValue(std::string_view key) const;
 
   /// Stores an integer under key (replacing a value of any kind); on disk at the next flush.
   void setInt(std::string_view key, int value);

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/assets/asset_store.h"
+#include "engine/core/json.h"
 #include "engine/render/texture.h"
 #include "engine/scene/registry_fields.h"
 
@@ -64,7 +65,7 @@ bool onlyKnown(const json& doc, const std::set<std::string>& known, std::string&
 }
 
 std::optional<json> parse(const std::string& text, const char* kind, std::string& error) {
-  json doc = json::parse(text, nullptr, false);
+  json doc = parseJson(text);
   if (doc.is_discarded() || !doc.is_object()) {
     error = "not a JSON object";
     return std::nullopt;

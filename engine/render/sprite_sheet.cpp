@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/render/image.h"
 
@@ -49,7 +50,7 @@ std::shared_ptr<SpriteSheet> SpriteSheet::create(Grid grid, std::vector<uint8_t>
 }
 
 std::shared_ptr<SpriteSheet> SpriteSheet::fromJson(std::string_view json, std::vector<uint8_t> rgba) {
-  nlohmann::json doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
+  nlohmann::json doc = parseJson(json);
   if (doc.is_discarded() || !doc.is_object()) {
     log::warning("SpriteSheet: sidecar is not a JSON object");
     return nullptr;
@@ -90,7 +91,7 @@ std::shared_ptr<SpriteSheet> SpriteSheet::fromJson(std::string_view json, const 
 }
 
 std::string SpriteSheet::imageFileOf(std::string_view json) {
-  nlohmann::json doc = nlohmann::json::parse(json.begin(), json.end(), nullptr, false);
+  nlohmann::json doc = parseJson(json);
   if (!doc.is_object()) return {};
   auto it = doc.find("image");
   return it != doc.end() && it->is_string() ? it->get<std::string>() : std::string();

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/asset_store.h"
+#include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/scene/game_object.h"
@@ -182,7 +183,7 @@ const AnimationState* AnimatorController::state(const std::string& stateName) co
 }
 
 std::shared_ptr<AnimatorController> AnimatorController::fromJson(const std::string& text, std::string& error) {
-  nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+  nlohmann::json doc = parseJson(text);
   if (doc.is_discarded() || !doc.is_object()) {
     error = "not a JSON object";
     return nullptr;

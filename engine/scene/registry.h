@@ -129,4 +129,4 @@ OperationInfo makeOperation(const char* name, R (C::*fn)(std::string)) {
 #define AX_COMPONENT(Class)                        \
  public:                                           \
   static constexpr const char* kTypeName = #Class; \
-  const char* typeName() const override { return #Class; }
+  const char* typeName() const override { return kTypeName; }

@@ -1,8 +1,10 @@
 #include "game/app/Game.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -41,15 +43,18 @@ std::string Game::Usage() {
          "  --help              show this help and exit\n"
          "  --version           show the version and exit\n"
          "  --headless          no window, no drawing, no sound device; a 60 fps clock as fast as possible\n"
-         "  --seconds N         quit after N seconds (game clock when headless, real time when windowed)\n"
-         "  --seed N            seed the random generator (a run with the same seed repeats itself)\n"
+         "  --seconds N         quit after N seconds (game clock when headless, real time when windowed;\n"
+         "                      inf: never)\n"
+         "  --seed N            seed the random generator, 0 to 18446744073709551615 (a run with the same\n"
+         "                      seed repeats itself)\n"
          "  --data-dir DIR      where saves live (default $XDG_DATA_HOME/axeway or ~/.local/share/axeway)\n"
          "  --assets DIR        where the game's assets are (default: next to the executable)\n"
          "  --start-run         after the boot, start a run on the current level (as the play button does)\n"
          "  --state-out FILE    at exit, write the session (profile, run values, runner) to FILE as JSON\n"
-         "  --window WxH        window size in pixels (default 540x960, portrait)\n"
+         "  --window WxH        window size in pixels, each side up to 8192 (default 540x960, portrait)\n"
          "  --screenshot FILE   at exit, write the last drawn frame to FILE as PNG (not with --headless)\n"
          "  --input FILE        scripted input: lines of '<frame> down|move|up <x> <y>' or '<frame> back'\n"
+         "                      (a file of at most 64 MiB)\n"
          "  --script FILE       scripted play, one step a line (see below)\n"
          "\n"
          "Scripted play (--script): wait S | frames N | tap TARGET | press X Y | move X Y | release |\n"
@@ -69,9 +74,13 @@ bool parseNumber(const std::string& s, double& out) {
   out = std::strtod(s.c_str(), &end);
   return end && *end == '\0' && out == out;
 }
+// Every 64-bit value, in decimal; nothing else (no sign, no spaces, nothing that overflows).
 bool parseUnsigned(const std::string& s, uint64_t& out) {
-  if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos || s.size() > 19) return false;
-  out = std::strtoull(s.c_str(), nullptr, 10);
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return false;
+  uint64_t v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  out = v;
   return true;
 }
 }  // namespace
@@ -104,7 +113,8 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
     } else if (a == "--seed") {
       uint64_t s;
       if (!value(v)) return false;
-      if (!parseUnsigned(v, s)) return error = "--seed needs a whole number, not '" + v + "'", false;
+      if (!parseUnsigned(v, s))
+        return error = "--seed needs a whole number from 0 to 18446744073709551615, not '" + v + "'", false;
       o.seed = s;
     } else if (a == "--data-dir") {
       if (!value(v)) return false;
@@ -123,7 +133,10 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
     } else if (a == "--window") {
       if (!value(v)) return false;
       int w = 0, h = 0;
-      if (!ax::Window::parseSize(v, w, h)) return error = "--window needs WIDTHxHEIGHT, not '" + v + "'", false;
+      if (!ax::Window::parseSize(v, w, h))
+        return error = "--window needs WIDTHxHEIGHT, each from 1 to " + std::to_string(ax::Window::kMaxSide) +
+                       ", not '" + v + "'",
+               false;
       o.windowWidth = w;
       o.windowHeight = h;
     } else if (a == "--screenshot") {
@@ -146,12 +159,29 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
   return true;
 }
 
+bool Game::LoadInputs(const GameOptions& o, GameInputs& in, std::string& error) {
+  std::error_code ec;
+  if (!o.assetsDir.empty() && !std::filesystem::is_directory(o.assetsDir, ec))
+    return error = "--assets " + o.assetsDir + ": no such folder", false;
+  if (!o.inputScript.empty()) {
+    std::string text, why;
+    if (!ax::readWholeFile(o.inputScript, MAX_INPUT_BYTES, text, &why) || !in.script.parse(text, why))
+      return error = "--input " + o.inputScript + ": " + (why.empty() ? "cannot be read" : why), false;
+  }
+  if (!o.playScript.empty()) {
+    std::string text, why;
+    if (!ax::readWholeFile(o.playScript, MAX_INPUT_BYTES, text, &why) || !in.play.parse(text, why))
+      return error = "--script " + o.playScript + ": " + (why.empty() ? "cannot be read" : why), false;
+  }
+  return true;
+}
+
 namespace {
 
 // The menu's play button: the in-run screen, "level_start", and the runner goes.
 void StartRun() {
-  GameManager* gm = GameManager::Instance();
-  if (AudioManager* audio = AudioManager::Instance()) audio->PlaySFX(SFX::ACCEPT);
+  auto gm = GameManager::Instance();
+  if (AudioManager* audio = AudioManager::Instance().get()) audio->PlaySFX(SFX::ACCEPT);
   ax::Haptics::pulse(25);
   UIManager::Instance()->UIState(UISTATE::INGAME, 0);
   AdsManager::Instance()->SendAnalyticsEvent("level_start", "level", std::to_string(gm->Level()));
@@ -181,7 +211,7 @@ bool Game::BuildWorld(ax::World& world, const GameOptions& options) {
     return false;
   }
   world.instantiate(scene);
-  GameManager* gm = GameManager::Instance();
+  auto gm = GameManager::Instance();
   gm->startTask(Boot(options.startRun));
   return true;
 }
@@ -210,8 +240,10 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
     return true;
   };
   if (opt.headless) {
-    // The manual clock: every frame is exactly 1/60 s, as fast as the machine goes.
-    long frames = opt.seconds < 0 ? -1 : static_cast<long>(opt.seconds * 60.0 + 0.5);
+    // The manual clock: every frame is exactly 1/60 s, as fast as the machine goes. A budget
+    // beyond what the frame counter holds (inf among them) is no budget.
+    const double want = opt.seconds * 60.0 + 0.5;
+    long frames = opt.seconds < 0 || !(want < 9.0e18) ? -1 : static_cast<long>(want);
     for (long f = 0; frames < 0 || f < frames; ++f) {
       if (!playOn()) break;
       if (script) script->feed(++number);
@@ -244,7 +276,7 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
 
 std::string Game::SessionState() {
   nlohmann::ordered_json j;
-  GameManager* gm = GameManager::Instance();
+  auto gm = GameManager::Instance();
   if (!gm) return "{}";
   j["Sound"] = gm->Sound();
   j["BGM"] = gm->BGM();
@@ -305,7 +337,7 @@ const char* StateName(UISTATE s) {
 
 std::string Game::ScriptState() {
   nlohmann::ordered_json j;
-  UIManager* ui = UIManager::Instance();
+  UIManager* ui = UIManager::Instance().get();
   j["state"] = ui ? StateName(ui->currState) : nullptr;
   nlohmann::json screens = nlohmann::json::array();
   if (ax::Transform* canvas = ui ? ui->canvas.get() : nullptr)
@@ -314,7 +346,7 @@ std::string Game::ScriptState() {
   j["screens"] = screens;
   ax::GameObject* blocker = ui ? ui->raycast.get() : nullptr;
   j["blocker"] = blocker && blocker->activeInHierarchy();
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = GameManager::Instance().get();
   if (!gm) return j.dump();
   j["profile"] = nlohmann::ordered_json::parse(gm->Profile().ToJson(), nullptr, false);
   j["run"] = {{"TempMoney", gm->TempMoney()}, {"TempSavedWood", gm->TempSavedWood()}, {"IsGameplay", gm->IsGameplay()}};
@@ -351,6 +383,12 @@ int Game::Main(int argc, char** argv) {
     std::printf("axeway %s\n", AX_GAME_VERSION);
     return 0;
   }
+  // Everything the options name is checked and read before anything is created or opened.
+  GameInputs inputs;
+  if (!LoadInputs(opt, inputs, error)) {
+    std::fprintf(stderr, "axeway: %s\n%s", error.c_str(), Usage().c_str());
+    return 2;
+  }
 
   uint64_t seed =
       opt.seed ? *opt.seed : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -362,32 +400,6 @@ int Game::Main(int argc, char** argv) {
 
   // Without a data folder the profile lives in memory for this run only.
   if (!dataDir.empty()) ax::PrefStore::openMain(dataDir);
-
-  ax::InputScript script;
-  if (!opt.inputScript.empty()) {
-    std::ifstream in(opt.inputScript, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string why;
-    if (!in.good() && !in.eof()) why = "cannot be read";
-    else if (!script.parse(text, why)) why = why.empty() ? "cannot be read" : why;
-    if (!why.empty()) {
-      std::fprintf(stderr, "axeway: --input %s: %s\n%s", opt.inputScript.c_str(), why.c_str(), Usage().c_str());
-      return 2;
-    }
-  }
-
-  ax::ScriptRunner play;
-  if (!opt.playScript.empty()) {
-    std::ifstream in(opt.playScript, std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string why;
-    if (!in.good() && !in.eof()) why = "cannot be read";
-    else if (!play.parse(text, why)) why = why.empty() ? "cannot be read" : why;
-    if (!why.empty()) {
-      std::fprintf(stderr, "axeway: --script %s: %s\n", opt.playScript.c_str(), why.c_str());
-      return 2;
-    }
-  }
 
   // The window and renderer outlive the world that draws through them.
   std::unique_ptr<ax::Window> window;
@@ -415,17 +427,17 @@ int Game::Main(int argc, char** argv) {
     if (renderer) world.addSystem(std::make_unique<ax::RenderSystem>(*renderer));
     if (BuildWorld(world, opt)) {
       if (!opt.playScript.empty()) {
-        play.stateProvider = [] { return ScriptState(); };
+        inputs.play.stateProvider = [] { return ScriptState(); };
         if (renderer)
-          play.screenshot = [&renderer](const std::string& path, std::string& why) {
+          inputs.play.screenshot = [&renderer](const std::string& path, std::string& why) {
             ax::Image shot = renderer->readPixels();
             if (ax::writePng(path, shot.width, shot.height, shot.rgba)) return true;
             why = "cannot be written";
             return false;
           };
       }
-      rc = RunLoop(world, opt, window.get(), script.empty() ? nullptr : &script,
-                   opt.playScript.empty() ? nullptr : &play);
+      rc = RunLoop(world, opt, window.get(), inputs.script.empty() ? nullptr : &inputs.script,
+                   opt.playScript.empty() ? nullptr : &inputs.play);
       if (!opt.stateOut.empty() && !WriteSessionState(opt.stateOut)) rc = 1;
       if (!opt.screenshot.empty()) {
         if (!renderer) {

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/input/input_script.h"
+#include "engine/ui/script_runner.h"
+
 struct GameOptions {
   bool headless = false;
-  double seconds = -1;  // quit after this much game clock (real time when windowed); <0 = never
+  double seconds = -1;  // quit after this much game clock (real time when windowed); <0 or inf = never
   std::optional<uint64_t> seed;
   std::string dataDir;
   std::string assetsDir;
@@ -23,9 +26,13 @@ struct GameOptions {
 namespace ax {
 class World;
 class Window;
-class InputScript;
-class ScriptRunner;
 }  // namespace ax
+
+/// What the options name that must be read before the run starts.
+struct GameInputs {
+  ax::InputScript script;  // --input
+  ax::ScriptRunner play;   // --script
+};
 
 class Game {
  public:
@@ -34,6 +41,11 @@ class Game {
   /// Parses arguments; false with a message when they are not understood.
   static bool ParseArgs(const std::vector<std::string>& args, GameOptions& out, std::string& error, bool& help,
                         bool& version);
+  /// Checks what the options name (folders, files) and reads the files, before anything is created
+  /// or opened; false with a message when one cannot be used.
+  static bool LoadInputs(const GameOptions& options, GameInputs& out, std::string& error);
+  /// The largest --input script read.
+  static constexpr size_t MAX_INPUT_BYTES = 64u << 20;
   static std::string Usage();
 
   /// The template of the main scene: the services, the camera, the stage parent.

@@ -66,11 +66,11 @@ void AudioManager::PlayConstruct(bool act) {
 void AudioManager::MuteSound(bool sound) {
   if (audioSourceSFX) audioSourceSFX->mute = sound;
   if (audioSourceBuild) audioSourceBuild->mute = sound;
-  if (GameManager* gm = GameManager::Instance()) gm->SetSound(!sound);
+  if (GameManager* gm = GameManager::Instance().get()) gm->SetSound(!sound);
 }
 
 void AudioManager::MuteBGM(bool sound) {
-  if (GameManager* gm = GameManager::Instance()) gm->SetBGM(!sound);
+  if (GameManager* gm = GameManager::Instance().get()) gm->SetBGM(!sound);
 }
 
 void AudioManager::PlayBGM(BGM bgm) {

@@ -6,16 +6,41 @@
 
 #include "engine/scene/world.h"
 
+/// What a service lookup yields: the service, or none once it is gone (while the app quits).
+/// Following none through -> is reported as a missing reference, which the frame loop logs and
+/// survives, never a null pointer followed. Keep it as it is (auto) rather than as a raw pointer.
+template <class T>
+class ServiceRef {
+ public:
+  ServiceRef() = default;
+  explicit ServiceRef(T* service) : ref_(service) {}
+  /// The service, or nullptr when there is none.
+  T* get() const { return ref_.get(); }
+  /// The service; throws ax::MissingReference naming it when there is none.
+  T* operator->() const {
+    T* p = get();
+    if (!p) throw ax::MissingReference(std::string("the service ") + T::kTypeName + " is gone");
+    return p;
+  }
+  T& operator*() const { return *operator->(); }
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(std::nullptr_t) const { return get() == nullptr; }
+  bool operator==(const T* p) const { return get() == p; }
+
+ private:
+  ax::Ref<T> ref_;
+};
+
 template <class T>
 class SingletonComponent : public ax::Component {
  public:
   /// The live service of type T, found or created; none once a T was destroyed.
-  static T* Instance() {
+  static ServiceRef<T> Instance() {
     (void)resetRegistered;
-    if (applicationIsQuitting) return nullptr;
+    if (applicationIsQuitting) return {};
     std::lock_guard<std::recursive_mutex> hold(lock());
     ax::World* world = ax::World::current();
-    if (!world) return nullptr;
+    if (!world) return {};
     if (!_instance) {
       _instance = world->findObjectOfType<T>();
       int count = world->countObjectsOfType<T>();
@@ -27,7 +52,7 @@ class SingletonComponent : public ax::Component {
         go->setSurviveSceneChange(true);
       }
     }
-    return _instance.get();
+    return ServiceRef<T>(_instance.get());
   }
 
   ~SingletonComponent() override {

@@ -33,7 +33,7 @@ void CutTree::onTriggerEnter(const ax::Collision& collision) {
   // A dead or finished runner gathers nothing more.
   if (!runner || runner->isDie || runner->isFinish) return;
   ax::GameObject* tree = collision.gameObject;
-  ParticleManager* fx = ParticleManager::Instance();
+  auto fx = ParticleManager::Instance();
   fx->StartParticle("MergeText", runner->transform()->position(), 0.7f, runner->transform());
   // Parented to the stage, so the effect goes with it.
   ::LevelController* stage = GameManager::Instance()->LevelController();

@@ -9,6 +9,6 @@ AX_REGISTER(NeedWood)
 
 void NeedWood::onStart() {
   neededWood = getComponent<ax::TextLabel>();
-  GameManager* gm = GameManager::Instance();
+  auto gm = GameManager::Instance();
   neededWood->setText("<sprite=12>\n" + std::to_string(gm->SavedWood()) + "/" + std::to_string(gm->woodNeeded));
 }

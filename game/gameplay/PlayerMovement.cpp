@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/core/math.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
@@ -45,7 +46,7 @@ void PlayerMovement::onStart() {
 }
 
 void PlayerMovement::onUpdate() {
-  GameManager* gm = GameManager::Instance();
+  auto gm = GameManager::Instance();
   if (!gm->IsGameplay() || isFinish || isDie) return;
 
   if (transform()->position().y < 0) {
@@ -213,14 +214,16 @@ void PlayerMovement::onTriggerEnter(const ax::Collision& collision) {
 }
 
 void PlayerMovement::Finish() {
-  GameManager* gm = GameManager::Instance();
+  auto gm = GameManager::Instance();
+  // The wood and everything the finish sequence saves reach the store in one flush.
+  GameManager::SaveHold oneFlush(*gm);
   deltaPos = 0;
   isFinish = true;
-  gm->SetSavedWood(gm->SavedWood() + totalWood);
+  gm->SetSavedWood(ax::addSaturated(gm->SavedWood(), totalWood));
   bool build = gm->SavedWood() >= gm->woodNeeded;
   ::LevelController* stage = gm->LevelController();
   ax::Transform* finish = stage ? stage->finish.get() : nullptr;
-  ParticleManager* fx = ParticleManager::Instance();
+  auto fx = ParticleManager::Instance();
   if (!build) {
     fx->StartParticle("NeedWood", 0.0f, finish);
   } else {
@@ -245,7 +248,7 @@ void PlayerMovement::Finish() {
 void PlayerMovement::MeetBystander(ax::GameObject* bystander) {
   bystander->setActive(false);
   AudioManager::Instance()->PlaySFX(SFX::MERGE);
-  ParticleManager* fx = ParticleManager::Instance();
+  auto fx = ParticleManager::Instance();
   fx->StartParticle("Merge", transform()->position(), 0.7f, transform());
   fx->StartParticle("MergeText", transform()->position(), 0.7f, transform());
   size = std::min(size + GameManager::Instance()->sizeIncreased, MAX_SIZE);

@@ -8,7 +8,7 @@ AX_REGISTER(CameraMovement)
 void CameraMovement::ResetCamera() { transform()->setPosition({0, CAMERA_HEIGHT, START_Z}); }
 
 void CameraMovement::ResetPosition() {
-  GameManager* gm = GameManager::Instance();
+  auto gm = GameManager::Instance();
   ax::Transform* player = gm ? gm->Player() : nullptr;
   if (!player) return;
   transform()->setPosition({0, CAMERA_HEIGHT, player->position().z - FOLLOW_DISTANCE});
@@ -16,7 +16,7 @@ void CameraMovement::ResetPosition() {
 
 void CameraMovement::onLateUpdate() {
   // After every update and tween of the frame, so the follow wins over a zoom on the same object.
-  GameManager* gm = GameManager::Instance();
+  auto gm = GameManager::Instance();
   ax::Transform* player = gm ? gm->Player() : nullptr;
   if (!player) return;
   float z = player->position().z;

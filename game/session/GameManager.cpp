@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "engine/assets/asset_store.h"
+#include "engine/core/math.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/prefs/pref_store.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
@@ -36,50 +38,106 @@ constexpr float kZoomTime = 0.7f;
 
 void GameManager::SetSound(bool v) {
   userData.sound = v;
-  userData.Save();
+  SaveProfile();
 }
 void GameManager::SetBGM(bool v) {
   userData.BGM = v;
-  userData.Save();
+  SaveProfile();
 }
 void GameManager::SetVibrate(bool v) {
   userData.vibrate = v;
-  userData.Save();
+  SaveProfile();
 }
 void GameManager::SetMoney(int v) {
   userData.money = v;
-  userData.Save();
+  SaveProfile();
 }
 void GameManager::SetLevel(int v) {
   userData.level = v;
-  userData.Save();
+  SaveProfile();
 }
 void GameManager::SetSavedWood(int v) {
   userData.savedWood = v;
-  userData.Save();
+  SaveProfile();
 }
 void GameManager::SetRandomHouse(int v) {
   userData.randomHouse = v;
-  userData.Save();
+  SaveProfile();
 }
 void GameManager::SetSkinUsed(int v) {
   userData.skinUsed = v;
-  userData.Save();
+  SaveProfile();
 }
 void GameManager::SetTotalSkin(int v) {
   userData.totalSkin = v;
-  userData.Save();
+  SaveProfile();
 }
 void GameManager::SetCompletedHouse(int v) {
   userData.completedHouse = v;
-  userData.Save();
+  SaveProfile();
 }
 void GameManager::SetLatestFill(float v) {
   userData.latestFill = v;
-  userData.Save();
+  SaveProfile();
 }
 
 ::LevelController* GameManager::LevelController() const { return levelController.get(); }
+
+// --- what the store holds
+
+UserData GameManager::StoredProfile() const {
+  UserData stored = userData;
+  stored.level = ax::addSaturated(stored.level, levelAhead_);
+  return stored;
+}
+
+void GameManager::SaveProfile() {
+  if (saveHolds_ > 0) {
+    savePending_ = true;
+    return;
+  }
+  savePending_ = false;
+  ax::PrefStore& store = ax::PrefStore::main();
+  const std::string& key = PrefStoreExt::PAYOUT_KEY;
+  if (payoutOwed_ > 0) {
+    if (store.getInt(key, 0) != payoutOwed_ || !store.hasKey(key)) store.setInt(key, payoutOwed_);
+  } else if (store.hasKey(key) || store.unreadableValue(key)) {
+    store.deleteKey(key);
+  }
+  StoredProfile().Save();  // "_data", then the flush that takes the payout key along
+}
+
+GameManager::SaveHold::SaveHold(GameManager& gm) : gm_(&gm) { ++gm.saveHolds_; }
+
+GameManager::SaveHold::~SaveHold() {
+  GameManager* gm = gm_.get();
+  if (!gm) return;
+  if (--gm->saveHolds_ == 0 && gm->savePending_) gm->SaveProfile();
+}
+
+void GameManager::CreditPayout(int coins) {
+  payoutOwed_ = std::max(0, payoutOwed_ - std::max(0, coins));
+  SetMoney(ax::addSaturated(Money(), coins));
+}
+
+void GameManager::OwePayout(int coins) {
+  if (coins <= 0) return;
+  payoutOwed_ = ax::addSaturated(payoutOwed_, coins);
+  SaveProfile();
+}
+
+void GameManager::CreditLeftoverPayout() {
+  ax::PrefStore& store = ax::PrefStore::main();
+  int owed = store.getInt(PrefStoreExt::PAYOUT_KEY, 0);
+  payoutOwed_ = 0;
+  if (owed < 0) Vesk::LogWarning("Profile: a negative payout owed (" + std::to_string(owed) + ") is dropped");
+  if (owed > 0) {
+    // A run finished and its coins never landed: the app was killed before the coin fly ended.
+    Vesk::Log("Profile: " + std::to_string(owed) + " coins won in an earlier session are credited");
+    userData.money = ax::addSaturated(userData.money, owed);
+  }
+  if (owed != 0 || store.hasKey(PrefStoreExt::PAYOUT_KEY)) SaveProfile();
+}
 
 // --- flag sets
 
@@ -118,6 +176,8 @@ ax::Task GameManager::Preload() {
   ax::Input::setMultiTouch(false);
   ax::Time::setSleepTimeout(-1);  // never
   PrefStoreExt::BootProfile(userData, skinBought, houseCollected);
+  levelAhead_ = 0;
+  CreditLeftoverPayout();
   // The stage load goes on by itself over the next fixed steps.
   startTask(LoadLevel(false));
   co_await ax::NextFixedStep{};
@@ -130,6 +190,12 @@ ax::Task GameManager::LoadLevel(bool next) {
   isGameplay_ = false;
   tempMoney_ = 0;
   runFinished_ = false;
+  // A win's level that its finish sequence never got to show (the sequence was stopped) is
+  // the level to play.
+  if (levelAhead_ > 0 && !IFinishGame.running()) {
+    userData.level = ax::addSaturated(userData.level, levelAhead_);
+    levelAhead_ = 0;
+  }
   if (CameraMovement* m = camMove.get()) m->ResetCamera();
   if (house) ax::destroy(house.get());
   if (silhouetteHouse) ax::destroy(silhouetteHouse.get());
@@ -213,26 +279,43 @@ ax::Task GameManager::_FinishGame(bool win, float delay, bool build) {
   isGameplay_ = false;
   if (!win) {
     tempMoney_ = 50;
-    SetSavedWood(0);  // the wood saved towards the next house is lost with the run
+    {
+      SaveHold oneFlush(*this);
+      SetSavedWood(0);  // the wood saved towards the next house is lost with the run
+      payoutOwed_ = ax::addSaturated(payoutOwed_, tempMoney_);
+      SaveProfile();
+    }
     co_await ax::WaitSeconds{delay};
     SendLevelEvent("level_fail");
     UIManager::Instance()->UIState(UISTATE::LOSE, 0);
     co_return;
   }
-  if (build) {
-    AudioManager::Instance()->PlayConstruct(true);
-    if (silhouetteHouse) silhouetteHouse->setActive(false);
-    if (ax::GameObject* built = CreateHouse("Finish_House_0" + std::to_string(ChooseHouse(CompletedHouse())))) {
-      house = built;
-      if (levelController) levelController->house = built->transform();
+  int payout = 0;
+  {
+    // Everything the win earns is saved now, in one flush (with the runner's wood when he holds
+    // the saves too); what is shown follows the timeline below.
+    SaveHold oneFlush(*this);
+    if (build) {
+      AudioManager::Instance()->PlayConstruct(true);
+      if (silhouetteHouse) silhouetteHouse->setActive(false);
+      if (ax::GameObject* built = CreateHouse("Finish_House_0" + std::to_string(ChooseHouse(CompletedHouse())))) {
+        house = built;
+        if (levelController) levelController->house = built->transform();
+      }
+      SetCompletedHouse(ax::addSaturated(CompletedHouse(), 1));
     }
-    SetCompletedHouse(CompletedHouse() + 1);
+    payout = ax::Random::range(200, 500);
+    payoutOwed_ = ax::addSaturated(payoutOwed_, payout);
+    levelAhead_ += 1;
+    SaveProfile();
+  }
+  if (build) {
     co_await ax::WaitSeconds{4};
     // Stopped straight on its source, as PlayConstruct(false) would.
-    if (AudioManager* audio = AudioManager::Instance(); audio && audio->audioSourceBuild)
+    if (AudioManager* audio = AudioManager::Instance().get(); audio && audio->audioSourceBuild)
       audio->audioSourceBuild->stop();
   }
-  tempMoney_ = ax::Random::range(200, 500);
+  tempMoney_ = payout;
   co_await ax::WaitSeconds{3.5f};
   SendLevelEvent("level_end");  // the level just played: it advances a second later
   UIManager::Instance()->UIState(UISTATE::WIN, 0);
@@ -244,7 +327,11 @@ void GameManager::SendLevelEvent(const std::string& name) {
   AdsManager::Instance()->SendAnalyticsEvent(name, "level", std::to_string(Level()));
 }
 
-void GameManager::AddLatestLevel() { SetLevel(Level() + 1); }
+void GameManager::AddLatestLevel() {
+  // After a win the store is a level ahead already: this save writes the same level again.
+  if (levelAhead_ > 0) --levelAhead_;
+  SetLevel(ax::addSaturated(Level(), 1));
+}
 
 float GameManager::FillBar() const {
   ax::Transform* p = Player();
@@ -258,7 +345,7 @@ void GameManager::GetMoney() { tempMoney_ = ax::Random::range(200, 500); }
 void GameManager::StartGame() {
   startTask(Wait(
       [this] {
-        if (UIManager* ui = UIManager::Instance()) ui->SetActiveTutorial(false);
+        if (UIManager* ui = UIManager::Instance().get()) ui->SetActiveTutorial(false);
         userData.tutorial = false;  // reaches the store with the next save
       },
       2));

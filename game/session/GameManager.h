@@ -2,6 +2,13 @@
 // The session controller: boots the session, builds and lights the stage of the current level,
 // runs the finish sequence of a run, and holds the player profile (every persisted property
 // write saves it at once) with the per-run values and the designer's tuning values.
+//
+// A finished run reaches the store in one step. At the finish line one flush writes all it earns:
+// the saved wood, the house count, the next level and the payout, owed under
+// PrefStoreExt::PAYOUT_KEY until a coin fly credits it (CreditPayout) or the next boot does. What
+// the game shows keeps the finish sequence's timeline: Level() advances 4.5 or 8.5 s later and
+// TempMoney() shows the payout at 0 or 4 s. Until then every save writes the level the win has
+// earned, never the one on show, so a kill at any moment neither pays twice nor loses anything.
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,7 +23,7 @@
 
 namespace ax {
 class Camera;
-class Material;
+struct Material;
 class Mesh;
 }  // namespace ax
 class CameraMovement;
@@ -74,8 +81,34 @@ class GameManager : public SingletonComponent<GameManager> {
   void SetCompletedHouse(int v);
   float LatestFill() const { return userData.latestFill; }
   void SetLatestFill(float v);
-  /// The profile as it is in memory (read only).
+  /// The profile as the game shows it (read only).
   const UserData& Profile() const { return userData; }
+  /// The profile as the store holds it: Profile() with what a finished run has earned and the
+  /// timeline not yet shown (the next level).
+  UserData StoredProfile() const;
+
+  // --- the payout owed (coins won and not yet received), saved with the profile
+  /// Coins owed to the player: the payouts of finished runs and granted bonuses not yet credited.
+  int PayoutOwed() const { return payoutOwed_; }
+  /// One coin of a coin fly lands: Money + coins (held at the int range) and as much off the
+  /// payout owed, in one save. The coin fly credits through it alone, never through SetMoney.
+  void CreditPayout(int coins);
+  /// The player has been granted coins that a coin fly is about to credit beyond the run's payout
+  /// (a rewarded video's bonus): they are owed, saved at once, until CreditPayout pays them.
+  void OwePayout(int coins);
+
+  /// Holds the profile saves made while it lives, then writes them in one flush: several
+  /// property writes that belong together reach the store together, or not at all. Nests.
+  class SaveHold {
+   public:
+    explicit SaveHold(GameManager& gm);
+    ~SaveHold();
+    SaveHold(const SaveHold&) = delete;
+    SaveHold& operator=(const SaveHold&) = delete;
+
+   private:
+    ax::Ref<GameManager> gm_;
+  };
 
   // --- run properties (memory only)
   int TempMoney() const { return tempMoney_; }
@@ -95,9 +128,11 @@ class GameManager : public SingletonComponent<GameManager> {
   /// Rebuilds the stage for the current Level (next is not used: the stage always follows Level).
   ax::Task LoadLevel(bool next);
   /// Ends the run and starts the finish sequence. Once per stage load: further calls (a dead
-  /// runner hit again, a finish reached twice) do nothing.
+  /// runner hit again, a finish reached twice) do nothing. What the run earns is saved in the
+  /// call: a loss's empty wood and its consolation owed; a win's house count, payout owed and
+  /// next level (with the wood the runner banked in the same SaveHold).
   void FinishGame(bool win, float delay, bool build);
-  /// Level + 1 (saved).
+  /// Level + 1 (saved). After a win it shows the level the store already holds.
   void AddLatestLevel();
   /// The runner's z over the finish line's: 0 at the start, 1 at the finish; 0 without a runner.
   float FillBar() const;
@@ -141,7 +176,16 @@ class GameManager : public SingletonComponent<GameManager> {
   ax::GameObject* CreateHouse(const std::string& name);
   void SendLevelEvent(const std::string& name);
 
+  // Writes the stored profile and the payout owed, in one flush (or later, under a SaveHold).
+  void SaveProfile();
+  // The boot's credit of a payout a killed session left owed.
+  void CreditLeftoverPayout();
+
   UserData userData;
+  int levelAhead_ = 0;  // levels won and saved that Level() does not show yet
+  int payoutOwed_ = 0;  // coins won and saved, not yet in Money
+  int saveHolds_ = 0;   // live SaveHolds
+  bool savePending_ = false;
   ax::Ref<ax::GameObject> house;  // the house built at the finish of the current stage
   ax::TaskHandle IFinishGame;
   ax::Ref<ax::Transform> player_;

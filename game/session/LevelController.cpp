@@ -9,7 +9,7 @@
 AX_REGISTER(LevelController, finish, house)
 
 void LevelController::Init() {
-  GameManager* gm = GameManager::Instance();
+  auto gm = GameManager::Instance();
   playerMove = gameObject()->getComponentInChildren<PlayerMovement>();
   if (playerMove) gm->SetPlayer(playerMove->transform());
   else  // cannot be played; say which stage rather than fail somewhere later

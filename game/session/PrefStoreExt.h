@@ -12,6 +12,9 @@ class PrefStoreExt {
   static inline const std::string DATA_KEY = "_data";
   static inline const std::string SKIN_BOUGHT_KEY = "SaveSkinBought";          // + index 0..5
   static inline const std::string HOUSE_COLLECTED_KEY = "SaveHouseCollected";  // + index 0..7
+  // Coins the player has won but not yet received (a payout whose coin fly has not landed); an
+  // integer, present only while some are owed. Written in the same flush as "_data".
+  static inline const std::string PAYOUT_KEY = "PendingPayout";
   static constexpr int SKIN_COUNT = 6;
   static constexpr int HOUSE_COUNT = 8;
 

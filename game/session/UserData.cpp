@@ -8,6 +8,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/json.h"
 #include "engine/platform/data_dir.h"
 #include "engine/prefs/pref_store.h"
 #include "game/core/Vesk.h"
@@ -163,11 +164,10 @@ std::string UserData::ToJson() const {
 }
 
 std::optional<UserData> UserData::FromJson(std::string_view text, std::string* whyNot) {
-  json j;
-  try {
-    j = json::parse(text.begin(), text.end());
-  } catch (const std::exception& e) {
-    if (whyNot) *whyNot = e.what();
+  std::string why;
+  json j = ax::parseJson(text, &why);
+  if (j.is_discarded()) {
+    if (whyNot) *whyNot = why;
     return std::nullopt;
   }
   if (!j.is_object()) {
@@ -220,29 +220,42 @@ UserData UserData::Load() {
   ax::PrefStore& store = ax::PrefStore::main();
   const std::string& key = PrefStoreExt::DATA_KEY;
   std::string text = store.getString(key, "");
-  if (text.empty()) {
-    // An empty text is a fresh start; a number under the key (a string read yields the fallback)
-    // cannot be the profile: say so rather than drop it unseen.
-    if (store.hasKey(key) && store.getString(key, "-") == "-")
-      Vesk::LogError("Profile: \"" + key + "\" holds a number (" + std::to_string(store.getFloat(key)) + " / " +
-                     std::to_string(store.getInt(key)) + "), not the profile text; starting on a fresh profile");
-    return UserData{};
-  }
   std::string why;
-  std::optional<UserData> parsed = FromJson(text, &why);
-  if (!parsed) {
-    std::string keptWhy;
-    std::string kept = keepUnreadable(text, keptWhy);
-    if (!kept.empty())
-      Vesk::LogError("Profile: the saved profile cannot be read (" + why +
-                     "); starting on a fresh profile; the unreadable text is kept in " + kept);
-    else
-      Vesk::LogError("Profile: the saved profile cannot be read (" + why + "); starting on a fresh profile; it " +
-                     "could not be kept in a file (" + keptWhy + "), so here it is: " + text);
-    return UserData{};
+  if (text.empty()) {
+    // An empty text is a fresh start. A row the store could not read, or a number under the key
+    // (a string read yields the fallback), cannot be the profile: it is kept aside like an
+    // unreadable text before the first save replaces it.
+    if (auto raw = store.unreadableValue(key)) {
+      text = raw->bytes;
+      why = "it is stored as " + raw->storage + " under the type '" + raw->type + "'";
+    } else if (store.hasKey(key) && store.getString(key, "-") == "-") {
+      float f = store.getFloat(key, std::nanf(""));
+      text = std::isnan(f) ? std::to_string(store.getInt(key)) : floatNumber(f).dump();
+      why = "it is a number, not a text";
+    } else {
+      return UserData{};
+    }
+  } else {
+    std::optional<UserData> parsed = FromJson(text, &why);
+    if (parsed) {
+      parsed->Repair();
+      return *parsed;
+    }
   }
-  parsed->Repair();
-  return *parsed;
+  std::string keptWhy;
+  std::string kept = keepUnreadable(text, keptWhy);
+  std::string head = "Profile: the saved profile cannot be read (" + why + "); starting on a fresh profile; ";
+  if (!kept.empty()) {
+    Vesk::LogError(head + "the unreadable value is kept in " + kept);
+  } else {
+    // The store itself still holds it until the next save; the log keeps what a line can hold.
+    constexpr size_t kShown = 4096;
+    std::string shown = text.size() <= kShown
+                            ? text
+                            : text.substr(0, kShown) + "... (" + std::to_string(text.size()) + " bytes in all)";
+    Vesk::LogError(head + "it could not be kept in a file (" + keptWhy + "), so here it is: " + shown);
+  }
+  return UserData{};
 }
 
 void UserData::Save() const {

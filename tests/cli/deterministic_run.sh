@@ -5,6 +5,7 @@ set -u
 exe="$1"; src="$2"
 fail=0
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+export XDG_DATA_HOME="$tmp/xdg"  # a run that names no --data-dir must not reach the player's saves
 # press after the run has started, drag right for a while, release
 {
   echo "150 down 270 300"
@@ -24,6 +25,6 @@ x() { grep -A1 '"position"' "$1" | tail -1 | tr -d ' ,'; }
 ax=$(x "$tmp/a.json"); sx=$(x "$tmp/still.json")
 echo "runner x with the drag: $ax, without: $sx"
 awk -v a="$ax" -v s="$sx" 'BEGIN { exit !(a - s > 0.3) }' || { echo "FAIL: dragging right did not steer the runner right"; fail=1; }
-bad=$("$exe" --headless --input /nonexistent/file 2>&1 >/dev/null; echo "rc=$?")
+bad=$("$exe" --headless --data-dir "$tmp/bad" --input /nonexistent/file 2>&1 >/dev/null; echo "rc=$?")
 [[ "$bad" == *"rc=2" ]] || { echo "FAIL: a missing input script is not refused with 2"; fail=1; }
 exit $fail

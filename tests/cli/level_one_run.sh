@@ -10,6 +10,7 @@ assets="$2/assets"
 fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+export XDG_DATA_HOME="$tmp/xdg"  # a run that names no --data-dir must not reach the player's saves
 data="$tmp/data"
 state="$tmp/state.json"
 

@@ -7,6 +7,7 @@ assets="$2/assets"
 fail=0
 check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+export XDG_DATA_HOME="$tmp/xdg"  # a run that names no --data-dir must not reach the player's saves
 
 "$exe" --help >"$tmp/help" 2>&1
 check "--help lists --start-run" 'grep -q -- "--start-run" "$tmp/help"'

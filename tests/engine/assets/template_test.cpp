@@ -48,6 +48,15 @@ const char* kGood = R"({"kind": "template", "root": {
                {"template": "Props/Plank", "name": "Plank1", "position": [0, 5, 0]}]}})";
 const char* kPlank =
     R"({"root": {"name": "Plank", "scale": [1, 0.2, 2], "components": [{"type": "Probe", "count": 9}]}})";
+
+// A template whose objects nest `levels` deep, each the only child of the one above.
+std::string nestedChildren(int levels) {
+  std::string text = R"({"root": )";
+  for (int i = 0; i < levels; ++i) text += R"({"name": "n", "children": [)";
+  text += "{}";
+  for (int i = 0; i < levels; ++i) text += "]}";
+  return text + "}";
+}
 }  // namespace
 
 TEST_F(TemplateTest, ATemplateBuildsEveryFieldAndReference) {
@@ -118,6 +127,8 @@ TEST_F(TemplateTest, MalformedTemplatesAreNotFoundWithAWarningNamingFileAndReaso
       {"BadLayer", R"({"root": {"layer": 40}})", "layer"},
       {"NoRoot", R"({"kind": "template"})", "root"},
       {"UnknownMember", R"({"root": {"colour": 1}})", "unknown member 'colour'"},
+      // Refused while parsing: building (or copying) it would recurse once per level.
+      {"DeepChildren", nestedChildren(20000), "nested deeper than 256 levels"},
   };
   for (auto& c : cases) {
     assets.write(std::string(c.name) + ".json", c.text);
@@ -164,6 +175,9 @@ TEST_F(TemplateTest, BackgroundLoadsAreTyped) {
   AssetRequest asClip = AssetStore::request<AudioClip>("Thing");
   AssetRequest notTemplate = AssetStore::requestTemplate("Mat");
   AssetRequest missing = AssetStore::requestTemplate("Nothing/Here");
+  assets.write("Deep.json", nestedChildren(20000));
+  AssetRequest deep = AssetStore::requestTemplate("Deep");
+  LogCapture logs;
   AssetStore::drain();
   ASSERT_TRUE(t.isDone());
   ASSERT_NE(t.asTemplate(), nullptr);
@@ -172,4 +186,17 @@ TEST_F(TemplateTest, BackgroundLoadsAreTyped) {
   EXPECT_EQ(notTemplate.asTemplate(), nullptr);
   EXPECT_TRUE(missing.isDone());
   EXPECT_EQ(missing.asTemplate(), nullptr);
+  EXPECT_TRUE(deep.isDone());
+  EXPECT_EQ(deep.asTemplate(), nullptr);
+  EXPECT_TRUE(logs.contains(LogLevel::Warning, "nested deeper than 256 levels"));
+}
+
+TEST_F(TemplateTest, NestingUpToTheLimitStillBuilds) {
+  // Each level is an object and its children array: 127 levels of children stay within 256.
+  assets.write("Tall.json", nestedChildren(127));
+  GameObject* t = AssetStore::loadTemplate("Tall");
+  ASSERT_NE(t, nullptr);
+  int depth = 0;
+  for (Transform* x = t->transform(); x->childCount() > 0; x = x->child(0)) ++depth;
+  EXPECT_EQ(depth, 127);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
 #include "engine/scene/world.h"
@@ -135,4 +137,26 @@ TEST(Input, AClaimedTouchIsHiddenFromTheGameUntilItIsReleased) {
   EXPECT_TRUE(!s.down && !s.held && !s.up);
   world.frame(0.016f);
   EXPECT_FALSE(Input::pointerClaimed());
+}
+
+TEST(InputScript, LinesInAnyOrderAreSortedByFrameAndKeepTheirOrderWithinAFrame) {
+  // A long script written backwards, two events per frame, then one more parse merged in.
+  std::string text;
+  const long kFrames = 50000;
+  for (long f = kFrames; f >= 1; --f)
+    text += std::to_string(f) + " move " + std::to_string(f) + " 1\n" + std::to_string(f) + " move " +
+            std::to_string(f) + " 2\n";
+  InputScript s;
+  std::string error;
+  ASSERT_TRUE(s.parse(text, error)) << error;
+  ASSERT_TRUE(s.parse("7 back\n", error)) << error;
+  const auto& events = s.events();
+  ASSERT_EQ(events.size(), size_t(2 * kFrames + 1));
+  for (size_t i = 1; i < events.size(); ++i) ASSERT_LE(events[i - 1].frame, events[i].frame) << "at " << i;
+  // Frame 7: its two moves in the order written, then the later parse's back key.
+  auto at = std::find_if(events.begin(), events.end(), [](const InputScript::Event& e) { return e.frame == 7; });
+  ASSERT_NE(at, events.end());
+  EXPECT_EQ(at[0].pos.y, 1);
+  EXPECT_EQ(at[1].pos.y, 2);
+  EXPECT_EQ(at[2].kind, InputScript::Kind::Back);
 }

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/core/log.h"
+#include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/window.h"
 
@@ -17,10 +18,11 @@ TEST(WindowSizeText, ParsesWidthByHeight) {
     bool ok;
     int w, h;
   };
-  const Case cases[] = {{"540x960", true, 540, 960}, {"1x1", true, 1, 1},      {"540X960", false, 0, 0},
-                        {"540x", false, 0, 0},       {"x960", false, 0, 0},    {"540x960x2", false, 0, 0},
-                        {"-5x10", false, 0, 0},      {"0x10", false, 0, 0},    {"99999x10", false, 0, 0},
-                        {"", false, 0, 0},           {" 540x960", false, 0, 0}};
+  const Case cases[] = {{"540x960", true, 540, 960}, {"1x1", true, 1, 1},       {"540X960", false, 0, 0},
+                        {"540x", false, 0, 0},       {"x960", false, 0, 0},     {"540x960x2", false, 0, 0},
+                        {"-5x10", false, 0, 0},      {"0x10", false, 0, 0},     {"99999x10", false, 0, 0},
+                        {"", false, 0, 0},           {" 540x960", false, 0, 0}, {"8192x8192", true, 8192, 8192},
+                        {"8193x10", false, 0, 0},    {"10x8193", false, 0, 0},  {"4294967297x1", false, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     int w = -1, h = -1;
@@ -69,6 +71,21 @@ TEST_F(WindowTest, OpensPortraitWithACoreContext) {
   EXPECT_GE(major * 10 + minor, 33);
   EXPECT_EQ(Input::screenSize(), Vec2(540, 960));
   EXPECT_FALSE(window->quitRequested());
+}
+
+TEST_F(WindowTest, TheScreenSleepsUnlessTheGameAsksItNeverTo) {
+  Time::setSleepTimeout(0);
+  frame();
+  EXPECT_TRUE(window->screenSaverAllowed()) << "the system decides by default";
+  Time::setSleepTimeout(-1);  // the session's preload: the screen never sleeps
+  frame();
+  EXPECT_FALSE(window->screenSaverAllowed());
+  frame();
+  EXPECT_FALSE(window->screenSaverAllowed()) << "held off for as long as the game runs";
+  Time::setSleepTimeout(30);
+  frame();
+  EXPECT_TRUE(window->screenSaverAllowed());
+  Time::setSleepTimeout(0);
 }
 
 TEST_F(WindowTest, MouseBecomesThePointerWithRowsCountedFromTheBottom) {

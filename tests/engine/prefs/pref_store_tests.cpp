@@ -213,7 +213,7 @@ struct BadFile {
 
 class PrefStoreBadFile : public ::testing::TestWithParam<BadFile> {};
 
-TEST_P(PrefStoreBadFile, IsMovedAsideUntouchedAndTheGameRunsInMemory) {
+TEST_P(PrefStoreBadFile, IsMovedAsideUntouchedAndAFreshStoreTakesItsPlace) {
   TempDir dir;
   const std::string db = dir / "prefs.sqlite";
   GetParam().make(dir);
@@ -223,36 +223,39 @@ TEST_P(PrefStoreBadFile, IsMovedAsideUntouchedAndTheGameRunsInMemory) {
 
   LogCapture log;
   PrefStore s(dir.str());
-  EXPECT_FALSE(s.isPersistent());
-  EXPECT_EQ(s.path(), "");
+  EXPECT_TRUE(s.isPersistent());
+  EXPECT_EQ(s.path(), db);
   ASSERT_EQ(log.count(LogLevel::Error), 1u);
   EXPECT_TRUE(log.contains(LogLevel::Error, "moved aside")) << log.texts(LogLevel::Error)[0];
-  ASSERT_EQ(log.count(LogLevel::Warning), 1u);
-  EXPECT_TRUE(log.contains(LogLevel::Warning, "in memory only"));
+  EXPECT_TRUE(log.contains(LogLevel::Error, "a fresh store takes its place"));
+  EXPECT_EQ(log.count(LogLevel::Warning), 0u);
 
-  EXPECT_FALSE(axtest::fileExists(db));
   auto moved = matching(dir.str(), kCorruptName);
   ASSERT_EQ(moved.size(), 1u) << "files: " << ::testing::PrintToString(axtest::listDir(dir.str()));
-  EXPECT_EQ(axtest::readFile(dir / moved[0]), original) << "the bad file was changed";
+  EXPECT_TRUE(axtest::readFile(dir / moved[0]) == original) << "the bad file was changed";
   for (auto& [suffix, bytes] : companions) {
-    EXPECT_FALSE(axtest::fileExists(db + suffix)) << suffix << " left under the live name";
-    EXPECT_EQ(axtest::readFile(dir / (moved[0] + suffix)), bytes) << suffix << " was changed";
+    EXPECT_TRUE(axtest::readFile(dir / (moved[0] + suffix)) == bytes) << suffix << " was changed";
+    // Whatever sits under the live name now is the fresh store's own.
+    EXPECT_FALSE(axtest::fileExists(db + suffix) && axtest::readFile(db + suffix) == bytes)
+        << suffix << " left under the live name";
   }
+  EXPECT_EQ(axtest::sqliteShell(db, "SELECT name FROM sqlite_schema WHERE type = 'table';"), "prefs\n");
 
-  // The session goes on in memory, without further complaints.
+  // The session goes on in the fresh store, without further complaints, and what it earns is kept.
+  EXPECT_FALSE(s.hasKey("coins"));
   s.setInt("coins", 10);
   EXPECT_TRUE(s.flush());
-  EXPECT_EQ(s.getInt("coins"), 10);
   s.close();
   EXPECT_EQ(log.count(LogLevel::Error), 1u);
-  EXPECT_EQ(log.count(LogLevel::Warning), 1u);
+  EXPECT_EQ(log.count(LogLevel::Warning), 0u);
 
-  // The next start begins a fresh store and leaves the moved file alone.
   PrefStore next(dir.str());
   EXPECT_TRUE(next.isPersistent());
-  EXPECT_FALSE(next.hasKey("coins"));
+  EXPECT_EQ(next.getInt("coins"), 10);
   next.close();
-  EXPECT_EQ(axtest::readFile(dir / moved[0]), original);
+  EXPECT_EQ(log.count(LogLevel::Error), 1u);
+  EXPECT_EQ(matching(dir.str(), kCorruptName), moved);
+  EXPECT_TRUE(axtest::readFile(dir / moved[0]) == original);
 }
 
 void makeText(const TempDir& d) { axtest::writeFile(d / "prefs.sqlite", "coins=100\nlevel=4\n"); }
@@ -341,6 +344,7 @@ TEST(PrefStore, ASecondBadFileInTheSameSecondDoesNotReplaceTheFirst) {
   ax::log::setQuiet(true);
   axtest::writeFile(dir / "prefs.sqlite", "first");
   { PrefStore s(dir.str()); }
+  std::filesystem::remove(dir / "prefs.sqlite");
   axtest::writeFile(dir / "prefs.sqlite", "second");
   { PrefStore s(dir.str()); }
   ax::log::setQuiet(false);
@@ -388,27 +392,82 @@ INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreUnusable,
                                                     }}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST(PrefStore, AGoodStoreInAReadOnlyDirectoryIsLeftInPlace) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+struct ReadOnlyCase {
+  const char* name;
+  bool file, directory;  // which of the two refuse writes
+  bool unflushedLog;     // the last session was killed: its latest values are still in the -wal file
+};
+
+class PrefStoreReadOnly : public ::testing::TestWithParam<ReadOnlyCase> {};
+
+// The player keeps his progress for the session; nothing is written, moved or created.
+TEST_P(PrefStoreReadOnly, IsReadAndLeftAsItIs) {
+  const ReadOnlyCase& c = GetParam();
   TempDir dir;
-  {
-    PrefStore s(dir.str());
-    s.setInt("coins", 9);
+  const std::string db = dir / "prefs.sqlite";
+  if (c.unflushedLog) {
+    // Copied while its writer still holds it open, as a kill leaves it.
+    TempDir live;
+    PrefStore writer(live.str());
+    writer.setInt("coins", 9);
+    writer.setString("name", "wood");
+    ASSERT_TRUE(writer.flush());
+    axtest::writeFile(db, axtest::readFile(live / "prefs.sqlite"));
+    axtest::writeFile(db + "-wal", axtest::readFile(live / "prefs.sqlite-wal"));
+    axtest::writeFile(db + "-shm", axtest::readFile(live / "prefs.sqlite-shm"));
+  } else {
+    PrefStore writer(dir.str());
+    writer.setInt("coins", 9);
+    writer.setString("name", "wood");
   }
-  std::string before = axtest::readFile(dir / "prefs.sqlite");
-  ::chmod(dir.str().c_str(), 0500);
-  ::chmod((dir / "prefs.sqlite").c_str(), 0400);
+  auto before = axtest::listDir(dir.str());
+  std::map<std::string, std::string> bytes;
+  for (auto& n : before) bytes[n] = axtest::readFile(dir / n);
   {
+    std::vector<std::string> locked;
+    if (c.directory) locked.push_back(dir.str());
+    if (c.file) locked.push_back(db);
+    axtest::ReadOnlyPaths readOnly(locked);
+    if (!readOnly.ok()) GTEST_SKIP() << "cannot make files read-only here";
+
     LogCapture log;
     PrefStore s(dir.str());
     EXPECT_FALSE(s.isPersistent());
-    EXPECT_EQ(log.count(LogLevel::Error), 1u);
+    EXPECT_EQ(log.count(LogLevel::Error), 0u);
+    ASSERT_EQ(log.count(LogLevel::Warning), 1u);
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "read-only")) << log.texts(LogLevel::Warning)[0];
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "will not be saved"));
+    EXPECT_EQ(s.getInt("coins"), 9);
+    EXPECT_EQ(s.getString("name"), "wood");
+    s.setInt("coins", 12);
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(s.getInt("coins"), 12);
+    s.close();
     EXPECT_EQ(log.count(LogLevel::Warning), 1u);
   }
-  ::chmod(dir.str().c_str(), 0700);
-  EXPECT_EQ(axtest::listDir(dir.str()), std::vector<std::string>{"prefs.sqlite"});
-  EXPECT_EQ(axtest::readFile(dir / "prefs.sqlite"), before);
+  // Only SQLite's shared-memory index may change (or appear, with its empty log, where the folder
+  // allows it); the data is untouched.
+  auto after = axtest::listDir(dir.str());
+  std::erase_if(after, [&](const std::string& n) {
+    return !bytes.count(n) &&
+           (n == "prefs.sqlite-shm" || (n == "prefs.sqlite-wal" && axtest::readFile(dir / n).empty()));
+  });
+  EXPECT_EQ(after, before);
+  for (auto& [name, content] : bytes) {
+    if (name == "prefs.sqlite-shm") continue;
+    EXPECT_TRUE(axtest::readFile(dir / name) == content) << name << " was changed";
+  }
+  PrefStore again(dir.str());
+  EXPECT_TRUE(again.isPersistent());
+  EXPECT_EQ(again.getInt("coins"), 9);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreReadOnly,
+                         ::testing::Values(ReadOnlyCase{"FileAndDirectory", true, true, false},
+                                           ReadOnlyCase{"FileOnly", true, false, false},
+                                           ReadOnlyCase{"DirectoryOnly", false, true, false},
+                                           ReadOnlyCase{"DirectoryWithAKilledSessionsLog", false, true, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PrefStore, LogFilesWithoutTheirDatabaseAreMovedAsideFirst) {
   TempDir dir;
@@ -439,13 +498,28 @@ TEST(PrefStore, RowsOfAnUnknownKindAreIgnoredAndKept) {
     EXPECT_EQ(s.getInt("good"), 4);
     EXPECT_FALSE(s.hasKey("odd"));
     EXPECT_FALSE(s.hasKey("mismatch"));
+    // What they hold stays within reach, until the key is written.
+    auto odd = s.unreadableValue("odd");
+    ASSERT_TRUE(odd.has_value());
+    EXPECT_EQ(odd->type, "blob");
+    EXPECT_EQ(odd->storage, "blob");
+    EXPECT_EQ(odd->bytes, std::string(1, '\0'));
+    auto mismatch = s.unreadableValue("mismatch");
+    ASSERT_TRUE(mismatch.has_value());
+    EXPECT_EQ(mismatch->type, "int");
+    EXPECT_EQ(mismatch->storage, "text");
+    EXPECT_EQ(mismatch->bytes, "four");
+    EXPECT_FALSE(s.unreadableValue("good").has_value());
+    s.setString("mismatch", "4");
+    EXPECT_FALSE(s.unreadableValue("mismatch").has_value());
+    s.deleteKey("mismatch");
     // Readable rows whose value does not fit the game's types read as the default.
     EXPECT_TRUE(s.hasKey("wide"));
     EXPECT_EQ(s.getInt("wide", -1), -1);
     EXPECT_EQ(s.getFloat("huge", -1.0f), -1.0f);
     s.setInt("good", 5);
   }
-  EXPECT_EQ(axtest::sqliteShell(db, "SELECT key FROM prefs ORDER BY key;"), "good\nhuge\nmismatch\nodd\nwide\n");
+  EXPECT_EQ(axtest::sqliteShell(db, "SELECT key FROM prefs ORDER BY key;"), "good\nhuge\nodd\nwide\n");
   EXPECT_EQ(axtest::sqliteShell(db, "SELECT value FROM prefs WHERE key = 'good';"), "5\n");
 }
 

@@ -1,8 +1,13 @@
 #pragma once
 // Small helpers for tests that work with files: a scratch directory, whole-file reads and writes,
 // and the sqlite3 shell (what a person looking into a save would use).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -82,5 +87,52 @@ inline std::string sqliteShell(const std::string& db, const std::string& sql) {
   ::pclose(p);
   return out;
 }
+
+/// Makes files and directories unwritable for this process while it lives: by their mode bits, or
+/// for root (whom modes do not bind) by the file system's immutable flag. ok() is false when
+/// neither works here; the test should then skip.
+class ReadOnlyPaths {
+ public:
+  explicit ReadOnlyPaths(std::vector<std::string> paths) : paths_(std::move(paths)) {
+    for (const auto& p : paths_) {
+      struct stat st {};
+      if (::stat(p.c_str(), &st) != 0) {
+        ok_ = false;
+        continue;
+      }
+      modes_.push_back(st.st_mode & 07777);
+      if (::geteuid() != 0) ::chmod(p.c_str(), S_ISDIR(st.st_mode) ? 0500 : 0400);
+      else ok_ = setImmutable(p, true) && ok_;
+    }
+    // The proof: the paths really refuse a write now.
+    for (const auto& p : paths_) ok_ = ok_ && ::access(p.c_str(), W_OK) != 0;
+  }
+  ~ReadOnlyPaths() {
+    for (size_t i = 0; i < paths_.size() && i < modes_.size(); ++i) {
+      if (::geteuid() == 0) setImmutable(paths_[i], false);
+      ::chmod(paths_[i].c_str(), modes_[i]);
+    }
+  }
+  ReadOnlyPaths(const ReadOnlyPaths&) = delete;
+  ReadOnlyPaths& operator=(const ReadOnlyPaths&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  static bool setImmutable(const std::string& path, bool on) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+  }
+  std::vector<std::string> paths_;
+  std::vector<mode_t> modes_;
+  bool ok_ = true;
+};
 
 }  // namespace axtest

@@ -38,7 +38,7 @@ class AudioManagerTest : public ::testing::Test {
     ASSERT_TRUE(assets.profileOpen());
     openAudio();
     Audio::resetPlays();
-    am = AudioManager::Instance();
+    am = AudioManager::Instance().get();
     ASSERT_NE(am, nullptr);
   }
   void TearDown() override { Audio::close(); }

@@ -17,7 +17,7 @@ class ParticleManagerTest : public ::testing::Test {
   void SetUp() override {
     // Stored away from the origin, so "where instantiation put it" is visible.
     assets.write("Prefabs/VFX/Puff.json", R"({"kind": "template", "root": {"name": "Puff", "position": [0, 5, 0]}})");
-    pm = ParticleManager::Instance();
+    pm = ParticleManager::Instance().get();
     ASSERT_NE(pm, nullptr);
   }
 

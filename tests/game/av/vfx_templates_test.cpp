@@ -137,7 +137,7 @@ TEST_F(VfxTemplates, ConfettiFromTheFinishEndsOnItsOwnAndNeedWoodShowsTheTotals)
   world.runFor(10);
   EXPECT_TRUE(ps->finished()) << "a kept effect does not emit for ever";
 
-  GameManager* gm = GameManager::Instance();
+  GameManager* gm = GameManager::Instance().get();
   gm->woodNeeded = 70;
   gm->SetSavedWood(45);
   GameObject* label = spawn({"NeedWood", 0, false}, finish->transform());

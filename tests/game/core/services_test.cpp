@@ -18,6 +18,18 @@ class OtherService : public SingletonComponent<OtherService> {
   AX_COMPONENT(OtherService)
 };
 
+// Asks for the service every frame, as the game's components do, and never checks for none.
+class Caller : public Component {
+  AX_COMPONENT(Caller)
+ public:
+  int seen = 0;
+  int updates = 0;
+  void onUpdate() override {
+    ++updates;
+    seen = FakeService::Instance()->designerValue;
+  }
+};
+
 class ServicesTest : public ::testing::Test {
  protected:
   World world;
@@ -25,7 +37,7 @@ class ServicesTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(ServicesTest, InstanceCreatesOneNamedObjectWhenNoneExists) {
-  FakeService* a = FakeService::Instance();
+  FakeService* a = FakeService::Instance().get();
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->gameObject()->name(), "(singleton) FakeService");
   EXPECT_TRUE(a->gameObject()->surviveSceneChange());
@@ -58,6 +70,25 @@ TEST_F(ServicesTest, AfterOneIsDestroyedInstanceYieldsNoneForThatTypeOnly) {
   world.frame(0.016f);
   EXPECT_EQ(FakeService::Instance(), nullptr) << "another one is still alive, yet none";
   EXPECT_NE(OtherService::Instance(), nullptr);
+}
+
+TEST_F(ServicesTest, AServiceGoneIsReportedAsAMissingReferenceAndTheFrameGoesOn) {
+  auto* service = world.createObject("Services")->addComponent<FakeService>();
+  service->designerValue = 7;
+  auto* caller = world.createObject("Runner")->addComponent<Caller>();
+  auto* other = world.createObject("Bystander")->addComponent<Caller>();
+  world.frame(0.016f);
+  EXPECT_EQ(caller->seen, 7);
+  world.destroy(service->gameObject());  // the app is quitting
+  world.frame(0.016f);
+  LogCapture logs;
+  world.frame(0.016f);
+  EXPECT_EQ(logs.count(LogLevel::Error), 2u) << "one line for each caller";
+  EXPECT_TRUE(logs.contains(LogLevel::Error, "the service FakeService is gone"));
+  EXPECT_EQ(caller->updates, 3);
+  EXPECT_EQ(other->updates, 3) << "the frame went on past the first caller";
+  EXPECT_EQ(FakeService::Instance().get(), nullptr);
+  EXPECT_FALSE(FakeService::Instance());
 }
 
 TEST_F(ServicesTest, ChronosDefersEvenAZeroDelayAndLogsItsStartOnce) {

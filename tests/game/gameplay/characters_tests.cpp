@@ -32,7 +32,7 @@ class CharacterTest : public axtest::RunnerTest {
   void SetUp() override {
     RunnerTest::SetUp();
     Audio::open(true);  // silent, but every play is counted
-    AudioManager* am = AudioManager::Instance();
+    AudioManager* am = AudioManager::Instance().get();
     TaskHandle load = am->startTask(am->Preload());
     ASSERT_TRUE(world.runUntil([&] { return !load.running(); }, 2000));
     gm->lowMesh = AssetStore::load<Mesh>("Meshes/Characters/BystanderLow");

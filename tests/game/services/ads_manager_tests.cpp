@@ -54,7 +54,7 @@ TEST_F(AnalyticsTest, AnEventIsOneLineWithTimeNameAndItsOneParameter) {
 }
 
 TEST_F(AnalyticsTest, EventsAppendInOrderAndEachIsOnDiskAtOnce) {
-  AdsManager* ads = AdsManager::Instance();
+  AdsManager* ads = AdsManager::Instance().get();
   ads->SendAnalyticsEvent("level_start", "level", "1");
   // Read back before anything else happens: nothing waits in a buffer.
   ASSERT_EQ(lines(logText()).size(), 1u);

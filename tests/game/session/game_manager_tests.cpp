@@ -147,6 +147,7 @@ TEST_F(SessionTest, TheBootSetsThePlatformLoadsTheProfileAndBuildsTheFirstStage)
   EXPECT_EQ(onDisk(), UserData{});
   for (int i = 0; i < 6; ++i) EXPECT_EQ(intOnDisk("SaveSkinBought" + std::to_string(i)), i == 0 ? "1" : "0");
   for (int i = 0; i < 8; ++i) EXPECT_EQ(intOnDisk("SaveHouseCollected" + std::to_string(i)), "");
+  EXPECT_EQ(intOnDisk(PrefStoreExt::PAYOUT_KEY), "") << "nothing owed, no key";
 }
 
 TEST_F(SessionTest, ASecondStartReadsTheFlagsBack) {
@@ -341,7 +342,7 @@ class FinishTest : public SessionTest {
  protected:
   FinishWatch watch(int startLevel, float seconds) {
     FinishWatch w;
-    UIManager* ui = UIManager::Instance();
+    UIManager* ui = UIManager::Instance().get();
     double t0 = Time::time();
     int tempBefore = gm->TempMoney();
     size_t eventsBefore = analytics().size();
@@ -439,7 +440,7 @@ TEST_F(FinishTest, TheBuildSoundLoopsWhileTheHouseGoesUpAndStopsAfterFourSeconds
     ax::LogCapture quiet;
     ax::Audio::open(true);  // silent, but sources still keep time
   }
-  AudioManager* am = AudioManager::Instance();
+  AudioManager* am = AudioManager::Instance().get();
   {
     ax::LogCapture quiet;  // this asset root has no clips: the preload only makes the sources
     ax::TaskHandle h = am->startTask(am->Preload());
@@ -513,6 +514,136 @@ TEST_F(FinishTest, ARunFinishesOnce) {
   world.runFor(5);
   EXPECT_EQ(analytics().size(), 2u);
   EXPECT_EQ(gm->Level(), 2);
+}
+
+// --- a finished run is one step in the store
+
+TEST_F(FinishTest, AWinIsSavedWholeAtTheFinishLineWhileTheScreensKeepTheirTimeline) {
+  boot();
+  gm->SetMoney(1000);
+  gm->SetSavedWood(60);
+  {
+    GameManager::SaveHold oneFlush(*gm);  // as the runner holds the saves at the finish line
+    gm->SetSavedWood(gm->SavedWood() + 15);
+    EXPECT_EQ(onDisk().savedWood, 60) << "held until the rest of the win is saved with it";
+    gm->FinishGame(true, 0, true);
+    EXPECT_EQ(onDisk().level, 1) << "held";
+  }
+  const int owed = gm->PayoutOwed();
+  EXPECT_GE(owed, 200);
+  EXPECT_LE(owed, 499);
+  UserData disk = onDisk();
+  EXPECT_EQ(disk.savedWood, 75);
+  EXPECT_EQ(disk.completedHouse, 2);
+  EXPECT_EQ(disk.level, 2) << "the level the win earned";
+  EXPECT_EQ(disk.money, 1000) << "the payout is owed until a coin fly credits it";
+  EXPECT_EQ(intOnDisk(PrefStoreExt::PAYOUT_KEY), std::to_string(owed));
+
+  // What is shown keeps the finish sequence's timeline.
+  EXPECT_EQ(gm->Level(), 1);
+  EXPECT_EQ(gm->TempMoney(), 0);
+  world.runFor(4.1f);
+  EXPECT_EQ(gm->TempMoney(), owed) << "the payout shows once the house stands";
+  // A save while the level on show lags writes the level earned, not the one shown.
+  gm->SetSound(false);
+  EXPECT_EQ(onDisk().level, 2);
+  EXPECT_FALSE(onDisk().sound);
+  EXPECT_EQ(gm->Level(), 1);
+  world.runFor(4.5f);
+  EXPECT_EQ(gm->Level(), 2);
+  EXPECT_EQ(onDisk().level, 2) << "showing the advance does not add a second level";
+  EXPECT_EQ(gm->StoredProfile(), gm->Profile());
+}
+
+TEST_F(FinishTest, ALossOwesItsConsolationInTheFlushThatDropsTheWood) {
+  boot();
+  gm->SetSavedWood(60);
+  gm->FinishGame(false, 3, false);
+  EXPECT_EQ(onDisk().savedWood, 0);
+  EXPECT_EQ(intOnDisk(PrefStoreExt::PAYOUT_KEY), "50");
+  EXPECT_EQ(onDisk().level, 1);
+}
+
+// The coin fly of the win screen, tripled by a video: the coins the store holds (balance plus
+// what is owed) are the same after every landing coin, so a kill at any moment pays exactly once.
+TEST_F(FinishTest, ACoinFlyCreditsTheOwedPayoutWithoutChangingTheCoinsStored) {
+  boot();
+  gm->SetMoney(500);
+  gm->FinishGame(true, 0, false);
+  world.runFor(5);
+  const int pay = gm->TempMoney();
+  ASSERT_EQ(gm->PayoutOwed(), pay);
+  auto storedCoins = [&] {
+    std::string owed = intOnDisk(PrefStoreExt::PAYOUT_KEY);
+    return onDisk().money + (owed.empty() ? 0 : std::stoi(owed));
+  };
+  EXPECT_EQ(storedCoins(), 500 + pay);
+  const int total = pay * 3, share = total / 6;
+  gm->OwePayout(total - pay);  // the video's bonus, granted before the coins fly
+  EXPECT_EQ(storedCoins(), 500 + total);
+  for (int k = 0; k < 6; ++k) {
+    gm->CreditPayout(k < 5 ? share : total - 5 * share);  // the sixth brings the remainder
+    EXPECT_EQ(storedCoins(), 500 + total) << "after coin " << k;
+  }
+  EXPECT_EQ(gm->Money(), 500 + total);
+  EXPECT_EQ(onDisk().money, 500 + total);
+  EXPECT_EQ(gm->PayoutOwed(), 0);
+  EXPECT_EQ(intOnDisk(PrefStoreExt::PAYOUT_KEY), "") << "nothing owed, no key";
+  // A credit beyond what is owed still pays (a coin fly of the shop's own).
+  gm->CreditPayout(10);
+  EXPECT_EQ(gm->Money(), 510 + total);
+  EXPECT_EQ(gm->PayoutOwed(), 0);
+}
+
+TEST_F(SessionTest, APayoutLeftOwedIsCreditedAtTheNextBootExactlyOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(ax::PrefStore&)> store;
+    int money;  // after the boot, from 120
+    size_t warnings;
+  } cases[] = {
+      {"Owed", [](ax::PrefStore& s) { s.setInt(PrefStoreExt::PAYOUT_KEY, 321); }, 441, 0},
+      {"Nothing", [](ax::PrefStore&) {}, 120, 0},
+      {"Negative", [](ax::PrefStore& s) { s.setInt(PrefStoreExt::PAYOUT_KEY, -40); }, 120, 1},
+      {"NotANumber", [](ax::PrefStore& s) { s.setString(PrefStoreExt::PAYOUT_KEY, "lots"); }, 120, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UserData d;
+    d.money = 120;
+    d.Save();
+    ax::PrefStore::main().deleteKey(PrefStoreExt::PAYOUT_KEY);
+    c.store(ax::PrefStore::main());
+    ASSERT_TRUE(ax::PrefStore::main().flush());
+    for (int start = 0; start < 2; ++start) {
+      ax::PrefStore::closeMain();
+      ASSERT_TRUE(ax::PrefStore::openMain(dir.str()));
+      ax::LogCapture log;
+      ax::TaskHandle preload = gm->startTask(gm->Preload());
+      ASSERT_TRUE(world.runUntil([&] { return !preload.running(); }, 10));
+      EXPECT_EQ(gm->Money(), c.money) << "start " << start;
+      EXPECT_EQ(gm->PayoutOwed(), 0);
+      size_t warned = 0;
+      for (const auto& w : log.texts(ax::LogLevel::Warning)) warned += w.find("payout") != std::string::npos;
+      EXPECT_EQ(warned, start == 0 ? c.warnings : 0u);
+      world.runFor(0.2f);  // the stage load's first save
+      EXPECT_EQ(onDisk().money, c.money);
+      EXPECT_EQ(intOnDisk(PrefStoreExt::PAYOUT_KEY), "");
+    }
+  }
+}
+
+TEST_F(FinishTest, AWinsLevelIsPlayedEvenIfItsSequenceWasStopped) {
+  boot();
+  gm->FinishGame(true, 0, false);
+  world.runFor(1);
+  gm->gameObject()->setActive(false);  // stops its tasks before the level advance
+  gm->gameObject()->setActive(true);
+  EXPECT_EQ(gm->Level(), 1);
+  EXPECT_EQ(onDisk().level, 2);
+  reload();
+  EXPECT_EQ(gm->Level(), 2);
+  EXPECT_EQ(onDisk().level, 2);
 }
 
 // --- progress and the tutorial

@@ -31,7 +31,7 @@ class MainSceneTest : public ::testing::Test {
     ax::GameObject* t = ax::AssetStore::loadTemplate(Game::MAIN_SCENE);
     ASSERT_NE(t, nullptr) << "the main scene does not load";
     scene = world.instantiate(t);
-    gm = GameManager::Instance();
+    gm = GameManager::Instance().get();
   }
   void TearDown() override {
     ax::AssetStore::drain();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <set>
 
@@ -288,4 +289,62 @@ TEST_F(UserDataStore, ANumberUnderTheProfileKeyIsReported) {
   LogCapture log;
   EXPECT_EQ(UserData::Load(), UserData{});
   EXPECT_EQ(log.count(LogLevel::Error), 1u);
+}
+
+TEST_F(UserDataStore, DeepNestingIsUnreadableTextNotACrash) {
+  const std::string deep(100000, '[');
+  for (std::string text :
+       {deep + std::string(100000, ']'), R"({"money":5,"level":)" + deep, R"({"saveStar":)" + deep}) {
+    std::string why;
+    EXPECT_FALSE(UserData::FromJson(text, &why));
+    EXPECT_NE(why.find("nested deeper"), std::string::npos) << why;
+    store().setString("_data", text);
+    LogCapture log;
+    EXPECT_EQ(UserData::Load(), UserData{});
+    ASSERT_EQ(log.count(LogLevel::Error), 1u);
+    EXPECT_TRUE(log.contains(LogLevel::Error, "nested deeper"));
+  }
+  EXPECT_EQ(unreadableFiles(dir.str()).size(), 3u) << "each text is kept aside";
+}
+
+// Rows that are not the profile text are kept aside like an unreadable text, before the first
+// save replaces them.
+TEST_F(UserDataStore, AProfileRowOfAnotherKindIsKeptAside) {
+  struct Case {
+    const char* name;
+    const char* sql;  // the row under "_data"
+    std::string kept;
+  } cases[] = {
+      {"Blob", "'string', x'7B226C6576656C223A397D00FF'", std::string("{\"level\":9}\0\xff", 13)},
+      {"UnknownType", "'json', '{\"level\":9}'", R"({"level":9})"},
+      {"TextUnderTheIntegerType", "'int', 'nine'", "nine"},
+      {"Integer", "'int', 7", "7"},
+      {"Float", "'float', 2.5", "2.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ax::PrefStore::closeMain();
+    std::filesystem::remove_all(dir.str());
+    std::filesystem::create_directories(dir.str());
+    axtest::sqliteShell(dir / "prefs.sqlite",
+                        std::string("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, "
+                                    "value); INSERT INTO prefs VALUES('_data', ") +
+                            c.sql + ");");
+    {
+      ax::LogCapture quiet;
+      ASSERT_TRUE(ax::PrefStore::openMain(dir.str()));
+    }
+    LogCapture log;
+    EXPECT_EQ(UserData::Load(), UserData{});
+    ASSERT_EQ(log.count(LogLevel::Error), 1u);
+    auto kept = unreadableFiles(dir.str());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(axtest::readFile(dir / kept[0]) == c.kept);
+    EXPECT_TRUE(log.contains(LogLevel::Error, kept[0]));
+    // The first save replaces the row; the copy stays.
+    UserData{}.Save();
+    restart();
+    EXPECT_EQ(store().getString("_data"), UserData{}.ToJson());
+    EXPECT_TRUE(axtest::readFile(dir / kept[0]) == c.kept);
+  }
 }

@@ -10,7 +10,7 @@ namespace {
 class UIManagerTest : public ::testing::Test {
  protected:
   ax::World world;
-  UIManager* ui = UIManager::Instance();
+  UIManager* ui = UIManager::Instance().get();
 };
 }  // namespace
 
