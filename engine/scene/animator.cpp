@@ -13,7 +13,7 @@
 
 namespace ax {
 
-AX_REGISTER(Animator, controller, defaultState, speed)
+AX_REGISTER(Animator, controller, defaultState, speed, unscaledTime)
 
 namespace {
 
@@ -345,6 +345,6 @@ void Animator::onStart() {
   if (!first.empty()) play(first);
 }
 
-void Animator::onLateUpdate() { advance(Time::deltaTime()); }
+void Animator::onLateUpdate() { advance(unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()); }
 
 }  // namespace ax
