@@ -49,7 +49,7 @@ class Game {
   /// The game's members of a play script's state line (screen state, screens, blocker, profile,
   /// run values, runner), as a JSON object's text.
   static std::string ScriptState();
-  /// The session as one JSON object: the profile, the run values, the time scale, the runner.
+  /// The session as one JSON object: the profile, the run values, the time scale, the screens, the runner.
   static std::string SessionState();
   /// Writes SessionState() to path; false (logged) when it cannot.
   static bool WriteSessionState(const std::string& path);
