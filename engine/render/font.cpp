@@ -120,7 +120,7 @@ struct Font::Impl {
   }
 
   // Renders one glyph index of a face into the atlas. False when FreeType fails or the atlas is full.
-  bool rasterise(FT_Face f, FT_UInt index, bool embolden, Glyph& out) {
+  bool rasterise(FT_Face f, FT_UInt index, bool embolden, Glyph& out, int outlineQuarters = 0) {
     if (FT_Load_Glyph(f, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP | FT_LOAD_COLOR) != 0) return false;
     FT_GlyphSlot slot = f->glyph;
     float extraAdvance = 0;
@@ -128,6 +128,12 @@ struct Font::Impl {
       FT_Pos strength = std::max<FT_Pos>(64, static_cast<FT_Pos>(pixelSize) * 64 / 20);
       FT_Outline_EmboldenXY(&slot->outline, strength, 0);
       extraAdvance = fromFixed(strength);
+    }
+    if (outlineQuarters > 0 && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      // Grown by the width on every side: emboldening grows right and up, so move it back by half.
+      FT_Pos grow = static_cast<FT_Pos>(outlineQuarters) * 16;
+      FT_Outline_EmboldenXY(&slot->outline, 2 * grow, 2 * grow);
+      FT_Outline_Translate(&slot->outline, -grow, -grow);
     }
     if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
       return false;
@@ -239,7 +245,7 @@ float Font::ascender() const { return impl_->ascender; }
 float Font::descender() const { return impl_->descender; }
 float Font::lineHeight() const { return impl_->lineHeight; }
 
-Glyph Font::glyph(char32_t codePoint, bool bold) {
+Glyph Font::glyph(char32_t codePoint, bool bold, float outline) {
   Impl& d = *impl_;
   FT_Face f = bold && d.boldFace ? d.boldFace : d.face;
   Style style = !bold ? Style::Regular : (d.boldFace ? Style::BoldFace : Style::Emboldened);
@@ -251,10 +257,11 @@ Glyph Font::glyph(char32_t codePoint, bool bold) {
     index = codePoint <= kMaxCodePoint ? FT_Get_Char_Index(f, codePoint) : 0;
   }
   if (index == 0) return d.notdef;
-  uint64_t key = cacheKey(index, style);
+  int quarters = outline > 0 ? static_cast<int>(std::min(outline, 63.75f) * 4 + 0.5f) : 0;
+  uint64_t key = cacheKey(index, style) | (static_cast<uint64_t>(quarters) << 40);
   if (auto it = d.cache.find(key); it != d.cache.end()) return it->second;
   Glyph g;
-  if (!d.rasterise(f, index, style == Style::Emboldened, g)) g = d.notdef;
+  if (!d.rasterise(f, index, style == Style::Emboldened, g, quarters)) g = d.notdef;
   d.cache.emplace(key, g);
   return g;
 }

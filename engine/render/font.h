@@ -49,8 +49,10 @@ class Font {
   float lineHeight() const;
 
   /// The glyph for a code point, rasterised into the atlas on first use. Never fails:
-  /// an unmapped code point, or a full atlas, gives the .notdef box.
-  Glyph glyph(char32_t codePoint, bool bold = false);
+  /// an unmapped code point, or a full atlas, gives the .notdef box. With an outline width
+  /// (pixels, in quarters up to 63.75) it is the glyph's shape grown by that much on every
+  /// side: drawn under the glyph it outlines it.
+  Glyph glyph(char32_t codePoint, bool bold = false, float outline = 0);
   /// True when the font maps the code point to a real glyph.
   bool hasGlyph(char32_t codePoint) const;
   /// Horizontal kerning adjustment between two code points, in pixels (0 when the font has none).

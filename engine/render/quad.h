@@ -16,6 +16,7 @@ struct TexturedQuad {
   Vec2 uvMin, uvMax;  // texture coordinates, v down (image rows from the top)
   Color color;
   QuadPage page = QuadPage::FontAtlas;
+  bool outline = false;  // the grown shape under a glyph (RichTextStyle::outline)
 };
 
 using QuadList = std::vector<TexturedQuad>;

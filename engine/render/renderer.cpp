@@ -199,6 +199,33 @@ void main() {
 }
 )";
 
+// Overlay draws of plain colour (no texture): no fetch at all.
+const char* kPlainFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in float vPage;
+out vec4 fragColor;
+void main() {
+  fragColor = vColor;
+}
+)";
+
+// Overlay draws whose vertices all sample the first page: one texture fetch a pixel, which is
+// what a full-screen interface costs on a software rasteriser.
+const char* kOnePageFs = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+in float vPage;
+uniform sampler2D uPage0;
+out vec4 fragColor;
+void main() {
+  vec4 c = vColor * texture(uPage0, vUv);
+  // Glyph and icon quads are mostly empty: skipping those pixels saves their blend.
+  if (c.a < 0.004) discard;
+  fragColor = c;
+}
+)";
+
 GLuint compile(GLenum type, const char* source, const char* what) {
   GLuint s = gl::CreateShader(type);
   gl::ShaderSource(s, 1, &source, nullptr);
@@ -364,6 +391,7 @@ struct QuadDraw {
   bool worldSpace = false;
   bool clipped = false;  // screen overlays only
   ScissorRect clip;
+  bool onePage = false;  // no vertex samples page 1
 };
 
 // What a camera with a target texture draws into.
@@ -395,6 +423,8 @@ struct Renderer::Impl {
   MeshProgram meshProgs[kVariantCount];
   SkyProgram skyProg;
   QuadProgram quadProg;
+  QuadProgram onePageProg, plainProg;  // made on the first overlay draw that can use them
+  bool onePageFailed = false, plainFailed = false;
   GLuint emptyVao = 0;
   GLuint instanceVbo = 0;
   GLsizeiptr instanceCapacity = 0;
@@ -448,7 +478,7 @@ struct Renderer::Impl {
     gl::DeleteTextures(1, &whiteTexture);
     for (const MeshProgram& m : meshProgs)
       if (m.id) gl::DeleteProgram(m.id);
-    GLuint progs[] = {skyProg.id, quadProg.id};
+    GLuint progs[] = {skyProg.id, quadProg.id, onePageProg.id, plainProg.id};
     for (GLuint p : progs)
       if (p) gl::DeleteProgram(p);
     GLuint vaos[] = {emptyVao, quadVao};
@@ -967,9 +997,9 @@ struct Renderer::Impl {
     gl::BindTexture(GL_TEXTURE_2D, q.page1);
   }
 
-  void drawQuadDraw(const QuadDraw& q, const Mat4& projView) {
+  void drawQuadDraw(const QuadDraw& q, const Mat4& projView, const QuadProgram* prog = nullptr) {
     Mat4 mvp = projView * q.model;
-    gl::UniformMatrix4fv(quadProg.mvp, 1, GL_FALSE, mvp.m);
+    gl::UniformMatrix4fv((prog ? *prog : quadProg).mvp, 1, GL_FALSE, mvp.m);
     bindQuadPages(q);
     gl::DrawArrays(GL_TRIANGLES, q.first, q.count);
     ++building.drawCalls;
@@ -1047,8 +1077,16 @@ struct Renderer::Impl {
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     bool scissorOn = false;
+    const QuadProgram* current = &quadProg;
     for (const QuadDraw& q : quadDraws) {
       if (q.worldSpace) continue;
+      const QuadProgram* prog = &quadProg;
+      if (q.onePage && q.page0 == whiteTexture && overlayProgram(plainProg, plainFailed, kPlainFs)) prog = &plainProg;
+      else if (q.onePage && overlayProgram(onePageProg, onePageFailed, kOnePageFs)) prog = &onePageProg;
+      if (prog != current) {
+        gl::UseProgram(prog->id);
+        current = prog;
+      }
       if (q.clipped != scissorOn) {
         if (q.clipped) gl::Enable(GL_SCISSOR_TEST);
         else gl::Disable(GL_SCISSOR_TEST);
@@ -1062,9 +1100,26 @@ struct Renderer::Impl {
                     GLsizei(std::ceil(float(std::max(q.clip.width, 0)) * sx)),
                     GLsizei(std::ceil(float(std::max(q.clip.height, 0)) * sy)));
       }
-      drawQuadDraw(q, ortho);
+      drawQuadDraw(q, ortho, prog);
     }
     if (scissorOn) gl::Disable(GL_SCISSOR_TEST);
+  }
+
+  // A cheaper overlay program, linked on first use; false (the two-page one draws instead) when it does not build.
+  bool overlayProgram(QuadProgram& p, bool& failed, const char* fs) {
+    if (p.id) return true;
+    if (failed) return false;
+    p.id = link(kQuadVs, fs, "overlay");
+    if (!p.id) {
+      failed = true;
+      return false;
+    }
+    p.mvp = gl::GetUniformLocation(p.id, "uMvp");
+    p.page0 = gl::GetUniformLocation(p.id, "uPage0");
+    p.page1 = -1;
+    gl::UseProgram(p.id);
+    if (p.page0 >= 0) gl::Uniform1i(p.page0, kPage0Unit);
+    return true;
   }
 
   void uploadStreams() {
@@ -1249,6 +1304,8 @@ void Renderer::drawOverlay(std::span<const OverlayVertex> vertices, const Textur
     q.clipped = true;
     q.clip = *scissor;
   }
+  q.onePage =
+      std::none_of(vertices.begin(), vertices.begin() + q.count, [](const OverlayVertex& v) { return v.page >= 0.5f; });
   const float* raw = reinterpret_cast<const float*>(vertices.data());
   d.quadVerts.insert(d.quadVerts.end(), raw, raw + size_t(q.count) * 9);
   d.quadDraws.push_back(q);

@@ -379,6 +379,8 @@ TextLayout layoutRichText(const std::string& utf8, const RichTextStyle& style, F
               : style.vertical == RichTextStyle::Bottom ? blockHeight
                                                         : blockHeight * 0.5f;
   float widest = 0;
+  const float outlinePx = std::isfinite(style.outline) && style.outline > 0 ? style.outline / scale : 0.0f;
+  QuadList outlines;
   for (size_t li = 0; li < lines.size(); ++li) {
     const Line& line = lines[li];
     widest = std::max(widest, line.width);
@@ -400,6 +402,19 @@ TextLayout layoutRichText(const std::string& utf8, const RichTextStyle& style, F
         q.color = e.color;
         q.page = QuadPage::FontAtlas;
         out.quads.push_back(q);
+        if (outlinePx > 0) {
+          // The grown shape, placed by its own bitmap offset; the pen is the glyph's.
+          Glyph o = font.glyph(e.cp, e.bold, outlinePx);
+          TexturedQuad oq = q;
+          oq.min.x = pen + o.offset.x * scale;
+          oq.max.x = oq.min.x + o.size.x * scale;
+          oq.max.y = baseline + o.offset.y * scale;
+          oq.min.y = oq.max.y - o.size.y * scale;
+          oq.uvMin = o.uvMin;
+          oq.uvMax = o.uvMax;
+          oq.outline = true;
+          outlines.push_back(oq);
+        }
       } else if (e.kind == Element::Sprite) {
         SpriteRect r = sheet->rect(e.sprite);
         TexturedQuad q;
@@ -415,6 +430,8 @@ TextLayout layoutRichText(const std::string& utf8, const RichTextStyle& style, F
     }
   }
   out.size = {widest, blockHeight};
+  // Outlines go under every glyph, so one never covers its neighbour.
+  if (!outlines.empty()) out.quads.insert(out.quads.begin(), outlines.begin(), outlines.end());
   return out;
 }
 

@@ -32,9 +32,11 @@ struct RichTextStyle {
   VAlign vertical = Middle;      // the block's top, middle or bottom at y = 0
   float lineSpacing = 1;         // multiple of the font's line height between baselines
   float wrapWidth = 0;           // wrap lines longer than this at spaces; 0 = no wrapping
+  float outline = 0;             // > 0: each glyph also gets an outline quad, its shape grown by this (label units)
 };
 
-/// Quads in label space: x right, y up, the pivot chosen by the alignment at the origin.
+/// Quads in label space: x right, y up, the pivot chosen by the alignment at the origin. With an
+/// outline the outline quads come first (drawn under every glyph), marked TexturedQuad::outline.
 struct TextLayout {
   QuadList quads;
   Vec2 size;      // width of the widest line, height of the block

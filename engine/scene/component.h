@@ -76,6 +76,14 @@ class Component : public Object {
   /// The registered type name (as templates spell it); empty for unregistered classes.
   virtual const char* typeName() const { return ""; }
 
+  /// Which engine module's family the component belongs to; lets a module that walks many
+  /// objects every frame (the interface) pick out its own components without RTTI.
+  enum class Family : uint8_t { Other, Interface };
+  Family family() const { return family_; }
+
+ protected:
+  Family family_ = Family::Other;
+
  private:
   friend class World;
   friend class GameObject;

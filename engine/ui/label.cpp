@@ -58,7 +58,7 @@ std::shared_ptr<SpriteSheet> defaultSheet() {
 
 bool sameStyle(const RichTextStyle& a, const RichTextStyle& b) {
   return a.fontSize == b.fontSize && a.color == b.color && a.horizontal == b.horizontal && a.vertical == b.vertical &&
-         a.lineSpacing == b.lineSpacing && a.wrapWidth == b.wrapWidth;
+         a.lineSpacing == b.lineSpacing && a.wrapWidth == b.wrapWidth && a.outline == b.outline;
 }
 
 }  // namespace
@@ -81,6 +81,7 @@ const TextLayout& Label::layout(const Rect& rect) {
   s.vertical = row == 0 ? RichTextStyle::Top : row == 1 ? RichTextStyle::Middle : RichTextStyle::Bottom;
   s.lineSpacing = lineSpacing;
   s.wrapWidth = wrap ? std::max(rect.width, 1.0f) : 0.0f;
+  s.outline = effect == TextEffect::Outline ? std::max(std::fabs(effectDistance.x), std::fabs(effectDistance.y)) : 0.0f;
   Vec2 size = rect.size();
   if (laidOut_ && text == laidText_ && size == laidSize_ && sameStyle(s, laidStyle_) && bestFit == laidBestFit_ &&
       minSize == laidMin_ && maxSize == laidMax_ && usedFont_ == fontBefore && usedSheet_ == sheetBefore)
@@ -143,23 +144,23 @@ void Label::populate(UiMeshBuilder& out, const Rect& rect, const UiPaint& paint)
               row == 0   ? rect.y + rect.height
               : row == 1 ? rect.y + rect.height * 0.5f
                          : rect.y};
-  auto emit = [&](Vec2 offset, const Color* solid) {
+  // Glyphs (their outlines first, then the glyphs), then the sprites of the tags: one texture at a
+  // time keeps the label in two batches, and sprites never overlap the text.
+  auto emit = [&](QuadPage page, Vec2 offset, const Color* solid) {
     for (const TexturedQuad& q : l.quads) {
+      if (q.page != page || q.outline != (solid && effect == TextEffect::Outline)) continue;
       Color c = solid ? Color(solid->r, solid->g, solid->b, solid->a * q.color.a)
                       : Color(q.color.r * paint.tint.r, q.color.g * paint.tint.g, q.color.b * paint.tint.b, q.color.a);
       c.a *= paint.alpha;
       out.quad(origin + offset + q.min, origin + offset + q.max, q.uvMin, q.uvMax, c,
-               q.page == QuadPage::SpriteSheet ? sheet : atlas);
+               page == QuadPage::SpriteSheet ? sheet : atlas);
     }
   };
-  if (effect == TextEffect::Shadow) {
-    emit(effectDistance, &effectColor);
-  } else if (effect == TextEffect::Outline) {
-    float dx = std::fabs(effectDistance.x), dy = std::fabs(effectDistance.y);
-    const Vec2 offsets[8] = {{dx, dy}, {-dx, dy}, {dx, -dy}, {-dx, -dy}, {dx, 0}, {-dx, 0}, {0, dy}, {0, -dy}};
-    for (Vec2 o : offsets) emit(o, &effectColor);
-  }
-  emit({0, 0}, nullptr);
+  if (effect == TextEffect::Outline) emit(QuadPage::FontAtlas, {0, 0}, &effectColor);
+  if (effect == TextEffect::Shadow) emit(QuadPage::FontAtlas, effectDistance, &effectColor);
+  emit(QuadPage::FontAtlas, {0, 0}, nullptr);
+  if (effect == TextEffect::Shadow) emit(QuadPage::SpriteSheet, effectDistance, &effectColor);
+  emit(QuadPage::SpriteSheet, {0, 0}, nullptr);
 }
 
 }  // namespace ax

@@ -50,8 +50,8 @@ class Label : public Graphic {
   float maxSize = 60;
   TextEffect effect = TextEffect::None;
   Color effectColor = Color(0, 0, 0, 0.5f);
-  Vec2 effectDistance{3, -3};                // canvas units; outlines use its length on every side
-  std::shared_ptr<Font> font;                // none: kDefaultFont
+  Vec2 effectDistance{3, -3};  // canvas units: a shadow's offset; an outline is as wide as its larger part
+  std::shared_ptr<Font> font;  // none: kDefaultFont
   std::shared_ptr<SpriteSheet> spriteSheet;  // none: the rich-text icon sheet (coin 14, wood 12)
 
   /// Same as assigning `text`.

@@ -38,6 +38,8 @@ class Selectable : public UiBehaviour {
   virtual void onPointerClick(const PointerEventData&) {}
   /// Sets the pressed state and the tint that goes with it.
   void applyState(bool pressed, bool interactableNow);
+  /// Lays out what shows the widget's value (a slider's fill); the interface step calls it every frame.
+  virtual void updateLook() {}
 
  private:
   bool pressed_ = false;

@@ -39,6 +39,7 @@ class Slider : public Selectable, public DragHandler {
   void onDrag(const PointerEventData& e) override;
   bool dragsAtOnce() const override { return true; }
   void onEnable() override;
+  void updateLook() override { updateVisuals(); }
 
  private:
   float clampValue(float v) const;

@@ -11,6 +11,7 @@ enum class UiRole : uint8_t { Rect, Canvas, Group, Mask, Graphic, Selectable, Ot
 
 class UiBehaviour : public Component {
  public:
+  UiBehaviour() { family_ = Family::Interface; }
   /// What the interface step does with the component.
   virtual UiRole uiRole() const = 0;
 };

@@ -4,6 +4,7 @@
 // triangles through a UiMeshBuilder in their own element space; the builder
 // places them on the window.
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -37,15 +38,23 @@ struct UiBatch {
   ScissorRect clip;
 };
 
-struct UiDrawList {
-  std::vector<OverlayVertex> vertices;
+class UiDrawList {
+ public:
   std::vector<UiBatch> batches;
+  /// The vertices of every batch, in order.
+  std::span<const OverlayVertex> vertices() const { return {storage_.data(), used_}; }
   void clear() {
-    vertices.clear();
+    used_ = 0;
     batches.clear();
   }
+  /// Room for n more vertices at the end (kept between frames, so nothing is built twice).
+  OverlayVertex* grow(size_t n);
   /// Hands every batch to the renderer, in order.
   void submit(Renderer& renderer) const;
+
+ private:
+  std::vector<OverlayVertex> storage_;
+  size_t used_ = 0;
 };
 
 /// How a graphic is painted this frame: its colour times a Selectable's tint, with the alpha of
@@ -70,6 +79,7 @@ class UiMeshBuilder {
 
  private:
   int pageFor(const Texture* texture);
+  OverlayVertex* grow(size_t n);  // n more vertices in the current batch
   UiDrawList& out_;
   Affine2 map_;
   bool clipped_ = false;

@@ -133,9 +133,8 @@ void UiSystem::visit(Transform* t, const State& parent, UiMeshBuilder* builder, 
   int selectableCount = 0;
   Mask* mask = nullptr;
   for (const auto& c : go->components()) {
-    if (c.get() == go->transform() || !c->alive()) continue;
-    auto* ui = dynamic_cast<UiBehaviour*>(c.get());
-    if (!ui) continue;
+    if (c->family() != Component::Family::Interface || !c->alive()) continue;
+    auto* ui = static_cast<UiBehaviour*>(c.get());
     switch (ui->uiRole()) {
       case UiRole::Rect:
         rt = static_cast<RectTransform*>(ui);
@@ -178,7 +177,7 @@ void UiSystem::visit(Transform* t, const State& parent, UiMeshBuilder* builder, 
   for (int i = 0; i < selectableCount; ++i) {
     Selectable* sel = selectables[i];
     sel->applyState(sel->pressed(), sel->interactable && s.interactable);
-    if (auto* slider = dynamic_cast<Slider*>(sel)) slider->updateVisuals();
+    sel->updateLook();
   }
   const ScissorRect scissor = toScissor(s.clip);
   for (int i = 0; i < graphicCount; ++i) {

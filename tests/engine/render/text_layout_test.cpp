@@ -374,3 +374,26 @@ TEST_F(TextLayoutTest, RandomBytesGiveWellFormedLayouts) {
 }
 
 }  // namespace
+
+TEST_F(TextLayoutTest, AnOutlineIsEachGlyphGrownByItsWidthAndGoesUnderEveryGlyph) {
+  RichTextStyle plain;
+  plain.fontSize = 64;  // label units at twice the font's size: the width scales with it
+  RichTextStyle outlined = plain;
+  outlined.outline = 8;
+  // Upright stems and round bowls: their edges move by exactly the width (sharp corners reach further).
+  TextLayout a = lay("HO <sprite=14>", plain), b = lay("HO <sprite=14>", outlined);
+  ASSERT_EQ(a.quads.size(), 3u);
+  ASSERT_EQ(b.quads.size(), 5u) << "one outline quad a glyph, none for the sprite";
+  EXPECT_TRUE(b.quads[0].outline && b.quads[1].outline) << "the outlines come first";
+  for (size_t i = 2; i < 5; ++i) EXPECT_FALSE(b.quads[i].outline);
+  EXPECT_EQ(b.size, a.size) << "the outline takes no room";
+  // Bitmaps cover whole pixels of the font: each edge may round out by one (two label units here).
+  for (int g = 0; g < 2; ++g) {
+    const ax::TexturedQuad &glyph = b.quads[2 + g], &ring = b.quads[g];
+    EXPECT_NEAR(glyph.min.x - ring.min.x, 8, 2.01f) << g;
+    EXPECT_NEAR(ring.max.x - glyph.max.x, 8, 2.01f) << g;
+    EXPECT_NEAR(glyph.min.y - ring.min.y, 8, 2.01f) << g;
+    EXPECT_NEAR(ring.max.y - glyph.max.y, 8, 2.01f) << g;
+    EXPECT_NE(ring.uvMin.x, glyph.uvMin.x) << "its own picture in the atlas";
+  }
+}

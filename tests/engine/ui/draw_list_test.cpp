@@ -40,15 +40,15 @@ class DrawListTest : public ::testing::Test {
   // The area the triangles cover (they never overlap within one graphic).
   static float area(const UiDrawList& l) {
     float a = 0;
-    for (size_t i = 0; i + 2 < l.vertices.size(); i += 3) {
-      Vec2 p = l.vertices[i].position, q = l.vertices[i + 1].position, r = l.vertices[i + 2].position;
+    for (size_t i = 0; i + 2 < l.vertices().size(); i += 3) {
+      Vec2 p = l.vertices()[i].position, q = l.vertices()[i + 1].position, r = l.vertices()[i + 2].position;
       a += std::fabs((q.x - p.x) * (r.y - p.y) - (r.x - p.x) * (q.y - p.y)) * 0.5f;
     }
     return a;
   }
   static Rect bounds(const UiDrawList& l) {
     Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
-    for (const OverlayVertex& v : l.vertices) {
+    for (const OverlayVertex& v : l.vertices()) {
       lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y)};
       hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y)};
     }
@@ -106,9 +106,9 @@ TEST_F(DrawListTest, NineSliceKeepsTheBordersAndStretchesTheMiddle) {
   ASSERT_TRUE(img->sprite) << why;
   img->imageType = ImageType::Sliced;
   const UiDrawList& l = draw();
-  EXPECT_EQ(l.vertices.size(), 9u * 6u);
+  EXPECT_EQ(l.vertices().size(), 9u * 6u);
   std::set<float> xs, ys;
-  for (const OverlayVertex& v : l.vertices) {
+  for (const OverlayVertex& v : l.vertices()) {
     xs.insert(v.position.x);
     ys.insert(v.position.y);
   }
@@ -129,11 +129,11 @@ TEST_F(DrawListTest, AlphaMultipliesDownTheTreeAndPreservedAspectFits) {
   auto* inner = add<ImageView>({100, 100}, outer->transform());
   outer->gameObject()->addComponent<CanvasGroup>()->alpha = 0.5f;
   const UiDrawList& l = draw();
-  ASSERT_EQ(l.vertices.size(), 12u);
-  EXPECT_FLOAT_EQ(l.vertices[0].color.a, 0.25f);
-  EXPECT_FLOAT_EQ(l.vertices[6].color.a, 0.5f) << "drawn after its parent, with the group's alpha";
+  ASSERT_EQ(l.vertices().size(), 12u);
+  EXPECT_FLOAT_EQ(l.vertices()[0].color.a, 0.25f);
+  EXPECT_FLOAT_EQ(l.vertices()[6].color.a, 0.5f) << "drawn after its parent, with the group's alpha";
   inner->color.a = 0;
-  EXPECT_EQ(draw().vertices.size(), 6u) << "an invisible graphic draws nothing";
+  EXPECT_EQ(draw().vertices().size(), 6u) << "an invisible graphic draws nothing";
   EXPECT_EQ(UiSystem::of(world).raycast({540, 960}), inner) << "but still takes touches";
   inner->texture = Texture::solid(4, 2, Color::white());
   inner->color.a = 1;
@@ -141,9 +141,9 @@ TEST_F(DrawListTest, AlphaMultipliesDownTheTreeAndPreservedAspectFits) {
   Rect b = bounds(draw());
   EXPECT_NEAR(b.width, 400, 0.01f) << "the outer image";
   const UiDrawList& again = draw();
-  Rect own{again.vertices[6].position.x, again.vertices[6].position.y, 0, 0};
-  EXPECT_NEAR(again.vertices[8].position.x - own.x, 100, 0.01f);
-  EXPECT_NEAR(again.vertices[8].position.y - own.y, 50, 0.01f) << "a 2:1 picture in a square rect";
+  Rect own{again.vertices()[6].position.x, again.vertices()[6].position.y, 0, 0};
+  EXPECT_NEAR(again.vertices()[8].position.x - own.x, 100, 0.01f);
+  EXPECT_NEAR(again.vertices()[8].position.y - own.y, 50, 0.01f) << "a 2:1 picture in a square rect";
 }
 
 TEST_F(DrawListTest, LabelsSitInsideTheirRectAtTheirAlignmentAndWrapOrFit) {
@@ -200,7 +200,7 @@ TEST_F(DrawListTest, FadingALabelDoesNotLayItOutAgain) {
   for (float a : {0.8f, 0.5f, 0.2f}) {
     label->setAlpha(a);
     const UiDrawList& l = draw();
-    EXPECT_FLOAT_EQ(l.vertices[0].color.a, a);
+    EXPECT_FLOAT_EQ(l.vertices()[0].color.a, a);
   }
   EXPECT_EQ(label->layoutCount(), n);
   label->setText("Loading");

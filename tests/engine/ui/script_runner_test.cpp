@@ -180,6 +180,18 @@ TEST_F(ScriptRunnerTest, ATapFailsOnATargetThatIsMissingHiddenDisabledOrCovered)
   EXPECT_EQ(find("Panel/Clicks")->getComponent<Label>()->text, "Tap <sprite=14> to play") << "no failed tap clicked";
 }
 
+TEST_F(ScriptRunnerTest, AScriptedPressThatSlidesOffTheButtonDoesNotClick) {
+  Vec2 play = UiSystem::centreOf(find("Panel/Play")), below = UiSystem::centreOf(find("Panel/Clicks"));
+  EXPECT_EQ(run("press " + at(play) + "\nmove " + at(below) + "\nrelease\nread TestScreen/Panel/Clicks\n"),
+            ScriptRunner::Status::Finished);
+  EXPECT_EQ(printed().at(0)["text"], "Tap <sprite=14> to play");
+  EXPECT_EQ(probe->downs + probe->helds + probe->ups, 0);
+  // The same press released over the button clicks.
+  EXPECT_EQ(run("press " + at(play) + "\nmove " + at(play + Vec2{4, 0}) + "\nrelease\n"),
+            ScriptRunner::Status::Finished);
+  EXPECT_EQ(find("Panel/Clicks")->getComponent<Label>()->text, "Clicked!");
+}
+
 TEST_F(ScriptRunnerTest, WaitCountsTheUnscaledClockAndScreenshotsNeedADrawingRun) {
   Time::setTimeScale(0);
   double real = Time::unscaledTime(), scaled = Time::time();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/render/camera.h"
+#include "engine/render/render_texture.h"
 #include "engine/scene/registry_fields.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image_view.h"
@@ -100,6 +102,35 @@ TEST_F(UiTemplateTest, BadScreensAreRefusedWithOneWarningNamingTheFileAndTheReas
     EXPECT_NE(w.find(std::string(c.name) + ".json"), std::string::npos) << w;
     EXPECT_NE(w.find(c.reason), std::string::npos) << c.name << ": " << w;
   }
+}
+
+TEST_F(UiTemplateTest, ACameraAndAnImageNamingOneRenderTextureShareIt) {
+  // Not under Textures/: that folder is the game's own, linked in read-only.
+  assets.write("Previews/Skin.json", R"({"kind": "RenderTexture", "width": 256, "height": 128})");
+  assets.write("Shop.json", R"({"root": {"name": "Shop", "children": [
+      {"name": "Camera", "components": [{"type": "Camera", "targetTexture": "Previews/Skin", "cullingMask": 256,
+                                         "clearFlags": 1, "backgroundColor": [0, 0, 0, 0]}]},
+      {"name": "Preview", "components": [{"type": "RectTransform"}, {"type": "ImageView", "renderTexture": "Previews/Skin"}]}]}})");
+  GameObject* shop = AssetStore::loadTemplate("Shop");
+  ASSERT_NE(shop, nullptr);
+  auto* cam = shop->transform()->find("Camera")->gameObject()->getComponent<Camera>();
+  auto* img = shop->transform()->find("Preview")->gameObject()->getComponent<ImageView>();
+  ASSERT_TRUE(cam->targetTexture);
+  EXPECT_EQ(cam->targetTexture, img->renderTexture);
+  EXPECT_EQ(cam->targetTexture->width(), 256);
+  EXPECT_TRUE(cam->targetTexture->isRenderTarget());
+  EXPECT_FLOAT_EQ(cam->aspect(), 2) << "a target camera sees with its texture's shape";
+  EXPECT_TRUE(cam->drawsLayer(8));
+  EXPECT_FALSE(cam->drawsLayer(0));
+  // Bad render textures are refused like any bad asset.
+  for (const char* bad : {R"({"kind": "RenderTexture", "width": 0, "height": 128})",
+                          R"({"kind": "RenderTexture", "width": 64, "height": 64, "depth": 24})"}) {
+    assets.write("Previews/Bad.json", bad);
+    AssetStore::clearCache();
+    LogCapture logs;
+    EXPECT_EQ(AssetStore::load<RenderTexture>("Previews/Bad"), nullptr) << bad;
+  }
+  EXPECT_EQ(RenderTexture::create(5000, 10), nullptr);
 }
 
 TEST_F(UiTemplateTest, ReferenceFieldsCanBeReadByName) {

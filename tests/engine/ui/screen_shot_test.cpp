@@ -1,0 +1,165 @@
+// The interface drawn in a real window on SDL's offscreen driver: the test screen at two
+// sizes, and a 3D model drawn by a camera into a texture shown inside a panel.
+// AX_SHOT_DIR, when set, keeps the pictures there for a look.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/render/camera.h"
+#include "engine/render/image.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/render_system.h"
+#include "engine/ui/image_view.h"
+#include "engine/ui/slider.h"
+#include "engine/ui/toggle.h"
+#include "tests/engine/render/render_fixture.h"
+#include "tests/engine/ui/ui_fixture.h"
+
+namespace ax {
+namespace {
+
+using test::colorNear;
+
+void keep(const Image& img, const std::string& name) {
+  const char* dir = std::getenv("AX_SHOT_DIR");
+  if (!dir) return;
+  std::filesystem::create_directories(dir);
+  writePng((std::filesystem::path(dir) / name).string(), img.width, img.height, img.rgba);
+}
+
+class InterfaceShot : public test::RenderFixture {
+ protected:
+  // A world drawing into the window at w x h.
+  std::unique_ptr<World> open(int w, int h) {
+    window->setSize(w, h);
+    auto world = std::make_unique<World>(WorldOptions{false});
+    Input::feedScreenSize({float(w), float(h)});
+    world->addSystem(std::make_unique<RenderSystem>(*renderer));
+    RenderSettings::scene().fog = false;
+    RenderSettings::scene().background = Color::black();
+    return world;
+  }
+  Image draw(World& world) {
+    world.frame(1.0f / 60);
+    world.frame(1.0f / 60);
+    return renderer->readPixels();
+  }
+  Image shootTestScreen(int w, int h) {
+    auto world = open(w, h);
+    axtest::UiAssets assets;
+    GameObject* screen = axtest::addTestScreen(*world);
+    EXPECT_NE(screen, nullptr);
+    Image img = draw(*world);
+    keep(img, "test_screen_" + std::to_string(w) + "x" + std::to_string(h) + ".png");
+    return img;
+  }
+};
+
+bool greenish(Color c) { return c.g > c.r + 0.15f && c.g > c.b + 0.15f; }
+bool orange(Color c) { return c.r > 0.85f && c.g > 0.45f && c.g < 0.75f && c.b < 0.35f; }
+
+TEST_F(InterfaceShot, TheTestScreenShowsTheSameLayoutScaledAt540x960And1080x1920) {
+  Image small = shootTestScreen(540, 960);
+  Image big = shootTestScreen(1080, 1920);
+  ASSERT_EQ(small.width, 540);
+  ASSERT_EQ(big.width, 1080);
+  ASSERT_EQ(big.height, 1920);
+  // Sampled at the same fractions of the window, the two pictures agree almost everywhere
+  // (edges of shapes and glyphs may fall a pixel apart).
+  int same = 0, total = 0;
+  for (float fy = 0.01f; fy < 1; fy += 0.013f)
+    for (float fx = 0.01f; fx < 1; fx += 0.017f) {
+      ++total;
+      same += colorNear(small.sample(fx, fy), big.sample(fx, fy), 40) ? 1 : 0;
+    }
+  EXPECT_GT(same, total * 97 / 100) << same << " of " << total << " samples agree";
+  // And what should be where is there, in both: reference fractions of 1080x1920.
+  for (const Image* img : {&small, &big}) {
+    auto at = [&](float x, float y) { return img->sample(x / 1080, y / 1920); };
+    EXPECT_TRUE(greenish(at(640, 680))) << "the PLAY button's face";
+    EXPECT_TRUE(colorNear(at(60, 60), Color::hex(0x7CCFE4), 3)) << "the sky behind the panel";
+    EXPECT_TRUE(colorNear(at(300, 1300), Color::hex(0xFFF4DC), 3)) << "the panel's cream face";
+    EXPECT_TRUE(greenish(at(460, 860))) << "the Normal toggle is on";
+    EXPECT_FALSE(greenish(at(260, 860))) << "the Easy one is not";
+    EXPECT_TRUE(greenish(at(250, 1150))) << "the slider's fill left of the knob";
+    EXPECT_FALSE(greenish(at(750, 1150))) << "and none right of it";
+    EXPECT_TRUE(orange(at(600, 1340))) << "the radial fill's first quarter (upper right)";
+    EXPECT_FALSE(orange(at(480, 1460))) << "but not its lower left";
+  }
+}
+
+TEST_F(InterfaceShot, ACameraDrawsAModelIntoATextureThatAPanelShows) {
+  auto world = open(540, 960);
+  axtest::UiAssets assets;
+  constexpr int kPreviewLayer = 8;
+  auto box = std::make_shared<Mesh>(Mesh::box({2, 2, 2}));
+  auto addBox = [&](Vec3 at, Color c, int layer) {
+    GameObject* go = world->createObject("Box");
+    go->setLayer(layer);
+    go->transform()->setPosition(at);
+    auto* r = go->addComponent<MeshRenderer>();
+    r->mesh = box;
+    r->material = Material::unlit(c);
+  };
+  addBox({0, -2.5f, 0}, Color(0, 0, 1), 0);             // the stage, seen by the main camera
+  addBox({0, 2.5f, 0}, Color(1, 0, 0), kPreviewLayer);  // the preview model, on its own layer
+  GameObject* mainCam = world->createObject("Main Camera");
+  mainCam->setTag("MainCamera");
+  mainCam->transform()->setPosition({0, 0, -10});
+  mainCam->addComponent<Camera>()->cullingMask = ~(1 << kPreviewLayer);
+  GameObject* previewCam = world->createObject("Preview Camera");
+  previewCam->transform()->setPosition({0, 2.5f, -4});
+  auto* cam = previewCam->addComponent<Camera>();
+  cam->cullingMask = 1 << kPreviewLayer;
+  cam->targetTexture = RenderTexture::create(256, 256);
+  cam->clearFlags = CameraClear::SolidColor;
+  cam->backgroundColor = Color::clear();
+  ASSERT_EQ(Camera::main(), mainCam->getComponent<Camera>()) << "a camera with a target is never the main one";
+
+  // A cream panel in the lower right with the preview inside it.
+  GameObject* canvas = world->createObject("Canvas");
+  canvas->addComponent<Canvas>();
+  GameObject* panel = world->createObject("Panel");
+  panel->transform()->setParent(canvas->transform(), false);
+  auto* pr = panel->addComponent<RectTransform>();
+  pr->anchorMin = pr->anchorMax = {1, 0};
+  pr->pivot = {1, 0};
+  pr->anchoredPosition = {-40, 40};
+  pr->sizeDelta = {440, 440};
+  panel->addComponent<ImageView>()->color = Color::hex(0xFFF4DC);
+  GameObject* view = world->createObject("Preview");
+  view->transform()->setParent(panel->transform(), false);
+  auto* vr = view->addComponent<RectTransform>();
+  vr->sizeDelta = {400, 400};
+  view->addComponent<ImageView>()->renderTexture = cam->targetTexture;
+
+  Image img = draw(*world);
+  keep(img, "preview.png");
+  // Window pixels of the preview: its centre, and a corner the model does not reach.
+  Vec2 centre = UiSystem::centreOf(view);
+  Color inPanel = img.pixel(int(centre.x), img.height - 1 - int(centre.y));
+  Color corner = img.pixel(int(centre.x - 95), img.height - 1 - int(centre.y + 95));
+  EXPECT_TRUE(colorNear(inPanel, Color(1, 0, 0), 3)) << "the model, drawn by the preview camera";
+  EXPECT_TRUE(colorNear(corner, Color::hex(0xFFF4DC), 3)) << "the panel shows through where the model is not";
+  // The main camera draws the stage and not the preview layer.
+  Vec3 blue = mainCam->getComponent<Camera>()->worldToScreenPoint({0, -2.5f, 0});
+  Vec3 red = mainCam->getComponent<Camera>()->worldToScreenPoint({0, 2.5f, 0});
+  EXPECT_TRUE(colorNear(img.pixel(int(blue.x), img.height - 1 - int(blue.y)), Color(0, 0, 1), 3));
+  EXPECT_TRUE(colorNear(img.pixel(int(red.x), img.height - 1 - int(red.y)), Color::black(), 3))
+      << "the main camera's mask leaves the preview model out";
+
+  // Turned off, the preview camera leaves its last picture in the texture.
+  cam->setEnabled(false);
+  img = draw(*world);
+  EXPECT_TRUE(colorNear(img.pixel(int(centre.x), img.height - 1 - int(centre.y)), Color(1, 0, 0), 3));
+  // Turned on again, it draws the model as it is now.
+  cam->setEnabled(true);
+  previewCam->transform()->setPosition({30, 2.5f, -4});  // looking past the model
+  img = draw(*world);
+  EXPECT_TRUE(colorNear(img.pixel(int(centre.x), img.height - 1 - int(centre.y)), Color::hex(0xFFF4DC), 3));
+}
+
+}  // namespace
+}  // namespace ax
