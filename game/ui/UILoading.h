@@ -13,7 +13,7 @@ class UILoading : public ax::Component {
 
  public:
   ax::Ref<ax::Animator> anim;
-  ax::Ref<ax::Label> loading;     // the cycling label (designer)
+  ax::Ref<ax::Label> loading;      // the cycling label (designer)
   ax::Ref<ax::Slider> loadingBar;  // the bar; its maximum limits what it shows (designer)
   float currValue = 0;             // the total of the increments handed in
 

@@ -17,7 +17,7 @@ class UISettings : public ax::AnimationEventReceiver {
 
  public:
   struct ToggleData {
-    std::string name;                   // for the designer
+    std::string name;                     // for the designer
     ax::Ref<ax::ImageView> backgroundOn;  // shown when on
     ax::Ref<ax::ImageView> handleOn;      // the knob in its on position
     ax::Ref<ax::Toggle> toggle;

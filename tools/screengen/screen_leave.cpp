@@ -17,7 +17,8 @@ Json LeaveScreen() {
   Child(buttons, Button("Quit", At(1, 0.5f, 0, 0, 360, 190), "button_red", "QUIT", 68));
   Child(m.panel, std::move(buttons));
   Json close = CornerClose("Close");
-  close["components"][2]["onClick"] = Json::array({{{"target", ""}, {"component", "UILeave"}, {"operation", "Cancel"}}});
+  close["components"][2]["onClick"] =
+      Json::array({{{"target", ""}, {"component", "UILeave"}, {"operation", "Cancel"}}});
   Child(m.panel, std::move(close));
   return Template(m.Finish());
 }

@@ -6,11 +6,12 @@ namespace screengen {
 
 Json TutorialScreen() {
   Json root = ScreenRoot("Tutorial", "");
-  Add(root, Animator({State("Hint", 2.0f,
-                            {{"Hand",
-                              "anchoredPosition",
-                              {{0, -230, -470}, {0.5f, 0, -520}, {1.0f, 230, -470}, {1.5f, 0, -520}, {2.0f, -230, -470}}}},
-                            true)}));
+  Add(root,
+      Animator({State("Hint", 2.0f,
+                      {{"Hand",
+                        "anchoredPosition",
+                        {{0, -230, -470}, {0.5f, 0, -520}, {1.0f, 230, -470}, {1.5f, 0, -520}, {2.0f, -230, -470}}}},
+                      true)}));
   Json arc = Element("Track", At(0.5f, 0.5f, 0, -330, 680, 680));
   Add(arc, Image("swipe", false, "#FFFFFFE6"));
   Child(root, std::move(arc));

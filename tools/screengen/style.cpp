@@ -97,7 +97,7 @@ Json Outlined(Json label) {
 }
 
 Json LabelOf(const std::string& text, float size, int alignment, const std::string& color) {
-  return {{"type", "Label"},          {"text", text},  {"fontSize", Num(size)}, {"color", color},
+  return {{"type", "Label"},        {"text", text},  {"fontSize", Num(size)}, {"color", color},
           {"alignment", alignment}, {"wrap", false}, {"raycastTarget", false}};
 }
 
@@ -110,12 +110,8 @@ Place At(float ax, float ay, float x, float y, float w, float h) { return {ax, a
 Place Across(float ay, float y, float h, float inset) { return {0, ay, 1, ay, 0.5f, ay, 0, y, -2 * inset, h}; }
 
 Json Element(const std::string& name, const Place& p) {
-  Json rect = {{"type", "RectTransform"},
-               {"anchorMin", Pair(p.ax0, p.ay0)},
-               {"anchorMax", Pair(p.ax1, p.ay1)},
-               {"pivot", Pair(p.px, p.py)},
-               {"anchoredPosition", Pair(p.x, p.y)},
-               {"sizeDelta", Pair(p.w, p.h)}};
+  Json rect = {{"type", "RectTransform"},   {"anchorMin", Pair(p.ax0, p.ay0)},    {"anchorMax", Pair(p.ax1, p.ay1)},
+               {"pivot", Pair(p.px, p.py)}, {"anchoredPosition", Pair(p.x, p.y)}, {"sizeDelta", Pair(p.w, p.h)}};
   return {{"name", name}, {"components", Json::array({rect})}};
 }
 

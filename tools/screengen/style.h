@@ -17,22 +17,22 @@ namespace screengen {
 using Json = nlohmann::ordered_json;
 
 // --- the palette
-inline constexpr const char* kInk = "#34435A";          // dark slate text on cream
-inline constexpr const char* kOutline = "#1E2736D9";    // the outline of white text over anything
-inline constexpr const char* kDim = "#0000008C";        // 55 % black behind modal panels
-inline constexpr const char* kPillBack = "#1E2736B3";   // top-bar pills over the scene
+inline constexpr const char* kInk = "#34435A";         // dark slate text on cream
+inline constexpr const char* kOutline = "#1E2736D9";   // the outline of white text over anything
+inline constexpr const char* kDim = "#0000008C";       // 55 % black behind modal panels
+inline constexpr const char* kPillBack = "#1E2736B3";  // top-bar pills over the scene
 inline constexpr const char* kTeal = "#2EC4D6";
 inline constexpr const char* kOrange = "#FF9A2E";
 inline constexpr const char* kRed = "#FF5E57";
 inline constexpr const char* kGreen = "#5CC93B";
-inline constexpr float kMargin = 40;                    // from the screen's edges
+inline constexpr float kMargin = 40;  // from the screen's edges
 inline constexpr float kDimAlpha = 0.55f;
 
 struct Place {
   float ax0 = 0.5f, ay0 = 0.5f, ax1 = 0.5f, ay1 = 0.5f;  // anchors
-  float px = 0.5f, py = 0.5f;                          // pivot
-  float x = 0, y = 0;                                  // anchored position
-  float w = 100, h = 100;                              // size delta
+  float px = 0.5f, py = 0.5f;                            // pivot
+  float x = 0, y = 0;                                    // anchored position
+  float w = 100, h = 100;                                // size delta
 };
 
 /// Fills the parent (with an inset on every side).
@@ -102,7 +102,7 @@ Json SlideSwitch(const Place& place);
 /// A one-shot animation state: tracks by path, events at times.
 struct Track {
   std::string path;
-  std::string property;              // "scale", "alpha", "anchoredPosition", "position"
+  std::string property;                  // "scale", "alpha", "anchoredPosition", "position"
   std::vector<std::vector<float>> keys;  // [time, values...]
 };
 Json State(const std::string& name, float length, const std::vector<Track>& tracks, bool loop = false,

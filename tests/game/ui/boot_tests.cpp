@@ -63,8 +63,8 @@ TEST_F(GameTest, TheBootBuildsEveryScreenBehindTheLoadingScreenAndOpensTheMenu) 
   ASSERT_GE(order.size(), 2u);
   EXPECT_EQ(order[order.size() - 2], "Transition");
   EXPECT_EQ(order.back(), "Raycast");
-  EXPECT_TRUE(ui->uiLoading && ui->uiMenu && ui->uiGameplay && ui->uiLeave && ui->uiWin && ui->uiLose &&
-              ui->uiShop && ui->uiProgress && ui->uiSettings && ui->uiTransition && ui->uiPause);
+  EXPECT_TRUE(ui->uiLoading && ui->uiMenu && ui->uiGameplay && ui->uiLeave && ui->uiWin && ui->uiLose && ui->uiShop &&
+              ui->uiProgress && ui->uiSettings && ui->uiTransition && ui->uiPause);
   EXPECT_FALSE(ui->tutorial->activeSelf()) << "the tutorial starts hidden";
   // The bar's increments add up to one; the bar shows its maximum.
   EXPECT_NEAR(ui->uiLoading->currValue, 1.0f, 1e-5f);
@@ -124,7 +124,8 @@ TEST_F(GameTest, AMissingScreenIsLoggedOnceAndTheGameGoesOnWithoutIt) {
   // A copy of the asset store without the shop.
   axtest::TempDir assets;
   for (const auto& e : fs::directory_iterator(AX_ASSETS_DIR))
-    if (e.path().filename() != "Prefabs") fs::create_directory_symlink(e.path(), fs::path(assets.str()) / e.path().filename());
+    if (e.path().filename() != "Prefabs")
+      fs::create_directory_symlink(e.path(), fs::path(assets.str()) / e.path().filename());
   fs::create_directories(fs::path(assets.str()) / "Prefabs" / "UI");
   for (const auto& e : fs::directory_iterator(fs::path(AX_ASSETS_DIR) / "Prefabs"))
     if (e.path().filename() != "UI")
@@ -251,8 +252,8 @@ TEST_F(GameTest, TheBackKeyAnswersTheMenuThePromptAndTheSettingsOnly) {
   EXPECT_FALSE(ui->leave->activeSelf()) << "nothing on the menu until another switch";
 
   // Every other state: nothing.
-  for (UISTATE s : {UISTATE::INGAME, UISTATE::WIN, UISTATE::LOSE, UISTATE::SHOP, UISTATE::HOUSE,
-                    UISTATE::PROGRESS_SKIN, UISTATE::PAUSE}) {
+  for (UISTATE s : {UISTATE::INGAME, UISTATE::WIN, UISTATE::LOSE, UISTATE::SHOP, UISTATE::HOUSE, UISTATE::PROGRESS_SKIN,
+                    UISTATE::PAUSE}) {
     SCOPED_TRACE(UIManager::StateName(s));
     ui->UIState(s, 0);
     frames(1);

@@ -177,7 +177,8 @@ TEST_F(RunFlowTest, HomeRebuildsTheStageUnderTheCoverAndEndsInTheMenu) {
   bool opaqueWhenRebuilt = false, menuUnderCover = false;
   for (int f = 0; f < 240 && ui->transition->activeSelf(); ++f) {
     frames(1);
-    if (!opaqueWhenRebuilt && gm->environment.get() != stage && gm->environment) opaqueWhenRebuilt = cover->alpha() > 0.99f;
+    if (!opaqueWhenRebuilt && gm->environment.get() != stage && gm->environment)
+      opaqueWhenRebuilt = cover->alpha() > 0.99f;
     if (ui->currState == UISTATE::MENU && cover->alpha() > 0.9f) menuUnderCover = true;
   }
   EXPECT_TRUE(opaqueWhenRebuilt);

@@ -88,11 +88,20 @@ TEST_F(ScreenTemplatesTest, EachScreenBuildsWithItsComponentAndEveryReference) {
     const char* name;
     const char* component;  // "" for none
   };
-  const Case cases[] = {{"Loading", "UILoading"},     {"MainMenu", "UIMenu"},   {"Gameplay", "UIGameplay"},
-                        {"Tutorial", ""},             {"HouseView", "UIHouseView"}, {"Shop", "UIShop"},
-                        {"Settings", "UISettings"},   {"ProgressHouse", "UIGetSkin"}, {"Win", "UIWin"},
-                        {"Lose", "UILose"},           {"Leave", "UILeave"},     {"Transition", "UITransition"},
-                        {"Raycast", ""},              {"Pause", "UIPause"}};
+  const Case cases[] = {{"Loading", "UILoading"},
+                        {"MainMenu", "UIMenu"},
+                        {"Gameplay", "UIGameplay"},
+                        {"Tutorial", ""},
+                        {"HouseView", "UIHouseView"},
+                        {"Shop", "UIShop"},
+                        {"Settings", "UISettings"},
+                        {"ProgressHouse", "UIGetSkin"},
+                        {"Win", "UIWin"},
+                        {"Lose", "UILose"},
+                        {"Leave", "UILeave"},
+                        {"Transition", "UITransition"},
+                        {"Raycast", ""},
+                        {"Pause", "UIPause"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ax::GameObject* root = load(c.name);
