@@ -8,8 +8,8 @@
 // executable on SDL's offscreen driver, timed by its own boot line from the process's start.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <stdlib.h>
+#include <cstdio>
 
 #include <cstdlib>
 #include <filesystem>
@@ -72,7 +72,8 @@ void BM_BootWindowed(benchmark::State& state) {
     char line[512];
     while (std::fgets(line, sizeof line, p)) {
       double w = 0, g = 0;
-      if (std::sscanf(line, "[info] boot: the menu takes touches %lf s after the process started (%lf s", &w, &g) == 2) {
+      if (std::sscanf(line, "[info] boot: the menu takes touches %lf s after the process started (%lf s", &w, &g) ==
+          2) {
         wall = w;
         game = g;
       }

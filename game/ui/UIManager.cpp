@@ -92,7 +92,8 @@ void UIManager::Bar(float value) {
 ax::Task UIManager::Boot() {
   // Every screen's file is read in the background from the start, so each load below finds its
   // file ready and takes only the loader's one fixed step.
-  for (const std::string& name : ScreenNames()) ax::AssetStore::prefetchTemplate(Const::UI_PATH + name);
+  for (const std::string& name : ScreenNames())
+    if (name != "Loading" || !loadingScreen) ax::AssetStore::prefetchTemplate(Const::UI_PATH + name);
   // 1. The loading screen: the designer's, or a new one, shown at once.
   if (ax::GameObject* placed = loadingScreen.get()) placed->setActive(true);
   else co_await LoadScreen("Loading", loadingScreen, true);

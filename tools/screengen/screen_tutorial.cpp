@@ -10,15 +10,15 @@ Json TutorialScreen() {
       Animator({State("Hint", 2.0f,
                       {{"Hand",
                         "anchoredPosition",
-                        {{0, -230, -470}, {0.5f, 0, -520}, {1.0f, 230, -470}, {1.5f, 0, -520}, {2.0f, -230, -470}}}},
+                        {{0, -230, -250}, {0.5f, 0, -300}, {1.0f, 230, -250}, {1.5f, 0, -300}, {2.0f, -230, -250}}}},
                       true)}));
-  Json arc = Element("Track", At(0.5f, 0.5f, 0, -330, 680, 680));
+  Json arc = Element("Track", At(0.5f, 0.5f, 0, -110, 680, 680));
   Add(arc, Image("swipe", false, "#FFFFFFE6"));
   Child(root, std::move(arc));
-  Json hand = Element("Hand", At(0.5f, 0.5f, -230, -470, 230, 230));
+  Json hand = Element("Hand", At(0.5f, 0.5f, -230, -250, 230, 230));
   Add(hand, Image("hand"));
   Child(root, std::move(hand));
-  Json caption = Element("Caption", At(0.5f, 0.5f, 0, -140, 900, 110));
+  Json caption = Element("Caption", At(0.5f, 0.5f, 0, 80, 900, 110));
   Add(caption, Text("Drag to steer", 76));
   Child(root, std::move(caption));
   return Template(std::move(root));

@@ -268,6 +268,23 @@ TEST_F(GameTest, TheBackKeyAnswersTheMenuThePromptAndTheSettingsOnly) {
   ax::Time::setTimeScale(1);
 }
 
+TEST_F(GameTest, ALoadingScreenPlacedInTheSceneIsShownAndUsedInsteadOfANewOne) {
+  ax::GameObject* t = ax::AssetStore::loadTemplate(Const::UI_PATH + "Loading");
+  ASSERT_NE(t, nullptr);
+  ax::GameObject* placed = app->world.instantiate(t, ui->canvas.get());
+  placed->setActive(false);
+  ui->loadingScreen = placed;
+  frames(3);
+  EXPECT_TRUE(placed->activeSelf());
+  boot();
+  EXPECT_EQ(ui->loadingScreen.get(), placed);
+  EXPECT_EQ(ui->uiLoading.get(), placed->getComponent<UILoading>());
+  int loadings = 0;
+  for (ax::Transform* c : ui->canvas->children()) loadings += c->gameObject()->name() == "Loading";
+  EXPECT_EQ(loadings, 1);
+  EXPECT_NEAR(ui->uiLoading->currValue, 1.0f, 1e-5f) << "the placed screen's bar ran";
+}
+
 TEST_F(GameTest, TheTutorialChangesOnlyWhenAskedAndEndsHidden) {
   boot();
   ui->UIState(UISTATE::INGAME, 0);
