@@ -24,6 +24,6 @@ x() { grep -A1 '"position"' "$1" | tail -1 | tr -d ' ,'; }
 ax=$(x "$tmp/a.json"); sx=$(x "$tmp/still.json")
 echo "runner x with the drag: $ax, without: $sx"
 awk -v a="$ax" -v s="$sx" 'BEGIN { exit !(a - s > 0.3) }' || { echo "FAIL: dragging right did not steer the runner right"; fail=1; }
-bad=$("$exe" --headless --input /nonexistent/file 2>&1 >/dev/null; echo "rc=$?")
+bad=$("$exe" --headless --data-dir "$tmp/refused" --input /nonexistent/file 2>&1 >/dev/null; echo "rc=$?")
 [[ "$bad" == *"rc=2" ]] || { echo "FAIL: a missing input script is not refused with 2"; fail=1; }
 exit $fail

@@ -532,7 +532,9 @@ Rgba iconAxe(float u, float v) {
   // A woodcutter's axe leaning right: a stout handle, a flaring blade with a curved edge, a poll.
   float x, y;
   unturn(u, v, -2, x, y);
-  y += 0.06f;
+  // A little smaller than the square, so the blade's tip stays inside it.
+  x *= 1.14f;
+  y = y * 1.14f + 0.12f;
   float handle = sdSegment(x, y, 0.0f, -0.9f, 0.0f, 0.66f, 0.1f);
   static const float xs[4] = {0.02f, 0.02f, -0.7f, -0.7f}, ys[4] = {0.72f, 0.24f, -0.04f, 1.0f};
   float inside = sdPolygonSign(x, y, xs, ys, 4);

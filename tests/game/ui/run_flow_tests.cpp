@@ -231,7 +231,7 @@ TEST_F(RunFlowTest, TheLeavePromptCancelsToTheMenuAndConfirmQuits) {
   EXPECT_TRUE(ax::Application::quitRequested());
 }
 
-TEST_F(RunFlowTest, TheRunOfLevelOneIsWonAndTheWinScreenComesUp) {
+TEST_F(RunFlowTest, LevelOneIsWonAndATransitionByHandLeadsToASecondRunOfLevelTwo) {
   play();
   for (int f = 0; f < 60 * 45 && ui->currState != UISTATE::WIN; ++f) frames(1);
   ASSERT_EQ(ui->currState, UISTATE::WIN);
@@ -239,6 +239,23 @@ TEST_F(RunFlowTest, TheRunOfLevelOneIsWonAndTheWinScreenComesUp) {
   EXPECT_FALSE(ui->gameplay->activeSelf());
   seconds(1.5f);
   EXPECT_EQ(gm->Level(), 2) << "the level advances after the win screen";
+
+  // Until the win screen hands over by itself, a transition by hand: the stage of level 2 and its
+  // menu, then a second run in the same process that ends in a result screen of level 2.
+  ui->StartTransition(0.0f, true);
+  seconds(2);
+  ASSERT_EQ(ui->currState, UISTATE::MENU);
+  EXPECT_EQ(screensUp(), std::vector<std::string>{"MainMenu"});
+  EXPECT_EQ(ui->uiMenu->level->text, "2");
+  EXPECT_EQ(gm->environment->name().rfind("Stage2", 0), 0u) << gm->environment->name();
+  play();
+  for (int f = 0; f < 60 * 60 && ui->currState == UISTATE::INGAME; ++f) frames(1);
+  EXPECT_TRUE(ui->currState == UISTATE::WIN || ui->currState == UISTATE::LOSE) << UIManager::StateName(ui->currState);
+  auto log = events();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[2], (std::pair<std::string, std::string>{"level_start", "2"}));
+  EXPECT_TRUE(log[3] == (std::pair<std::string, std::string>{"level_end", "2"}) ||
+              log[3] == (std::pair<std::string, std::string>{"level_fail", "2"}));
 }
 
 }  // namespace
