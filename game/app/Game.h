@@ -38,7 +38,8 @@ class Game {
 
   /// The template of the main scene: the services, the camera, the stage parent.
   static inline const std::string MAIN_SCENE = "Prefabs/Scenes/Main";
-  /// Builds the main scene in the world and starts the boot; false (logged) when it cannot.
+  /// Builds the main scene in the world (its screen manager boots the game) and, for --start-run,
+  /// presses play once the menu is up; false (logged) when the scene cannot be loaded.
   static bool BuildWorld(ax::World& world, const GameOptions& options);
   /// Runs frames until the --seconds budget is spent (forever without one).
   /// Windowed, it pumps the window's events and stops when the window is closed.
