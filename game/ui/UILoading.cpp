@@ -12,12 +12,12 @@ void UILoading::onStart() {
 }
 
 ax::Task UILoading::LabelCycle() {
-  for (const char* text : {"Loading", "Loading.", "Loading..", "Loading..."}) {
-    if (ax::Label* l = loading.get()) l->setText(text);
-    co_await ax::WaitSeconds{0.75f};
-  }
-  // A fresh cycle each time, until the screen goes.
-  startTask(LabelCycle());
+  // Cycle after cycle of 3 s, until the screen goes (which stops the task).
+  for (;;)
+    for (const char* text : {"Loading", "Loading.", "Loading..", "Loading..."}) {
+      if (ax::Label* l = loading.get()) l->setText(text);
+      co_await ax::WaitSeconds{0.75f};
+    }
 }
 
 void UILoading::AddLoadingBar(float value) {

@@ -32,7 +32,10 @@ Shots TakeShots(const std::string& size) {
   std::string script = "wait 0.7\n" + shot("loading") + "wait 2.5\n" + shot("menu") + "back\nwait 0.6\n" +
                        shot("leave") + "tap UILeave.cancel\nwait 0.6\ntap UIMenu.settings\nwait 0.6\n" +
                        shot("settings") + "tap UISettings.accept\nwait 0.8\ntap UIMenu.play\nwait 1.5\n" + shot("run") +
-                       "tap UIGameplay.pause\nwait 0.6\n" + shot("pause") + "quit\n";
+                       "tap UIGameplay.pause\nwait 0.6\n" + shot("pause") +
+                       // Home to the menu, and leave the game there: the window closes at the confirm.
+                       "tap UIPause.home\nwait 2\nback\nwait 0.6\ntap UILeave.confirm\nwait 3\n" + shot("after") +
+                       "quit\n";
   std::ofstream(s.dir / "script.txt") << script;
   std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + AX_AXEWAY_EXE + " --window " +
                     size + " --seconds 60 --seed 2 --data-dir " + (s.dir / "data").string() + " --script " +
@@ -81,7 +84,11 @@ class ScreensAt540 : public ::testing::Test {
 };
 Shots* ScreensAt540::shots = nullptr;
 
-TEST_F(ScreensAt540, TheScriptRanThroughEveryScreen) { EXPECT_EQ(shots->rc, 0); }
+TEST_F(ScreensAt540, TheScriptRanThroughEveryScreenAndTheLeavePromptClosedTheWindow) {
+  EXPECT_EQ(shots->rc, 0);
+  EXPECT_FALSE(fs::exists(shots->dir / "after.png")) << "the run went on after the confirm";
+  EXPECT_TRUE(fs::exists(shots->dir / "data" / "prefs.sqlite"));
+}
 
 TEST_F(ScreensAt540, TheLoadingScreenShowsTheSkyTheNameAndTheBar) {
   ax::Image img = get("loading");
