@@ -28,6 +28,8 @@ enum class SimulatedEvent {
   BackKey,
   Hide,
   Show,
+  FocusLost,
+  FocusGained,
   Quit
 };
 
