@@ -357,12 +357,10 @@ Json rockTemplate() {
   return root;
 }
 
-// One block of a barrier wall, a unit wide; walls scale it to fit.
+// One board of a barrier wall, a unit wide; walls scale it to fit. It is only the look: the
+// wall it stands in carries the colliders, one per stretch, and brings its boards down.
 Json barrierTemplate() {
   Json root = node("Barrier");
-  root["tag"] = Layers::OBSTACLE_TAG;
-  root["layer"] = Layers::OBSTACLE;
-  addComponent(root, {{"type", "BoxCollider"}, {"center", vec(0, 0.4, 0)}, {"size", vec(1, 1, 0.4)}});
   addChild(root, box("Board", "BarrierRed", {0, 0.55f, 0}, {0.96f, 0.6f, 0.3f}));
   addChild(root, box("Stripe", "White", {0, 0.55f, 0}, {0.3f, 0.61f, 0.31f}));
   addChild(root, box("LegL", "Metal", {-0.34f, 0.13f, 0}, {0.1f, 0.26f, 0.1f}));

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "game/core/Layers.h"
 #include "tools/stagegen/props.h"
 
 namespace stagegen {
@@ -20,7 +21,7 @@ constexpr float kTrackStart = -14;  // the track begins behind the runner, under
 constexpr float kPlazaLength = 18;  // past the finish line, where the house is built
 constexpr float kPlazaWidth = 9;
 constexpr float kTop = 0.5f;      // the track's surface; below 0 the runner has fallen
-constexpr float kBlockWidth = 1;  // the widest barrier block of a wall
+constexpr float kBlockWidth = 1;  // the widest board of a wall
 constexpr float kSpotMiddle = 4;  // the characters of an open stretch stand around its middle
 
 // Half widths for the straight-run count and the placement checks.
@@ -247,7 +248,7 @@ Json scenery(const StageLayout& L, float finishZ) {
 }
 
 // How a runner who never steers fares: he stays at x = 0 and meets what stands there.
-void straightRun(const Plan& p, const std::vector<std::pair<float, Interval>>& blocks, StageSummary& s) {
+void straightRun(const Plan& p, const std::vector<std::pair<float, Interval>>& spans, StageSummary& s) {
   struct Event {
     float z;
     int wood;  // gained or lost
@@ -258,8 +259,10 @@ void straightRun(const Plan& p, const std::vector<std::pair<float, Interval>>& b
     float half = it.kind == 'T' ? kTreeHalf : kRockHalf;
     if (std::fabs(it.x) < kRunnerHalf + half) ev.push_back({it.z, it.kind == 'T' ? 5 : -3, false});
   }
-  for (const auto& [z, x] : blocks)
-    if (x.a < kRunnerHalf && x.b > -kRunnerHalf) ev.push_back({z, -3, false});
+  // A wall costs him once, whichever of its stretches he runs into.
+  float lastWall = -1;
+  for (const auto& [z, x] : spans)
+    if (x.a < kRunnerHalf && x.b > -kRunnerHalf && z != lastWall) ev.push_back({z, -3, false}), lastWall = z;
   for (const Bridge& b : p.bridges)
     if (!onTrack(b.xs, 0, 0)) ev.push_back({b.z0 + 1, 0, true});
   for (const Spot& sp : p.spots)
@@ -354,24 +357,66 @@ bool buildStage(const StageLayout& L, Json& doc, StageSummary& s, std::string& e
     if (it.kind == 'T') addChild(trees, instance(TREE, "Tree_" + std::to_string(++s.trees), {it.x, kTop, it.z}));
     else addChild(obstacles, instance(ROCK_PROP, "Rock_" + std::to_string(++s.rocks), {it.x, kTop, it.z}));
   }
-  std::vector<std::pair<float, Interval>> blocks;
+  // A wall is one obstacle: a collider per stretch beside the opening, boards for the look.
+  std::vector<std::pair<float, Interval>> spans;
   for (const Wall& w : p.walls) {
     ++s.walls;
     Json wall = node("Wall_" + std::to_string(s.walls), {0, kTop, w.z});
+    wall["tag"] = Layers::OBSTACLE_TAG;
+    wall["layer"] = Layers::OBSTACLE;
     float ga = std::max(-L.width / 2, w.gapX - L.gap / 2), gb = std::min(L.width / 2, w.gapX + L.gap / 2);
     int b = 0;
     for (Interval span : {Interval{-L.width / 2, ga}, Interval{gb, L.width / 2}}) {
       float len = span.b - span.a;
       if (len < 0.05f) continue;
+      spans.push_back({w.z, span});
+      addComponent(
+          wall,
+          {{"type", "BoxCollider"}, {"center", vec((span.a + span.b) / 2, 0.4f, 0)}, {"size", vec(len, 1, 0.4f)}});
       int n = static_cast<int>(std::ceil(len / kBlockWidth - 1e-4f));
       float bw = len / static_cast<float>(n);
       for (int k = 0; k < n; ++k) {
-        Interval piece{span.a + bw * static_cast<float>(k), span.a + bw * static_cast<float>(k + 1)};
-        blocks.push_back({w.z, piece});
-        addChild(wall,
-                 instance(BARRIER, "Block_" + std::to_string(++b), {(piece.a + piece.b) / 2, 0, 0}, {}, {bw, 1, 1}));
+        float x = span.a + bw * (static_cast<float>(k) + 0.5f);
+        addChild(wall, instance(BARRIER, "Board_" + std::to_string(++b), {x, 0, 0}, {}, {bw, 1, 1}));
       }
     }
+    addComponent(wall, {{"type", "BarrierWall"}});
+    // Burst where the runner breaks through: red and white splinters, and a puff of road dust.
+    Json chips = node("Splinters", {0, 0.55f, 0});
+    addComponent(chips, {{"type", "ParticleSystem"},
+                         {"playOnAwake", false},
+                         {"burstCount", 18},
+                         {"lifetime", Json::array({num(0.5), num(0.9)})},
+                         {"startSpeed", Json::array({3, 6})},
+                         {"shape", 1},
+                         {"radius", num(0.3)},
+                         {"gravity", 14},
+                         {"drag", num(0.4)},
+                         {"startSize", Json::array({num(0.07), num(0.14)})},
+                         {"endSize", num(0.5)},
+                         {"palette", Json::array({"#E5483B", "#FFFFFF", "#B8342A"})},
+                         {"spin", Json::array({200, 600})},
+                         {"look", 0},
+                         {"lit", true},
+                         {"worldSpace", true}});
+    addChild(wall, std::move(chips));
+    Json dust = node("Dust", {0, 0.15f, 0});
+    addComponent(dust, {{"type", "ParticleSystem"},
+                        {"playOnAwake", false},
+                        {"burstCount", 8},
+                        {"lifetime", Json::array({num(0.5), num(0.8)})},
+                        {"startSpeed", Json::array({num(0.8), num(1.8)})},
+                        {"shape", 3},
+                        {"radius", num(0.4)},
+                        {"gravity", num(-0.6)},
+                        {"drag", num(2.5)},
+                        {"startSize", Json::array({num(0.25), num(0.4)})},
+                        {"endSize", num(2.2)},
+                        {"startColor", "#F3E6C8C8"},
+                        {"endColor", "#F3E6C800"},
+                        {"look", 0},
+                        {"worldSpace", true}});
+    addChild(wall, std::move(dust));
     addChild(obstacles, std::move(wall));
   }
   addChild(root, std::move(trees));
@@ -406,7 +451,7 @@ bool buildStage(const StageLayout& L, Json& doc, StageSummary& s, std::string& e
 
   s.finishZ = finishZ;
   s.bridges = static_cast<int>(p.bridges.size());
-  straightRun(p, blocks, s);
+  straightRun(p, spans, s);
   doc = templateDoc(std::move(root));
   return true;
 }
