@@ -53,6 +53,9 @@ void PlayerMovement::onUpdate() {
     gm->FinishGame(false, 0, false);
     AudioManager::Instance()->PlaySFX(SFX::DIE);
     rb->setConstraints(ax::RigidbodyConstraints::FreezeAll);
+    // Caught in the water: he goes under with a splash, and his planks float where he sank.
+    if (ax::Animator* a = anim.get()) a->play("Fall");
+    ParticleManager::Instance()->StartParticle("Splash", transform()->position(), 2.0f);
     return;
   }
 

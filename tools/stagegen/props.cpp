@@ -316,12 +316,31 @@ Json runnerAnimations() {
            {{0, {0, 0, 150}}, {0.2, {0, 0, 165}}, {0.4, {0, 0, 140}}, {0.8, {0, 0, 150}}},
            {{0, zero}, {0.2, {-20, 0, 0}}, {0.4, zero}},
            {{0, zero}, {0.2, {20, 0, 0}}, {0.4, zero}}};
+  // Into the water: a bob as he lands in it, arms thrown up, then down he goes while his
+  // planks drop onto the surface behind him and float there.
+  Pose sink{{{0, zero}, {0.12, {0, 0.06f, 0}}, {0.35, {0, -0.35f, 0}}, {1.1, {0, -1.9f, 0}}},
+            {{0, zero}, {0.3, {-14, 8, 0}}, {1.1, {-24, 20, 6}}},
+            {{0, hips}},
+            {{0, zero}, {0.25, {0, 0, 6}}, {0.5, {0, 0, -6}}, {0.75, {0, 0, 6}}},
+            {{0, zero}, {0.15, {-165, 0, -30}}, {0.4, {-150, 0, -10}}, {0.65, {-170, 0, -35}}, {0.9, {-155, 0, -15}}},
+            {{0, axeHeld}, {0.15, {-165, 0, 30}}, {0.4, {-175, 0, 12}}, {0.65, {-150, 0, 35}}, {0.9, {-170, 0, 15}}},
+            {{0, zero}, {0.2, {-30, 0, 0}}, {0.4, {20, 0, 0}}, {0.6, {-30, 0, 0}}, {0.8, {20, 0, 0}}},
+            {{0, zero}, {0.2, {25, 0, 0}}, {0.4, {-25, 0, 0}}, {0.6, {25, 0, 0}}, {0.8, {-25, 0, 0}}}};
+  Json fall = state("Fall", 1.1, false, sink);
+  fall["tracks"].push_back(track("WoodStack", "position",
+                                 {{0, {0, 0.74f, -0.25f}},
+                                  {0.35, {0, 0.3f, -0.5f}},
+                                  {0.5, {0, 0.2f, -0.62f}},
+                                  {0.75, {0, 0.24f, -0.7f}},
+                                  {1.1, {0, 0.21f, -0.76f}}}));
+  fall["tracks"].push_back(
+      track("WoodStack", "rotation", {{0, zero}, {0.5, {8, 25, -6}}, {0.8, {4, 32, 5}}, {1.1, {6, 38, -3}}}));
   return {{"kind", "animation"},
           {"name", "Runner"},
           {"default", "Idle"},
           {"states", Json::array({state("Idle", 1.2, true, idle), state("Run", 0.5, true, run),
                                   state("Cut_Tree", 0.6, false, chop), state("Lose", 0.7, false, lose),
-                                  state("Win", 0.8, true, win)})}};
+                                  state("Win", 0.8, true, win), std::move(fall)})}};
 }
 
 // ------------------------------------------------------------- track props

@@ -20,7 +20,11 @@ constexpr float kFinishGap = 6;     // from the last token to the finish line
 constexpr float kTrackStart = -14;  // the track begins behind the runner, under the camera
 constexpr float kPlazaLength = 18;  // past the finish line, where the house is built
 constexpr float kPlazaWidth = 9;
-constexpr float kTop = 0.5f;      // the track's surface; below 0 the runner has fallen
+constexpr float kTop = 0.5f;  // the track's surface; below 0 the runner has fallen
+// The water stands just under the road: a runner who leaves it is in the water at once and
+// sinks a little way before the fall check (height below 0) catches him; the splash effect
+// rings out at this height over where he was caught.
+constexpr float kWaterTop = 0.3f;
 constexpr float kBlockWidth = 1;  // the widest board of a wall
 constexpr float kSpotMiddle = 4;  // the characters of an open stretch stand around its middle
 
@@ -227,13 +231,13 @@ Json finishLine(const StageLayout& L, float z) {
 Json scenery(const StageLayout& L, float finishZ) {
   Json d = node("Scenery");
   float mid = (kTrackStart + finishZ + kPlazaLength) / 2, len = finishZ + kPlazaLength - kTrackStart;
-  addChild(d, shape("Water", BOX, mat("Water"), {0, -2.6f, mid}, {160, 0.2f, len + 160}));
+  addChild(d, shape("Water", BOX, mat("Water"), {0, kWaterTop - 0.1f, mid}, {160, 0.2f, len + 160}));
   Dice dice{static_cast<uint32_t>(L.number) * 7919u + 17u};
   int k = 0;
   for (float z = 2; z < finishZ + 14; z += 16, ++k) {
     float side = k % 2 ? 1.0f : -1.0f;
     float x = side * (std::max(L.width, kPlazaWidth) / 2 + 3.4f + 1.6f * dice.next());
-    Json island = node("Island_" + std::to_string(k + 1), {x, 0, z + 4 * dice.next()});
+    Json island = node("Island_" + std::to_string(k + 1), {x, kWaterTop + 0.25f, z + 4 * dice.next()});
     addChild(island, shape("Grass", BOX, mat("Grass"), {0, -0.25f, 0}, {3.2f, 0.3f, 3.2f}));
     addChild(island, shape("Earth", BOX, mat("Earth"), {0, -0.9f, 0}, {2.6f, 1.0f, 2.6f}));
     int pines = 1 + (dice.next() > 0.55f ? 1 : 0);

@@ -31,7 +31,7 @@ struct Effect {
 const Effect kEffects[] = {
     {"HitText", 0.7f, true},    {"HitText10", 0.7f, true},   {"Merge", 0.7f, true},  {"MergeText", 0.7f, true},
     {"Tree_Explode", 3, false}, {"Enemy_Explode", 2, false}, {"Conffeti", 0, false}, {"Walk_Wave", 2, false},
-    {"Hitmark", 1, false},      {"Smokepuff", 2, false},     {"NeedWood", 0, false},
+    {"Hitmark", 1, false},      {"Smokepuff", 2, false},     {"NeedWood", 0, false}, {"Splash", 2, false},
 };
 
 std::string withoutTags(const std::string& s) {

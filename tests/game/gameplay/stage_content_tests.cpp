@@ -176,6 +176,14 @@ TEST_F(StageContentTest, EachStageHoldsARunnerTreesObstaclesATrackAndTheFinishLa
       EXPECT_GE(obstacles, 2);
     }
     EXPECT_NE(t->transform()->find("Characters"), nullptr) << "room for monsters and bystanders";
+
+    // The water stands between the road and the fall line, so a runner who leaves the road is
+    // seen in it, sinking, before the fall check catches him.
+    Transform* water = t->transform()->find("Scenery/Water");
+    ASSERT_NE(water, nullptr);
+    float surface = water->position().y + water->lossyScale().y / 2;
+    EXPECT_GT(surface, 0.15f);
+    EXPECT_LT(surface, 0.45f);
   }
 }
 
