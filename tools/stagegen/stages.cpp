@@ -27,6 +27,17 @@ constexpr float kTop = 0.5f;  // the track's surface; below 0 the runner has fal
 constexpr float kWaterTop = 0.3f;
 constexpr float kBlockWidth = 1;  // the widest board of a wall
 constexpr float kSpotMiddle = 4;  // the characters of an open stretch stand around its middle
+// Where the track forks into two prongs ("lr"), they stand at most kProngWidth wide and
+// kForkGap apart, and a fence stands in the water down the middle: a runner flicked off one
+// prong towards the other meets it and goes into the water beside it, with room to fall on
+// either side (more than the widest runner). It stands thick enough that a flick of up to
+// sixty pixels a frame (the screen's width in nine frames) cannot carry him through it in one
+// physics step, and it begins a little way into the fork, where a runner who came straight
+// down the middle is clear of the road's end and falls in front of it.
+constexpr float kForkGap = 3.0f;
+constexpr float kProngWidth = 1.3f;
+constexpr float kFenceLead = 1.1f;
+constexpr float kFenceThick = 1.2f;
 
 // Half widths for the straight-run count and the placement checks.
 constexpr float kRunnerHalf = 0.375f;
@@ -74,6 +85,18 @@ struct Plan {
 
 float laneX(char lane, float width) { return lane == 'l' ? -width / 3 : (lane == 'r' ? width / 3 : 0); }
 
+// A lane's middle at z: on a fork, the middle of its prong.
+float laneAt(const Plan& plan, char lane, float z, float width) {
+  if (!plan.bridges.empty() && lane != 'c') {
+    const Bridge& b = plan.bridges.back();
+    if (z >= b.z0 && z < b.z1 && b.xs.size() == 2) {
+      const Interval& prong = lane == 'l' ? b.xs[0] : b.xs[1];
+      return (prong.a + prong.b) / 2;
+    }
+  }
+  return laneX(lane, width);
+}
+
 bool lanes(const std::string& s, size_t& i, std::string& out) {
   while (i < s.size() && (s[i] == 'l' || s[i] == 'c' || s[i] == 'r')) out += s[i++];
   return !out.empty();
@@ -94,7 +117,7 @@ bool parse(const StageLayout& L, Plan& plan, std::string& error) {
       case 'T':
       case 'X':
         if (!lanes(tok, i, ls) || i != tok.size()) return bad("expected lanes (l, c, r)");
-        for (char c : ls) plan.items.push_back({tok[0], laneX(c, L.width), z});
+        for (char c : ls) plan.items.push_back({tok[0], laneAt(plan, c, z, L.width), z});
         z += 7;
         break;
       case 'W':
@@ -113,6 +136,11 @@ bool parse(const StageLayout& L, Plan& plan, std::string& error) {
           float x = laneX(c, L.width);
           if (!xs.empty() && std::fabs(xs.back().b - (x - lane / 2)) < 1e-4f) xs.back().b = x + lane / 2;
           else xs.push_back({x - lane / 2, x + lane / 2});
+        }
+        if (xs.size() == 2) {
+          float prong = std::min(kProngWidth, xs[0].b - xs[0].a);
+          xs[0] = {-kForkGap / 2 - prong, -kForkGap / 2};
+          xs[1] = {kForkGap / 2, kForkGap / 2 + prong};
         }
         if (!plan.bridges.empty() && plan.bridges.back().z1 > z) return bad("bridges overlap");
         plan.bridges.push_back({z, z + len, xs});
@@ -138,8 +166,9 @@ bool parse(const StageLayout& L, Plan& plan, std::string& error) {
             if (c != lane) continue;
             float dz = (static_cast<float>(k++) - (n - 1) / 2.0f) * kRowGap;
             // A rock on the stretch is one of the track's obstacles, standing in the row.
-            if (who == 'x') plan.items.push_back({'X', laneX(lane, L.width), z + kSpotMiddle + dz});
-            else spot.cast.push_back({who, laneX(lane, L.width), dz});
+            float x = laneAt(plan, lane, z + kSpotMiddle + dz, L.width);
+            if (who == 'x') plan.items.push_back({'X', x, z + kSpotMiddle + dz});
+            else spot.cast.push_back({who, x, dz});
           }
         }
         plan.spots.push_back(std::move(spot));
@@ -425,6 +454,47 @@ bool buildStage(const StageLayout& L, Json& doc, StageSummary& s, std::string& e
   }
   addChild(root, std::move(trees));
   addChild(root, std::move(obstacles));
+
+  // A pier fence down the water between the two prongs of each fork.
+  Json fences = node("Fences");
+  int forks = 0;
+  for (const Bridge& b : p.bridges) {
+    if (b.xs.size() != 2) continue;
+    float x = (b.xs[0].b + b.xs[1].a) / 2, z0 = b.z0 + kFenceLead, z1 = b.z1 - 0.3f, len = z1 - z0;
+    Json fence = node("Fence_" + std::to_string(++forks), {x, 0, (z0 + z1) / 2});
+    // From under the water to over his head: he cannot pass it, under it or ride up over it.
+    // Its head leans out over the water towards him, so a runner who comes straight down the
+    // middle and meets it is pushed down into the water, not held up against a flat face.
+    const float lean = 30, bowDepth = 1.0f, bowHeight = 3.6f, bowMiddle = 1.0f;
+    const float sn = std::sin(lean * ax::kDeg2Rad), cs = std::cos(lean * ax::kDeg2Rad);
+    // The leaning face meets head height (2.2 over the fall line) at the fence's start.
+    float upAlong = (2.2f + 0.5f * bowDepth * sn - bowMiddle) / cs;
+    float bowZ = -len / 2 + upAlong * sn + 0.5f * bowDepth * cs;
+    float footZ = bowZ - 0.5f * bowDepth * cs + ((0.5f + 0.5f * bowDepth * sn - bowMiddle) / cs) * -sn;
+    float bodyStart = -len / 2 + (footZ + len / 2) + 0.1f;
+    Json bow = node("Bow", {0, bowMiddle, bowZ}, {-lean, 0, 0});
+    addComponent(bow, {{"type", "BoxCollider"}, {"size", vec(kFenceThick, bowHeight, bowDepth)}});
+    addChild(fence, std::move(bow));
+    float bodyLen = len / 2 - bodyStart;
+    addComponent(fence, {{"type", "BoxCollider"},
+                         {"center", vec(0, 0.8f, bodyStart + bodyLen / 2)},
+                         {"size", vec(kFenceThick, 3.6f, bodyLen)}});
+    // Two rows of pilings with their rails, as wide as the fence stands.
+    int posts = std::max(2, static_cast<int>(std::lround(len / 1.4f)) + 1);
+    for (float side : {-1.0f, 1.0f}) {
+      std::string row = side < 0 ? "L" : "R";
+      float px = side * (kFenceThick / 2 - 0.1f);
+      for (int i = 0; i < posts; ++i) {
+        float pz = -len / 2 + len * static_cast<float>(i) / static_cast<float>(posts - 1);
+        addChild(fence, shape("Post" + row + "_" + std::to_string(i + 1), CYLINDER, mat("Bark"), {px, 0.45f, pz},
+                              {0.18f, 0.9f, 0.18f}));
+      }
+      addChild(fence, shape("Rail" + row + "Top", BOX, mat("Plank"), {px, 0.82f, 0}, {0.1f, 0.08f, len}));
+      addChild(fence, shape("Rail" + row + "Low", BOX, mat("Plank"), {px, 0.58f, 0}, {0.1f, 0.08f, len}));
+    }
+    addChild(fences, std::move(fence));
+  }
+  addChild(root, std::move(fences));
   addChild(root, scenery(L, finishZ));
 
   // The characters along the track, on the open stretches; they face the oncoming runner.

@@ -7,8 +7,9 @@
 //   W<lane>         a barrier wall across the track with one opening of the
 //                   stage's gap width, centred on the lane                    +9
 //   B<lanes><len>   from here on, for len units, the track is only the lanes
-//                   named (adjacent lanes join; "lr" is two strips with a hole
-//                   between); the tokens that follow go on as usual            +0
+//                   named (adjacent lanes join; "lr" forks into two prongs set
+//                   well apart, with a fence in the water between them); the
+//                   tokens that follow go on as usual                          +0
 //   .[<who><lanes>]...  open track, kept free for the characters; who stands
 //                   there follows the dot, each letter with its lanes:
 //                   m small monster, M big monster, b bystander, x a rock to
