@@ -227,6 +227,8 @@ void PlayerMovement::Finish() {
   if (!build) {
     fx->StartParticle("NeedWood", 0.0f, finish);
   } else {
+    // He goes off to build it, in a puff.
+    fx->StartParticle("Poof", transform()->position(), 1.0f);
     woodParent->gameObject()->setActive(false);
     gameObject()->setActive(false);
   }

@@ -59,6 +59,7 @@ const Paint kPalette[] = {
     {"Wizard", 0x2743A6},
     {"Star", 0xFFD84A},
     {"FinishRed", 0xE53935},
+    {"SignBoard", 0x243150},
     // The characters.
     {"Imp", 0x8E3FD6},
     {"ImpBelly", 0xD2A6F5},

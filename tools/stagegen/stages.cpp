@@ -243,16 +243,18 @@ Json finishLine(const StageLayout& L, float z) {
                              {sq, 0.02f, 0.5f}));
     }
   addChild(f, std::move(checks));
+  // A low gate: from the runner standing at the line, the camera sees the house behind it
+  // over the banner, not through it.
   float post = L.width / 2 + 0.35f;
-  addChild(f, shape("PostL", CYLINDER, mat("White"), {-post, 2.0f, 0.4f}, {0.3f, 3.0f, 0.3f}));
-  addChild(f, shape("PostR", CYLINDER, mat("White"), {post, 2.0f, 0.4f}, {0.3f, 3.0f, 0.3f}));
-  addChild(f, shape("Banner", BOX, mat("FinishRed"), {0, 3.55f, 0.4f}, {2 * post + 0.3f, 0.7f, 0.15f}));
-  Json label = node("Label", {0, 3.55f, 0.31f});
+  addChild(f, shape("PostL", CYLINDER, mat("White"), {-post, 1.5f, 0.4f}, {0.3f, 2.0f, 0.3f}));
+  addChild(f, shape("PostR", CYLINDER, mat("White"), {post, 1.5f, 0.4f}, {0.3f, 2.0f, 0.3f}));
+  addChild(f, shape("Banner", BOX, mat("FinishRed"), {0, 2.25f, 0.4f}, {2 * post + 0.3f, 0.44f, 0.15f}));
+  Json label = node("Label", {0, 2.25f, 0.31f});
   addComponent(label, {{"type", "TextLabel"},
                        {"text", "<b>FINISH</b>"},
                        {"fontSize", 64},
                        {"color", "#FFFFFF"},
-                       {"worldScale", num(0.009)}});
+                       {"worldScale", num(0.006)}});
   addChild(f, std::move(label));
   return f;
 }

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
@@ -24,6 +25,7 @@
 #include "game/gameplay/NPC.h"
 #include "game/gameplay/SkinPreview.h"
 #include "game/gameplay/TreeSizeRandomize.h"
+#include "game/session/CameraMovement.h"
 #include "tests/game/gameplay/runner_fixture.h"
 
 using namespace ax;
@@ -336,6 +338,55 @@ TEST_F(StageContentTest, NineDistinctHousesEachOneMeshTheOutlinesInTheOutlineLoo
     shapes.insert({g[0]->mesh->vertexCount(), b.size().y, g[0]->mesh->bounds().size().x});
   }
   EXPECT_EQ(shapes.size(), 9u);
+}
+
+// Stopped at the line, the runner's camera sees the whole house over the finish banner, and the
+// wood sign between them: the banner's top edge lies lower on the screen than the foot of every
+// house and than the sign's lower edge.
+TEST_F(StageContentTest, FromTheLineTheBannerHidesNeitherTheHouseNorTheWoodSign) {
+  GameObject* scene = AssetStore::loadTemplate("Prefabs/Scenes/Main");
+  ASSERT_NE(scene, nullptr);
+  Transform* camTpl = scene->transform()->find("Main Camera");
+  ASSERT_NE(camTpl, nullptr);
+  GameObject* camObject = world.createObject("Main Camera");
+  camObject->setTag("MainCamera");
+  auto* cam = camObject->addComponent<Camera>();
+  camObject->transform()->setRotation(camTpl->localRotation());
+  cam->fieldOfView = GameManager::CalcVertivalFOV(gm->height, 540.0f / 960.0f);
+  GameObject* sign = AssetStore::loadTemplate("Prefabs/VFX/NeedWood");
+  ASSERT_NE(sign, nullptr);
+  for (int s = 1; s <= Const::TOTAL_LEVEL; ++s) {
+    SCOPED_TRACE(s);
+    GameObject* t = AssetStore::loadTemplate(Const::STAGE_PATH + std::to_string(s));
+    Transform* finish = t->transform()->child(t->transform()->childCount() - 1);
+    const float line = finish->position().z;
+    auto* trigger = finish->gameObject()->getComponent<BoxCollider>();
+    auto* runner = t->getComponentsInChildren<PlayerMovement>(true)[0];
+    float radius = runner->getComponent<CapsuleCollider>()->radius * runner->transform()->lossyScale().x;
+    const float stop = line - trigger->size.z / 2 - radius;  // where the trigger stops him
+    camObject->transform()->setPosition({0, CameraMovement::CAMERA_HEIGHT, stop - CameraMovement::FOLLOW_DISTANCE});
+    auto screenY = [&](Vec3 p) { return cam->worldToScreenPoint(p).y; };  // up from the bottom
+    Transform* banner = finish->find("Banner");
+    ASSERT_NE(banner, nullptr);
+    Vec3 b = banner->position(), bs = banner->lossyScale();
+    float bannerTop = screenY({0, b.y + bs.y / 2, b.z - bs.z / 2});
+    for (int h = 0; h <= 8; ++h) {
+      SCOPED_TRACE("house " + std::to_string(h));
+      GameObject* ghost = AssetStore::loadTemplate(Const::HOUSE_PATH + "House_0" + std::to_string(h));
+      Bounds m = ghost->getComponentInChildren<MeshRenderer>(true)->mesh->bounds();
+      // Placed as the session places it: behind the line, a little above the track.
+      Vec3 at = finish->position() + Vec3{0, 0.5f, 5};
+      // Its foot where it meets the plaza (the dome hut is half sunk into it).
+      EXPECT_GT(screenY({0, at.y + std::max(0.0f, m.min.y), at.z + m.min.z}), bannerTop)
+          << "its foot shows over the banner";
+    }
+    Transform* board = sign->transform()->find("Frame");
+    ASSERT_NE(board, nullptr);
+    Mat4 place = Mat4::trs(finish->position() + sign->transform()->localPosition(), sign->transform()->localRotation(),
+                           Vec3::one());
+    Vec3 bottom = place.transformPoint(board->localPosition() + Vec3{0, -board->localScale().y / 2, 0});
+    EXPECT_GT(screenY(bottom), bannerTop) << "the sign shows whole over the banner";
+  }
 }
 
 }  // namespace
