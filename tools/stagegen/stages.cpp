@@ -118,16 +118,16 @@ bool parse(const StageLayout& L, Plan& plan, std::string& error) {
       case 'X':
         if (!lanes(tok, i, ls) || i != tok.size()) return bad("expected lanes (l, c, r)");
         for (char c : ls) plan.items.push_back({tok[0], laneAt(plan, c, z, L.width), z});
-        z += 7;
+        z += 7 * L.spacing;
         break;
       case 'W':
         if (!lanes(tok, i, ls) || ls.size() != 1 || i != tok.size()) return bad("expected one lane");
         plan.walls.push_back({z, laneX(ls[0], L.width)});
-        z += 9;
+        z += 9 * L.spacing;
         break;
       case 'B': {
         if (!lanes(tok, i, ls) || i == tok.size()) return bad("expected lanes and a length");
-        float len = std::strtof(tok.c_str() + i, nullptr);
+        float len = std::strtof(tok.c_str() + i, nullptr) * L.spacing;
         if (!(len > 0)) return bad("expected a length above 0");
         Shape xs;
         const float lane = L.width / 3;
@@ -177,7 +177,7 @@ bool parse(const StageLayout& L, Plan& plan, std::string& error) {
       }
       case '_':
         if (tok.size() != 1) return bad("expected a lone '_'");
-        z += 4;
+        z += 4 * L.spacing;
         break;
       default:
         return bad("unknown token");

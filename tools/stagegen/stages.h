@@ -17,9 +17,12 @@
 //                   one lane stand in a row, the first nearest the runner      +8
 //   _               a short stretch of plain track                            +4
 //
-// The runner starts at z = 0, the first token sits at z = 10, and the finish line
-// comes 6 units after the last one. Everything must stand on the track, walls
-// only where it has its full width.
+// The distances of every token but the open stretch (and the lengths of B) are
+// multiplied by the stage's spacing: later stages pack the same kinds of things
+// closer together, so they grow harder without growing longer. The runner starts
+// at z = 0, the first token sits at z = 10, and the finish line comes 6 units
+// after the last one. Everything must stand on the track, walls only where it
+// has its full width.
 #include <string>
 
 #include "tools/stagegen/asset_writer.h"
@@ -28,8 +31,9 @@ namespace stagegen {
 
 struct StageLayout {
   int number;
-  float width;  // of the track; the three lanes split it evenly
-  float gap;    // width of the opening in each barrier wall
+  float width;    // of the track; the three lanes split it evenly
+  float gap;      // width of the opening in each barrier wall
+  float spacing;  // how far apart the tokens stand, against the distances below (open stretches keep theirs)
   const char* plan;
 };
 

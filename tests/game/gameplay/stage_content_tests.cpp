@@ -20,6 +20,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "game/core/Const.h"
 #include "game/core/Layers.h"
+#include "game/gameplay/BarrierWall.h"
 #include "game/gameplay/Enemy.h"
 #include "game/gameplay/FieldOfView.h"
 #include "game/gameplay/NPC.h"
@@ -387,6 +388,51 @@ TEST_F(StageContentTest, FromTheLineTheBannerHidesNeitherTheHouseNorTheWoodSign)
     Vec3 bottom = place.transformPoint(board->localPosition() + Vec3{0, -board->localScale().y / 2, 0});
     EXPECT_GT(screenY(bottom), bannerTop) << "the sign shows whole over the banner";
   }
+}
+
+// Difficulty grows with the stage number through how close together things stand and how
+// precisely the runner must steer between them, not through the track growing longer.
+TEST_F(StageContentTest, LaterStagesPackMoreIntoTheirLengthAndLeaveLessRoom) {
+  struct Band {
+    float density = 0;   // hazards per 100 units of track, on average
+    float opening = 99;  // the narrowest wall opening
+    float width = 99;    // the narrowest full track
+    float longest = 0;   // the longest track
+  };
+  std::vector<Band> bands(4);
+  for (int s = 1; s <= Const::TOTAL_LEVEL; ++s) {
+    GameObject* t = AssetStore::loadTemplate(Const::STAGE_PATH + std::to_string(s));
+    Band& b = bands[static_cast<size_t>((s - 1) / 5)];
+    float length = t->transform()->child(t->transform()->childCount() - 1)->position().z;
+    int hazards = t->transform()->find("Obstacles")->childCount() + t->transform()->find("Fences")->childCount() +
+                  static_cast<int>(t->getComponentsInChildren<Enemy>(true).size());
+    b.density += 100.0f * static_cast<float>(hazards) / length / 5;
+    b.longest = std::max(b.longest, length);
+    // The track under the runner's start is the full track.
+    float full = t->transform()->find("Track")->child(0)->gameObject()->getComponent<BoxCollider>()->size.x;
+    b.width = std::min(b.width, full);
+    for (Transform* o : t->transform()->find("Obstacles")->children()) {
+      auto* wall = o->gameObject()->getComponent<BarrierWall>();
+      if (!wall) continue;
+      // The opening is what the wall's stretches leave of the track between them.
+      std::vector<std::pair<float, float>> spans;
+      for (BoxCollider* c : o->gameObject()->getComponents<BoxCollider>())
+        spans.push_back({c->center.x - c->size.x / 2, c->center.x + c->size.x / 2});
+      std::sort(spans.begin(), spans.end());
+      float open = spans.size() == 2 ? spans[1].first - spans[0].second : full - (spans[0].second - spans[0].first);
+      b.opening = std::min(b.opening, open);
+    }
+  }
+  for (size_t i = 1; i < bands.size(); ++i) {
+    SCOPED_TRACE("stages " + std::to_string(5 * i + 1) + " to " + std::to_string(5 * i + 5));
+    EXPECT_GT(bands[i].density, bands[i - 1].density) << "more to meet in every hundred units";
+    EXPECT_LE(bands[i].opening, bands[i - 1].opening + 1e-3f);
+    EXPECT_LE(bands[i].width, bands[i - 1].width + 1e-3f);
+  }
+  EXPECT_LT(bands[3].opening, bands[0].opening * 0.75f) << "the last walls leave far less room than the first";
+  EXPECT_LT(bands[3].width, bands[0].width - 1);
+  EXPECT_LT(bands[3].density, bands[0].density * 4) << "but not a wall of hazards";
+  EXPECT_LT(bands[3].longest, 240) << "the last stages stay about as long as a player gives a level";
 }
 
 }  // namespace

@@ -91,6 +91,9 @@ TEST_P(SteeredRunTest, ASteeringPlayerWinsEveryStageClearOfTheObstaclesAndPastTh
   EXPECT_TRUE(runner->isFinish) << "stopped at z " << runner->transform()->position().z;
   EXPECT_FALSE(runner->isDie);
   EXPECT_GT(runner->totalWood, 0);
+  // Harder stages are denser, not longer: every one is run well inside the 45 seconds a
+  // player of the genre gives a level, chops included.
+  EXPECT_LT(runTime(), 40.0);
   int hits = 0;  // an obstacle that was hit has switched its collider off
   for (BoxCollider* c : gm->LevelController()->gameObject()->getComponentsInChildren<BoxCollider>(true))
     hits += c->gameObject()->compareTag(Layers::OBSTACLE_TAG) && !c->enabled();
