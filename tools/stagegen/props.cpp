@@ -24,6 +24,10 @@ const Paint kPalette[] = {
     {"Earth", 0x9C6B43},
     {"Curb", 0xF7F3EA},
     {"Water", 0x4FB3E0},
+    // The water of the other times of day (the stages of lighting bands 0, 2 and 3).
+    {"WaterMorning", 0x72D3C3},
+    {"WaterDusk", 0x3C7FB4},
+    {"WaterNight", 0x24508F},
     {"Grass", 0x6CC24A},
     {"Bark", 0x7A4B2A},
     {"Leaf", 0x3E9B4F},

@@ -262,7 +262,11 @@ Json finishLine(const StageLayout& L, float z) {
 Json scenery(const StageLayout& L, float finishZ) {
   Json d = node("Scenery");
   float mid = (kTrackStart + finishZ + kPlazaLength) / 2, len = finishZ + kPlazaLength - kTrackStart;
-  addChild(d, shape("Water", BOX, mat("Water"), {0, kWaterTop - 0.1f, mid}, {160, 0.2f, len + 160}));
+  // The stage of a level is lit by that level's band (five levels each), and a level past the
+  // last layout takes the number of the stage drawn for it: the water matches the time of day.
+  static const char* const kWaters[] = {"WaterMorning", "Water", "WaterDusk", "WaterNight"};
+  const char* water = kWaters[((L.number - 1) / 5) % 4];
+  addChild(d, shape("Water", BOX, mat(water), {0, kWaterTop - 0.1f, mid}, {160, 0.2f, len + 160}));
   Dice dice{static_cast<uint32_t>(L.number) * 7919u + 17u};
   int k = 0;
   for (float z = 2; z < finishZ + 14; z += 16, ++k) {

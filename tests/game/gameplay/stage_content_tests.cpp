@@ -435,4 +435,24 @@ TEST_F(StageContentTest, LaterStagesPackMoreIntoTheirLengthAndLeaveLessRoom) {
   EXPECT_LT(bands[3].longest, 240) << "the last stages stay about as long as a player gives a level";
 }
 
+// The four lighting bands tell apart at a glance: water covers half the screen, and the stages
+// lit by one band (five levels each) all carry that band's water, each band's clearly its own.
+TEST_F(StageContentTest, EachLightingBandHasWaterOfItsOwn) {
+  std::vector<Color> waters(4);
+  for (int s = 1; s <= Const::TOTAL_LEVEL; ++s) {
+    SCOPED_TRACE(s);
+    GameObject* t = AssetStore::loadTemplate(Const::STAGE_PATH + std::to_string(s));
+    auto* water = t->transform()->find("Scenery/Water")->gameObject()->getComponent<MeshRenderer>();
+    ASSERT_TRUE(water && water->material);
+    int band = GameManager::LightingBand(s);
+    if ((s - 1) % 5 == 0) waters[static_cast<size_t>(band)] = water->material->color;
+    else EXPECT_EQ(water->material->color, waters[static_cast<size_t>(band)]) << "one water for the band";
+  }
+  for (size_t a = 0; a < waters.size(); ++a)
+    for (size_t b = a + 1; b < waters.size(); ++b) {
+      Color d{waters[a].r - waters[b].r, waters[a].g - waters[b].g, waters[a].b - waters[b].b, 0};
+      EXPECT_GT(std::fabs(d.r) + std::fabs(d.g) + std::fabs(d.b), 0.25f) << "bands " << a << " and " << b;
+    }
+}
+
 }  // namespace
