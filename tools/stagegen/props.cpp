@@ -334,10 +334,10 @@ Json runnerAnimations() {
   Json fall = state("Fall", 1.1, false, sink);
   fall["tracks"].push_back(track("WoodStack", "position",
                                  {{0, {0, 0.74f, -0.25f}},
-                                  {0.35, {0, 0.3f, -0.5f}},
-                                  {0.5, {0, 0.2f, -0.62f}},
-                                  {0.75, {0, 0.24f, -0.7f}},
-                                  {1.1, {0, 0.21f, -0.76f}}}));
+                                  {0.35, {0, 0.32f, -0.5f}},
+                                  {0.5, {0, 0.25f, -0.62f}},
+                                  {0.75, {0, 0.29f, -0.7f}},
+                                  {1.1, {0, 0.27f, -0.76f}}}));
   fall["tracks"].push_back(
       track("WoodStack", "rotation", {{0, zero}, {0.5, {8, 25, -6}}, {0.8, {4, 32, 5}}, {1.1, {6, 38, -3}}}));
   return {{"kind", "animation"},
