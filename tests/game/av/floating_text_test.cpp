@@ -9,6 +9,7 @@
 #include "game/av/FloatingText.h"
 #include "game/session/CameraMovement.h"
 #include "game/session/GameManager.h"
+#include "tests/support/real_assets.h"
 
 using namespace ax;
 
@@ -78,6 +79,7 @@ TEST(FloatingTextOnScreen, StaysWhollyOnTheScreenOverEveryLane) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at x " + std::to_string(c.x));
     World world;
+    axtest::RealAssets assets;  // the game's font
     Screen::setNativeSize(c.width, c.height);
     GameObject* camObject = world.createObject("Main Camera");
     camObject->setTag("MainCamera");
