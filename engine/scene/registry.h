@@ -35,14 +35,14 @@ struct RemapTable {
   }
 };
 
-class TemplateReader;  // engine/assets/template_reader.h
-struct JsonValue;      // opaque wrapper of a parsed JSON value
+class FieldContext;  // engine/scene/registry_fields.h
+struct JsonValue;    // opaque wrapper of a parsed JSON value
 
 struct FieldInfo {
   std::string name;
   std::function<void(Component* dst, const Component* src, const RemapTable&)> copy;
   /// Reads the field from a template's JSON; false with a reason on a wrong value.
-  std::function<bool(Component* dst, const JsonValue& value, TemplateReader& reader, std::string& error)> read;
+  std::function<bool(Component* dst, const JsonValue& value, FieldContext& context, std::string& error)> read;
   /// For reference fields (a Ref, or a vector or array of them): the ids held, in order. Null otherwise.
   std::function<void(const Component* src, std::vector<ObjectId>& out)> refs;
 };
