@@ -1,11 +1,15 @@
 #include "engine/render/render_system.h"
 
+#include <set>
+
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
+#include "engine/render/font.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/shadow_caster.h"
 #include "engine/render/text_label.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
@@ -25,24 +29,35 @@ const bool kResetOnNewWorld = [] {
 }();
 
 struct Walk {
+  enum Mode { Frame, WarmUp, Fonts };
   Renderer& renderer;
-  bool world;  // a camera looks at the world: meshes, particles and world labels are drawn
+  bool world;         // a camera looks at the world: meshes, shadows, particles and world labels are drawn
+  Mode mode = Frame;  // a warm-up also draws inactive objects and disabled components; Fonts only collects
   const Light* light = nullptr;
+  std::set<Font*> fonts;
 
   void visit(const Transform* t) {
     const GameObject* go = t->gameObject();
-    if (!go || !go->activeSelf()) return;
+    const bool everything = mode != Frame;
+    if (!go || (!go->activeSelf() && !everything)) return;
     for (const auto& c : go->components()) {
-      if (!c->enabled()) continue;
+      if (!c->enabled() && !everything) continue;
       Component* p = c.get();
-      if (auto* m = dynamic_cast<MeshRenderer*>(p)) {
+      if (mode == Fonts) {
+        if (auto* label = dynamic_cast<TextLabel*>(p)) {
+          label->layout();
+          if (label->usedFont()) fonts.insert(label->usedFont().get());
+        }
+      } else if (auto* m = dynamic_cast<MeshRenderer*>(p)) {
         if (world) m->draw(renderer);
+      } else if (auto* sc = dynamic_cast<ShadowCaster*>(p)) {
+        if (world) sc->draw(renderer);
       } else if (auto* label = dynamic_cast<TextLabel*>(p)) {
         if (world || !label->worldSpace) label->draw(renderer);
       } else if (auto* ps = dynamic_cast<ParticleSystem*>(p)) {
         if (world) ps->draw(renderer);
       } else if (auto* l = dynamic_cast<Light*>(p)) {
-        if (!light) light = l;
+        if (!light && mode == Frame) light = l;
       }
     }
     for (const Transform* child : t->children()) visit(child);
@@ -62,6 +77,7 @@ void RenderSystem::render(World& world) {
   WindowSize native = renderer_.window().drawableSize();
   if (Screen::currentResolution() != Resolution{native.width, native.height})
     Screen::setNativeSize(native.width, native.height);
+  if (warmShaders_) warmUpFrame(world);
 
   renderer_.beginFrame(Screen::width(), Screen::height());
   renderer_.setRenderSettings(RenderSettings::scene());
@@ -76,6 +92,37 @@ void RenderSystem::render(World& world) {
   if (walk.light) renderer_.setLight(walk.light->directional());
   else renderer_.clearLight();
   renderer_.endFrame();
+}
+
+void RenderSystem::warmUpFrame(World& world) {
+  renderer_.beginWarmUp(Screen::width(), Screen::height(), kWarmUpSecondsPerFrame);
+  renderer_.setRenderSettings(RenderSettings::scene());
+  if (Camera* camera = Camera::main())
+    renderer_.setCameraMatrices(camera->viewMatrix(), camera->projectionMatrix(), camera->view().position);
+  if (warmScene_) {
+    // Every printable character first, so no text the game writes later grows an atlas mid-run
+    // and the atlases are sent once, full.
+    Walk fonts{renderer_, true, Walk::Fonts};
+    for (const Transform* root : world.roots()) fonts.visit(root);
+    for (Font* f : fonts.fonts)
+      for (char32_t c = 32; c < 127; ++c) {
+        f->glyph(c, false);
+        f->glyph(c, true);
+      }
+    Walk walk{renderer_, true, Walk::WarmUp};
+    for (const Transform* root : world.roots()) walk.visit(root);
+    warmScene_ = false;
+  }
+  renderer_.endFrame();
+  if (renderer_.shadersReady()) warmShaders_ = false;
+}
+
+Task RenderSystem::warmUp() {
+  World* world = World::current();
+  RenderSystem* system = world ? world->system<RenderSystem>() : nullptr;
+  if (!system) co_return;
+  system->requestWarmUp();
+  while (system->warmingUp()) co_await NextFrame{};
 }
 
 }  // namespace ax

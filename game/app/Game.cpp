@@ -296,6 +296,7 @@ int Game::Main(int argc, char** argv) {
     wo.height = opt.windowHeight;
     window = ax::Window::create(wo);
     if (window) renderer = ax::Renderer::create(*window);
+    if (renderer && !opt.screenshot.empty()) renderer->keepPresentedFrames(true);
     if (!window || !renderer) {
       ax::log::error("no window could be opened; try --headless");
       ax::PrefStore::closeMain();
