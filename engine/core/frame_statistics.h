@@ -37,7 +37,7 @@ struct FrameSample {
 struct FrameReport {
   FrameTimeSummary work, interval;                        // every frame
   FrameTimeSummary interactiveWork, interactiveInterval;  // frames from the first interactive one on
-  double firstFrame = -1;        // seconds since start at which the first frame was presented
+  double firstFrame = -1;                                 // seconds since start at which the first frame was presented
   double firstInteractive = -1;  // seconds since start at which the first interactive frame was presented
   double seconds = 0;            // from the first frame's start to the last frame's end
   int shaderCompiles = 0, uploads = 0, streamed = 0;

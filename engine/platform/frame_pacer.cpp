@@ -12,8 +12,9 @@
 namespace ax {
 
 namespace {
-// The last stretch of a wait is spun: Linux wakes sleepers up to a timer slack late.
-constexpr double kSpin = 0.0003;
+// The last stretch of a wait is spun: sleeps end up to a few tenths of a millisecond late. The
+// spin does not yield: on a busy machine a yield can hand the core away for a whole time slice.
+constexpr double kSpin = 0.0002;
 }  // namespace
 
 double FramePacer::next(double start, double end, double budget) {
@@ -60,7 +61,8 @@ void FramePacer::waitUntil(double t) {
   double left = t - Startup::secondsSinceStart();
   if (left <= 0) return;
   if (left > kSpin) std::this_thread::sleep_for(std::chrono::duration<double>(left - kSpin));
-  while (Startup::secondsSinceStart() < t) std::this_thread::yield();
+  while (Startup::secondsSinceStart() < t) {
+  }
 }
 
 }  // namespace ax

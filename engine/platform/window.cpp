@@ -115,6 +115,9 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
 }
 
 void Window::pollEvents() {
+  // A new world forgets the input state; the window it is shown in stays as it was.
+  WindowSize s = size();
+  Input::feedScreenSize(Vec2(float(s.width), float(s.height)));
   SDL_Event e;
   while (SDL_PollEvent(&e)) handleEvent(&e);
 }

@@ -233,8 +233,9 @@ in float vOpacity;
 uniform vec3 uTint;
 out vec4 fragColor;
 void main() {
-  float k = clamp(1.0 - dot(vCorner, vCorner), 0.0, 1.0);
-  fragColor = vec4(mix(vec3(1.0), uTint, vOpacity * k * k), 1.0);
+  // A dark core with a soft rim.
+  float k = 1.0 - smoothstep(0.4, 1.0, length(vCorner));
+  fragColor = vec4(mix(vec3(1.0), uTint, vOpacity * k), 1.0);
 }
 )";
 

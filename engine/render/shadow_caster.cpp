@@ -20,7 +20,8 @@ bool ShadowCaster::blob(ShadowBlob& out) const {
   const Transform* t = transform();
   if (!t) return false;
   Mat4 m = t->localToWorld();
-  Vec3 x{m.at(0, 0), m.at(1, 0), m.at(2, 0)}, y{m.at(0, 1), m.at(1, 1), m.at(2, 1)}, z{m.at(0, 2), m.at(1, 2), m.at(2, 2)};
+  Vec3 x{m.at(0, 0), m.at(1, 0), m.at(2, 0)}, y{m.at(0, 1), m.at(1, 1), m.at(2, 1)},
+      z{m.at(0, 2), m.at(1, 2), m.at(2, 2)};
   Vec3 feet = m.transformPoint(offset);
   // The foot print follows the object's turn about the vertical, whatever its tilt.
   Vec3 axis{x.x, 0, x.z};

@@ -17,12 +17,15 @@ struct GameOptions {
   int windowWidth = 540, windowHeight = 960;
   std::string screenshot;   // at exit, write the last drawn frame here as PNG
   std::string inputScript;  // scripted pointer and back-key events, frame by frame
+  bool stats = false;       // at exit, print the frame statistics of the run on stderr
 };
 
 namespace ax {
 class World;
 class Window;
 class InputScript;
+class Renderer;
+class FrameStatistics;
 }  // namespace ax
 
 class Game {
@@ -39,9 +42,11 @@ class Game {
   /// Builds the main scene in the world and starts the boot; false (logged) when it cannot.
   static bool BuildWorld(ax::World& world, const GameOptions& options);
   /// Runs frames until the --seconds budget is spent (forever without one).
-  /// Windowed, it pumps the window's events and stops when the window is closed.
+  /// Windowed, it pumps the window's events, paces the frames and stops when the window is closed;
+  /// F3 shows the frame-statistics overlay. Each frame goes into `stats` when given.
   static void RunLoop(ax::World& world, const GameOptions& options, ax::Window* window = nullptr,
-                      const ax::InputScript* script = nullptr);
+                      const ax::InputScript* script = nullptr, ax::FrameStatistics* stats = nullptr,
+                      const ax::Renderer* renderer = nullptr);
   /// The session as one JSON object: the profile, the run values, the time scale, the runner.
   static std::string SessionState();
   /// Writes SessionState() to path; false (logged) when it cannot.

@@ -75,10 +75,11 @@ TEST_F(ShadowTest, ABlobDarkensTheGroundItLiesOnAndNothingBelowOrAboveIt) {
   // In the middle the ground gets the ambient alone: 0.4 of its light, reached at 0.8 opacity.
   Color lit = at(open, b.ground), dark = at(shaded, b.ground);
   EXPECT_NEAR(dark.r / lit.r, 1 - 0.8f * (1 - 0.4f), 0.03f);
-  // Softly: halfway out it is lighter than in the middle, and at the rim it is gone.
-  Color half = at(shaded, {-0.5f, 0, 1});
-  EXPECT_GT(half.r, dark.r + 0.05f);
-  EXPECT_LT(half.r, at(open, {-0.5f, 0, 1}).r - 0.02f);
+  // A dark core, then softly lighter: three quarters out it is lighter, and past the rim it is gone.
+  EXPECT_NEAR(at(shaded, {-0.5f, 0, 0.6f}).r, dark.r, 0.02f) << "still the core";
+  Color rim = at(shaded, {-0.5f, 0, 1.5f});
+  EXPECT_GT(rim.r, dark.r + 0.05f);
+  EXPECT_LT(rim.r, at(open, {-0.5f, 0, 1.5f}).r - 0.02f);
   EXPECT_TRUE(colorNear(at(shaded, {-0.5f, 0, 2.2f}), at(open, {-0.5f, 0, 2.2f}), 1));
   // The water three units below, inside the blob's reach, keeps its colour.
   EXPECT_TRUE(colorNear(at(shaded, {0.8f, 0, 0}, -3), at(open, {0.8f, 0, 0}, -3), 1));
