@@ -89,7 +89,11 @@ struct Rig {
       why = "the main scene did not load";
       return;
     }
-    if (!world->runUntil([] { return Startup::interactive() && GameManager::Instance()->IsGameplay(); }, 600)) {
+    // The boot waits for background loads, so its frames are counted in real time here.
+    const double deadline = Startup::secondsSinceStart() + 60;
+    auto started = [] { return Startup::interactive() && GameManager::Instance()->IsGameplay(); };
+    while (!started() && Startup::secondsSinceStart() < deadline) world->frame(1.0f / 60);
+    if (!started()) {
       why = "the run did not start";
       return;
     }

@@ -42,7 +42,10 @@ TEST(WarmUp, NoFrameFromTheFirstInteractiveOneOnBuildsAShaderOrSendsAMesh) {
     ASSERT_TRUE(Game::BuildWorld(world, opt));
 
     ASSERT_FALSE(ax::Startup::interactive());
-    ASSERT_TRUE(world.runUntil([] { return ax::Startup::interactive(); }, 60 * 10)) << "the menu comes up";
+    // The boot waits for background loads: its frames are bounded in real time, for a busy machine.
+    const double deadline = ax::Startup::secondsSinceStart() + 60;
+    while (!ax::Startup::interactive() && ax::Startup::secondsSinceStart() < deadline) world.frame(1.0f / 60);
+    ASSERT_TRUE(ax::Startup::interactive()) << "the menu comes up";
     const ax::RenderCounters atMenu = renderer->counters();
     EXPECT_GT(atMenu.shaderCompiles, 4u);
     EXPECT_GT(atMenu.uploads, 10u);
