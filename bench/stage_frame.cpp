@@ -8,6 +8,8 @@
 // rows of block glyphs), the wood count and the house icon, all screen labels.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -55,6 +57,12 @@ void standInDisplay(World& world, int width, int height) {
   label(world, fill, 56, Color(1.0f, 0.78f, 0.24f), {cx - 340 * s, top - 230 * s}, s, RichTextStyle::Left);
   label(world, "<sprite=6>", 64, Color::white(), {cx + 380 * s, top - 230 * s}, s);
   label(world, "40 <sprite=12>", 56, Color::white(), {cx, top - 330 * s}, s);
+}
+
+double processSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 struct Rig {
@@ -132,12 +140,17 @@ void BM_Stage1OverEmpty(benchmark::State& state) {
   }
   FrameStatistics empty, stage;
   const uint64_t compiles = rig.renderer->counters().shaderCompiles;
+  // Processor time of every thread (the software rasteriser's included): steadier than wall time
+  // on a busy machine.
+  double emptyCpu = 0, stageCpu = 0;
   for (auto _ : state) {
-    double t0 = Startup::secondsSinceStart();
+    double c0 = processSeconds(), t0 = Startup::secondsSinceStart();
     rig.empty();
-    double t1 = Startup::secondsSinceStart();
+    double c1 = processSeconds(), t1 = Startup::secondsSinceStart();
     rig.stage();
-    double t2 = Startup::secondsSinceStart();
+    double c2 = processSeconds(), t2 = Startup::secondsSinceStart();
+    emptyCpu += c1 - c0;
+    stageCpu += c2 - c1;
     empty.add({t0, t1 - t0, true, 0, 0, 0});
     const FrameStats& f = rig.renderer->lastFrameStats();
     stage.add({t1, t2 - t1, true, f.shaderCompiles, f.uploads, f.streamed});
@@ -147,6 +160,8 @@ void BM_Stage1OverEmpty(benchmark::State& state) {
   state.counters["stage_ms"] = s.work.mean;
   state.counters["stage_p95_ms"] = s.work.p95;
   state.counters["ratio"] = e.work.mean > 0 ? s.work.mean / e.work.mean : 0;
+  state.counters["cpu_ratio"] = emptyCpu > 0 ? stageCpu / emptyCpu : 0;
+  state.counters["stage_cpu_ms"] = stageCpu * 1000 / double(state.iterations());
   state.counters["compiles"] = double(rig.renderer->counters().shaderCompiles - compiles);
   state.counters["uploads"] = s.uploads;
   state.counters["shadows"] = rig.renderer->lastFrameStats().shadowsDrawn;

@@ -1112,8 +1112,10 @@ struct Renderer::Impl {
     gl::FrontFace(GL_CW);
   }
 
+  bool drawsSky() const { return sky && settings.skybox && settings.skybox->kind == MaterialKind::Skybox; }
+
   void drawSkyPass() {
-    if (!sky || !settings.skybox || settings.skybox->kind != MaterialKind::Skybox) return;
+    if (!drawsSky()) return;
     const Material& m = *settings.skybox;
     // World direction through each corner of the screen: the view's axes scaled
     // by the frustum's half-extents (view space looks down -z).
@@ -1544,7 +1546,10 @@ void Renderer::endFrame() {
   gl::ClearDepth(1.0);
   gl::DepthMask(GL_TRUE);
   gl::StencilMask(0xFF);
-  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  // The sky fills every pixel the scene leaves open, so with one the colours need no clearing.
+  GLbitfield clear = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  if (!d.drawsSky()) clear |= GL_COLOR_BUFFER_BIT;
+  gl::Clear(clear);
   d.drawScenePasses();
 
   if (!direct) {

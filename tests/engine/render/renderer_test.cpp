@@ -227,6 +227,26 @@ TEST_F(RendererTest, WithoutASkyboxTheFrameIsClearedToTheBackground) {
   EXPECT_TRUE(colorNear(img.pixel(img.width / 2, 3), scene.settings.background, 1));
 }
 
+TEST_F(RendererTest, ASkyLeavesNothingOfTheFrameBefore) {
+  // A magenta frame, then one with the sky and a box: the sky's frame skips the colour clear.
+  RenderSettings magenta = scene.settings;
+  magenta.skybox = nullptr;
+  magenta.background = Color(1, 0, 1);
+  renderer->beginFrame();
+  renderer->setRenderSettings(magenta);
+  renderer->endFrame();
+  for (int size : {1, 2}) {
+    SCOPED_TRACE(size == 1 ? "at the window's size" : "at half size");
+    scene.render(*renderer, 540 / size, 960 / size);
+    Image img = renderer->readPixels();
+    for (int y = 0; y < img.height; y += 16)
+      for (int x = 0; x < img.width; x += 16) {
+        Color c = img.pixel(x, y);
+        ASSERT_FALSE(c.r > 0.8f && c.b > 0.8f && c.g < 0.3f) << "magenta left at " << x << ", " << y;
+      }
+  }
+}
+
 TEST_F(RendererTest, SharedMeshesAreDrawnInBatchesAndOffScreenOnesCulled) {
   Mesh box = Mesh::box();
   // Three colours of one look share a draw; a textured material needs its own.
