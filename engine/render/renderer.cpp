@@ -480,7 +480,7 @@ struct Renderer::Impl {
 
   // Warm-ups: what they keep resident, and the shader states built for each
   // target (0: the window, 1: the off-screen target).
-  bool warming = false;
+  bool warming = false, warmDrew = false;
   bool drawingDirect = false;  // the passes under way draw into the window
   double shaderBudget = -1;
   uint32_t pinGeneration = 0;
@@ -816,7 +816,15 @@ struct Renderer::Impl {
   }
 
   bool recording(const char* what) {
-    if (inFrame) return true;
+    if (inFrame) {
+      // What a warm-up draws stays resident until the next warm-up that draws something, so the
+      // frames that only build shaders keep the scene's resources in place.
+      if (warming && !warmDrew) {
+        warmDrew = true;
+        ++pinGeneration;
+      }
+      return true;
+    }
     if (!warnedOutsideFrame) {
       log::error(std::string("Renderer: ") + what + " outside beginFrame/endFrame is ignored");
       warnedOutsideFrame = true;
@@ -1443,8 +1451,8 @@ void Renderer::beginWarmUp(int renderWidth, int renderHeight, double shaderSecon
   beginFrame(renderWidth, renderHeight);
   Impl& d = *impl_;
   d.warming = true;
+  d.warmDrew = false;
   d.shaderBudget = shaderSeconds;
-  ++d.pinGeneration;
 }
 
 bool Renderer::shadersReady() const {

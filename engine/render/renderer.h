@@ -16,8 +16,8 @@
 // A warm-up (beginWarmUp ... endFrame) is recorded the same way but drawn into
 // a single pixel and never presented: behind a loading screen it sends every
 // mesh and texture of a scene to the GPU (and keeps them there until the next
-// warm-up), and it builds the shader programs for every state they are drawn
-// in, so no later frame stalls on either.
+// warm-up that draws something), and it builds the shader programs for every
+// state they are drawn in, so no later frame stalls on either.
 #include <cstdint>
 #include <memory>
 

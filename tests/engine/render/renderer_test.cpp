@@ -624,6 +624,11 @@ TEST_F(RendererTest, AWarmUpShowsNothingAndKeepsWhatItSentResident) {
                      Mat4::trs(scene.camera.position + Vec3{0, 0, 3}, Quat::euler(90, 0, 0), Vec3::one()));
   renderer->endFrame();
   EXPECT_TRUE(colorNear(renderer->readPixels().sample(0.5f, 0.5f), Color(1, 0, 0), 1));
+  // Warm-ups that draw nothing (building shaders, a slice a frame) keep it resident too.
+  for (int i = 0; i < 3; ++i) {
+    renderer->beginWarmUp();
+    renderer->endFrame();
+  }
 
   // One mesh drawn in a frame, the wall only warmed up; neither is drawn for a long while.
   renderer->beginFrame();
