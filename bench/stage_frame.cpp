@@ -53,9 +53,9 @@ void standInDisplay(World& world, int width, int height) {
   std::string back, fill;
   for (int i = 0; i < 20; ++i) back += "\u2588";
   for (int i = 0; i < 12; ++i) fill += "\u2588";
-  label(world, back, 56, Color(0, 0, 0, 0.35f), {cx - 340 * s, top - 230 * s}, s, RichTextStyle::Left);
-  label(world, fill, 56, Color(1.0f, 0.78f, 0.24f), {cx - 340 * s, top - 230 * s}, s, RichTextStyle::Left);
-  label(world, "<sprite=6>", 64, Color::white(), {cx + 380 * s, top - 230 * s}, s);
+  label(world, back, 56, Color(0, 0, 0, 0.35f), {cx - 430 * s, top - 230 * s}, s, RichTextStyle::Left);
+  label(world, fill, 56, Color(1.0f, 0.78f, 0.24f), {cx - 430 * s, top - 230 * s}, s, RichTextStyle::Left);
+  label(world, "<sprite=6>", 64, Color::white(), {cx + 470 * s, top - 230 * s}, s);
   label(world, "40 <sprite=12>", 56, Color::white(), {cx, top - 330 * s}, s);
 }
 

@@ -130,7 +130,8 @@ void main() {
   alpha = mix(base.a, uEdgeColor.a, glow);
 #endif
 #if FOG
-  float f = clamp((uFogRange.y - length(vRel)) / max(uFogRange.y - uFogRange.x, 1e-4), 0.0, 1.0);
+  // uFogRange: the fog's end and one over its depth, so a pixel pays a multiply, not a divide.
+  float f = clamp((uFogRange.x - length(vRel)) * uFogRange.y, 0.0, 1.0);
   rgb = mix(uFogColor, rgb, f);
 #endif
   fragColor = vec4(rgb, alpha);
@@ -220,7 +221,7 @@ void main() {
   p.y += uLift;
   float f = 1.0;
   // Fades with the fog the ground it lies on fades into.
-  if (uFog) f = clamp((uFogRange.y - length(aCenter.xyz - uEye)) / max(uFogRange.y - uFogRange.x, 1e-4), 0.0, 1.0);
+  if (uFog) f = clamp((uFogRange.x - length(aCenter.xyz - uEye)) * uFogRange.y, 0.0, 1.0);
   vOpacity = aCenter.w * f;
   vCorner = aCorner;
   gl_Position = uViewProj * vec4(p, 1.0);
@@ -884,7 +885,7 @@ struct Renderer::Impl {
       Vec3 toLight = -normalize(light.direction);
       gl::Uniform3f(p->lightDir, toLight.x, toLight.y, toLight.z);
       setColor3(p->fogColor, settings.fogColor);
-      gl::Uniform2f(p->fogRange, settings.fogStart, settings.fogEnd);
+      setFogRange(p->fogRange);
     }
     // Unlit is lit by a full ambient and no sun.
     int unlit = s.kind == MaterialKind::Unlit ? 1 : 0;
@@ -1058,7 +1059,7 @@ struct Renderer::Impl {
     gl::UseProgram(shadowProg.id);
     gl::UniformMatrix4fv(shadowProg.viewProj, 1, GL_FALSE, viewProj.m);
     gl::Uniform3f(shadowProg.eye, eye.x, eye.y, eye.z);
-    gl::Uniform2f(shadowProg.fogRange, settings.fogStart, settings.fogEnd);
+    setFogRange(shadowProg.fogRange);
     gl::Uniform1i(shadowProg.fog, settings.fog ? 1 : 0);
     setColor3(shadowProg.tint, shadowTint());
     gl::BindVertexArray(shadowVao);
@@ -1239,6 +1240,10 @@ struct Renderer::Impl {
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     for (const QuadDraw& q : quadDraws)
       if (!q.worldSpace) drawQuadDraw(q, ortho);
+  }
+
+  void setFogRange(GLint loc) const {
+    gl::Uniform2f(loc, settings.fogEnd, 1.0f / std::max(settings.fogEnd - settings.fogStart, 1e-4f));
   }
 
   bool targetHasStencil() const { return drawingDirect ? windowHasStencil : true; }

@@ -10,7 +10,7 @@ check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 
 for size in 540x960 1080x1920; do
-  SDL_VIDEODRIVER=offscreen "$exe" --assets "$assets" --window "$size" --start-run --stats --seconds 6 --seed 1 \
+  SDL_VIDEODRIVER=offscreen "$exe" --assets "$assets" --window "$size" --start-run --stats --seconds 10 --seed 1 \
     --data-dir "$tmp/data-$size" 2>"$tmp/err"; rc=$?
   sed -n '/^frame statistics/,/^  peak memory/p' "$tmp/err"
   check "$size: the run exits 0 (rc=$rc)" '[ $rc -eq 0 ]'
