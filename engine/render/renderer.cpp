@@ -1333,7 +1333,7 @@ struct Renderer::Impl {
     std::shared_ptr<Material> skybox = settings.skybox;
     if (i < kWarmSky) {
       const bool blended = i >= kWarmBlended;
-      const int v = blended ? i - kWarmBlended : kOpaqueVariants[i];
+      const int v = blended ? i - kWarmBlended : kOpaqueVariants[i - kWarmOpaque];
       MaterialState st;
       st.kind = (v & kVariantOutline) ? MaterialKind::Outline : MaterialKind::Lit;
       st.blended = blended;
