@@ -122,6 +122,7 @@ void BM_SceneOverEmpty(benchmark::State& state) {
   state.counters["scene_ms"] = s.mean;
   state.counters["scene_p95_ms"] = s.p95;
   state.counters["ratio"] = e.mean > 0 ? s.mean / e.mean : 0;
+  state.counters["p50_ratio"] = e.p50 > 0 ? s.p50 / e.p50 : 0;
   state.counters["compiles"] = double(stage().renderer->counters().shaderCompiles - compiles);
 }
 BENCHMARK(BM_SceneOverEmpty)->Unit(benchmark::kMillisecond)->MinTime(2.0);

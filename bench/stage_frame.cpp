@@ -156,10 +156,13 @@ void BM_Stage1OverEmpty(benchmark::State& state) {
     stage.add({t1, t2 - t1, true, f.shaderCompiles, f.uploads, f.streamed});
   }
   FrameReport e = empty.report(), s = stage.report();
-  state.counters["empty_ms"] = e.work.mean;
-  state.counters["stage_ms"] = s.work.mean;
+  // Medians shrug off the stalls a shared machine throws in; the means are there too.
+  state.counters["empty_ms"] = e.work.p50;
+  state.counters["stage_ms"] = s.work.p50;
   state.counters["stage_p95_ms"] = s.work.p95;
-  state.counters["ratio"] = e.work.mean > 0 ? s.work.mean / e.work.mean : 0;
+  state.counters["empty_p95_ms"] = e.work.p95;
+  state.counters["ratio"] = e.work.p50 > 0 ? s.work.p50 / e.work.p50 : 0;
+  state.counters["mean_ratio"] = e.work.mean > 0 ? s.work.mean / e.work.mean : 0;
   state.counters["cpu_ratio"] = emptyCpu > 0 ? stageCpu / emptyCpu : 0;
   state.counters["stage_cpu_ms"] = stageCpu * 1000 / double(state.iterations());
   state.counters["compiles"] = double(rig.renderer->counters().shaderCompiles - compiles);

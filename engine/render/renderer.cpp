@@ -164,8 +164,8 @@ uniform float uExponent;
 out vec4 fragColor;
 void main() {
   float h = normalize(vDir).y;
-  vec3 c = h >= 0.0 ? mix(uHorizon, uTop, pow(h, uExponent))
-                    : mix(uHorizon, uBottom, pow(-h, uExponent));
+  // One power for either half: a software rasteriser would pay for both sides of a branch.
+  vec3 c = mix(uHorizon, h >= 0.0 ? uTop : uBottom, pow(abs(h), uExponent));
   fragColor = vec4(c, 1.0);
 }
 )";
