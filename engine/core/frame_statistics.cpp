@@ -50,6 +50,12 @@ FrameTimeSummary summarizeFrameTimes(std::vector<double> ms) {
 
 void FrameStatistics::add(const FrameSample& frame) { samples_.push_back(frame); }
 
+void FrameStatistics::forgetBefore(double start) {
+  auto keep =
+      std::find_if(samples_.begin(), samples_.end(), [start](const FrameSample& f) { return f.start >= start; });
+  samples_.erase(samples_.begin(), keep);
+}
+
 FrameReport FrameStatistics::report() const {
   FrameReport r;
   std::vector<double> work, interval, iWork, iInterval;

@@ -27,7 +27,7 @@ FrameTimeSummary summarizeFrameTimes(std::vector<double> milliseconds);
 struct FrameSample {
   double start = 0;          // seconds since start at which the frame began
   double work = 0;           // seconds from the frame's start to its end (drawn and presented)
-  bool interactive = false;  // the game was interactive when the frame began (see Startup)
+  bool interactive = false;  // the game was interactive by the frame's end (the frame that said so counts)
   int shaderCompiles = 0;    // shader programs the frame built
   int uploads = 0;           // meshes and textures the frame sent to the GPU for the first time or changed
   int streamed = 0;          // sends of meshes rebuilt every frame (particles and the like)
@@ -51,6 +51,8 @@ class FrameStatistics {
   void add(const FrameSample& frame);
   /// Number of frames recorded.
   size_t frames() const { return samples_.size(); }
+  /// Forgets the frames that began before `start` (a live read-out needs only the recent ones).
+  void forgetBefore(double start);
   const std::vector<FrameSample>& samples() const { return samples_; }
 
   /// The whole run summarised (peak memory left at 0: the caller fills it in).

@@ -220,8 +220,12 @@ void Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window,
     }
     if (script) script->feed(++number);
     world.frame(dt);
-    if (stats) stats->add(sample(now));
-    else if (overlay.visible()) shown.add(sample(now));
+    if (stats) {
+      stats->add(sample(now));
+    } else if (overlay.visible()) {
+      shown.add(sample(now));
+      shown.forgetBefore(now - 1);
+    }
     if (ax::Input::functionKeyPressed(3)) overlay.setVisible(!overlay.visible());
     overlay.update(stats ? *stats : shown, now);
     if (opt.seconds >= 0 && now - start >= opt.seconds) break;

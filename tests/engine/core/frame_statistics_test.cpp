@@ -119,6 +119,14 @@ TEST(FrameStatistics, RecentFiguresCoverTheLastStretchOnly) {
   empty.recent(1.0, fps, work, worst);
   EXPECT_EQ(fps, 0);
   EXPECT_EQ(work, 0);
+
+  // Forgetting the old frames leaves the recent figures as they were.
+  stats.forgetBefore(0.95);
+  EXPECT_EQ(stats.frames(), 6u) << "the last six began at 0.957 s and after";
+  stats.recent(0.09, fps, work, worst);
+  EXPECT_NEAR(fps, 60.0, 1e-6);
+  stats.forgetBefore(10.0);
+  EXPECT_EQ(stats.frames(), 0u);
 }
 
 TEST(FrameStatistics, PeakMemoryIsThisProcesssResidentHighWaterMark) {
