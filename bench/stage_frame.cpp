@@ -168,6 +168,7 @@ void BM_Stage1OverEmpty(benchmark::State& state) {
   state.counters["compiles"] = double(rig.renderer->counters().shaderCompiles - compiles);
   state.counters["uploads"] = s.uploads;
   state.counters["shadows"] = rig.renderer->lastFrameStats().shadowsDrawn;
+  state.counters["sky"] = rig.renderer->lastFrameStats().skyDrawn ? 1 : 0;
   state.counters["quads"] = rig.renderer->lastFrameStats().quadsDrawn;
   state.counters["draw_calls"] = rig.renderer->lastFrameStats().drawCalls;
 }

@@ -323,9 +323,44 @@ struct GpuMesh {
   bool hasUv = false;
   Vec3 center;  // bounding sphere in mesh space, for culling
   float radius = 0;
+  Bounds box;          // bounds in mesh space
+  bool isBox = false;  // its faces are exactly the outward faces of its bounds (a solid box)
   uint64_t lastFrame = 0;
   uint32_t pin = 0;  // the warm-up that keeps it resident
 };
+
+// True when the triangles cover the six faces of the mesh's bounds exactly, each facing out:
+// seen from outside, the mesh is that box.
+bool coversItsBounds(const Mesh& mesh) {
+  Bounds b = mesh.bounds();
+  Vec3 size = b.size();
+  if (b.empty() || size.x <= 0 || size.y <= 0 || size.z <= 0) return false;
+  const auto& p = mesh.vertices();
+  const auto& idx = mesh.triangles();
+  float area[6] = {};  // faces -x, +x, -y, +y, -z, +z
+  for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+    Vec3 a = p[idx[t]], c1 = p[idx[t + 1]], c2 = p[idx[t + 2]];
+    Vec3 n = cross(c1 - a, c2 - a);
+    int face = -1;
+    for (int axis = 0; axis < 3 && face < 0; ++axis)
+      for (int side = 0; side < 2 && face < 0; ++side) {
+        float plane = side ? b.max[axis] : b.min[axis];
+        float eps = 1e-5f * std::max(1.0f, std::fabs(plane));
+        if (std::fabs(a[axis] - plane) < eps && std::fabs(c1[axis] - plane) < eps && std::fabs(c2[axis] - plane) < eps)
+          face = axis * 2 + side;
+      }
+    if (face < 0) return false;
+    float outward = (face % 2) ? n[face / 2] : -n[face / 2];
+    if (outward <= 0) return false;
+    area[face] += outward * 0.5f;
+  }
+  for (int f = 0; f < 6; ++f) {
+    int axis = f / 2;
+    float want = size[(axis + 1) % 3] * size[(axis + 2) % 3];
+    if (std::fabs(area[f] - want) > 1e-4f * want) return false;
+  }
+  return true;
+}
 
 struct FlatVertex {
   Vec3 position;
@@ -754,6 +789,8 @@ struct Renderer::Impl {
     Bounds b = mesh.bounds();
     g.center = b.center();
     g.radius = length(b.size()) * 0.5f;
+    g.box = b;
+    g.isBox = coversItsBounds(mesh);
     return &g;
   }
 
@@ -1122,6 +1159,58 @@ struct Renderer::Impl {
   }
 
   bool drawsSky() const { return sky && settings.skybox && settings.skybox->kind == MaterialKind::Skybox; }
+
+  // True when one opaque box fills the whole view (the sea under a camera looking down): no
+  // pixel is left for the sky. A box's picture is convex, so it covers the screen when the rays
+  // through the four corners all meet it between the near and far planes, as long as the near
+  // plane stays clear of it (a box cut open there would show what lies behind it).
+  bool viewCoveredByABox() const {
+    const Mat4 inv = viewProj.inverse();
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    Vec3 nearCorner[4], farCorner[4];
+    float nearReach = 0;
+    for (int i = 0; i < 4; ++i) {
+      nearCorner[i] = inv.transformPoint({corners[i][0], corners[i][1], -1});
+      farCorner[i] = inv.transformPoint({corners[i][0], corners[i][1], 1});
+      nearReach = std::max(nearReach, distance(nearCorner[i], eye));
+    }
+    // A box that fills the view spans at least its narrower angle: smaller ones are not tried.
+    float tanHalf = std::min(std::fabs(1.0f / projection.at(0, 0)), std::fabs(1.0f / projection.at(1, 1)));
+    for (const MeshDraw& d : opaque) {
+      if (!d.mesh->isBox) continue;
+      const Mat4& m = d.model;
+      float scale[3];
+      for (int c = 0; c < 3; ++c) scale[c] = length(Vec3{m.at(0, c), m.at(1, c), m.at(2, c)});
+      if (scale[0] < 1e-6f || scale[1] < 1e-6f || scale[2] < 1e-6f) continue;
+      float reach = d.mesh->radius * std::max({scale[0], scale[1], scale[2]});
+      if (reach < distance(m.transformPoint(d.mesh->center), eye) * tanHalf * 0.5f) continue;
+      const Mat4 toBox = m.inverse();
+      const Bounds& b = d.mesh->box;
+      // The sphere around the eye that holds the near plane's corners, bounded in box space.
+      Vec3 e = toBox.transformPoint(eye);
+      bool clear = false;
+      for (int k = 0; k < 3 && !clear; ++k)
+        clear = e[k] + nearReach / scale[k] < b.min[k] || e[k] - nearReach / scale[k] > b.max[k];
+      if (!clear) continue;
+      bool all = true;
+      for (int i = 0; i < 4 && all; ++i) {
+        Vec3 o = toBox.transformPoint(nearCorner[i]), dir = toBox.transformPoint(farCorner[i]) - o;
+        float enter = 0, leave = 1;
+        for (int k = 0; k < 3 && enter <= leave; ++k) {
+          if (std::fabs(dir[k]) < 1e-12f) {
+            if (o[k] < b.min[k] || o[k] > b.max[k]) leave = -1;
+            continue;
+          }
+          float t0 = (b.min[k] - o[k]) / dir[k], t1 = (b.max[k] - o[k]) / dir[k];
+          enter = std::max(enter, std::min(t0, t1));
+          leave = std::min(leave, std::max(t0, t1));
+        }
+        all = enter <= leave;
+      }
+      if (all) return true;
+    }
+    return false;
+  }
 
   void drawSkyPass() {
     if (!drawsSky()) return;
@@ -1559,9 +1648,13 @@ void Renderer::endFrame() {
   gl::ClearDepth(1.0);
   gl::DepthMask(GL_TRUE);
   gl::StencilMask(0xFF);
-  // The sky fills every pixel the scene leaves open, so with one the colours need no clearing.
+  // The sky fills every pixel the scene leaves open, so with one the colours need no clearing;
+  // and where a box fills the view, nothing is left open for the sky either.
   GLbitfield clear = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  const bool skyDrawn = d.drawsSky() && !d.viewCoveredByABox();
   if (!d.drawsSky()) clear |= GL_COLOR_BUFFER_BIT;
+  if (!skyDrawn) d.sky = false;
+  d.building.skyDrawn = skyDrawn;
   gl::Clear(clear);
   d.drawScenePasses();
 

@@ -55,6 +55,7 @@ struct FrameStats {
   int streamed = 0;        // sends of streamed meshes (Mesh::streamed), counted apart from uploads
   int shaderCompiles = 0;  // shader programs built since the last frame
   int windowCopies = 0;    // window-sized copies: scaling a smaller scene up, keeping the frame
+  bool skyDrawn = false;   // false with no sky, or when one box fills the view and leaves it no pixel
 };
 
 /// Totals since the renderer was made.

@@ -247,6 +247,52 @@ TEST_F(RendererTest, ASkyLeavesNothingOfTheFrameBefore) {
   }
 }
 
+TEST_F(RendererTest, TheSkyIsSkippedOnlyWhereOneBoxFillsTheView) {
+  Mesh box = Mesh::box(), sphere = Mesh::sphere(0.5f, 24, 16), open = Mesh::box();
+  std::vector<uint32_t> lidless(box.triangles().begin(), box.triangles().end() - 6);  // one face gone
+  open.setTriangles(lidless);
+  auto sea = Material::lit(Color(0.1f, 0.4f, 0.8f));
+  struct Case {
+    const char* what;
+    const Mesh* mesh;
+    Vec3 eye;
+    float pitch;  // degrees down
+    bool skyDrawn;
+  };
+  // A sea 400 wide and 1 deep with its top at y = 0, seen from 12 above.
+  const Case cases[] = {{"looking down on it", &box, {0, 12, 0}, 42, false},
+                        {"looking at the horizon", &box, {0, 12, 0}, 0, true},
+                        {"looking down from inside it", &box, {0, -0.5f, 0}, 42, true},
+                        {"a sphere as large", &sphere, {0, 12, 0}, 42, true},
+                        {"a box without its lid", &open, {0, 12, 0}, 42, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A magenta frame first: whatever the next frame leaves unpainted would show it.
+    RenderSettings magenta = scene.settings;
+    magenta.skybox = nullptr;
+    renderer->beginFrame();
+    renderer->setRenderSettings(magenta);
+    renderer->endFrame();
+    CameraView cam;
+    cam.position = c.eye;
+    cam.rotation = Quat::euler(c.pitch, 0, 0);
+    renderer->beginFrame();
+    renderer->setRenderSettings(scene.settings);
+    renderer->setLight(scene.light);
+    renderer->setCamera(cam);
+    renderer->drawSky();
+    renderer->drawMesh(*c.mesh, *sea, Mat4::trs({0, -0.5f, 0}, {}, {400, 1, 400}));
+    renderer->endFrame();
+    EXPECT_EQ(renderer->lastFrameStats().skyDrawn, c.skyDrawn);
+    Image img = renderer->readPixels();
+    for (int y = 0; y < img.height; y += 24)
+      for (int x = 0; x < img.width; x += 24) {
+        Color p = img.pixel(x, y);
+        ASSERT_FALSE(p.r > 0.8f && p.b > 0.8f && p.g < 0.3f) << "magenta left at " << x << ", " << y;
+      }
+  }
+}
+
 TEST_F(RendererTest, SharedMeshesAreDrawnInBatchesAndOffScreenOnesCulled) {
   Mesh box = Mesh::box();
   // Three colours of one look share a draw; a textured material needs its own.
