@@ -210,6 +210,14 @@ Json runnerModel() {
   return model;
 }
 
+// A soft shadow under the object; sizes in the object's own units (see ax::ShadowCaster).
+Json shadow(float halfX, float halfZ, float height, float opacity) {
+  return {{"type", "ShadowCaster"},
+          {"size", Json::array({num(halfX), num(halfZ)})},
+          {"height", num(height)},
+          {"opacity", num(opacity)}};
+}
+
 Json runnerTemplate() {
   Json root = node("Runner", {}, {}, {1.5f, 1.5f, 1.5f});
   root["tag"] = Layers::PLAYER_TAG;
@@ -221,6 +229,12 @@ Json runnerTemplate() {
   addComponent(root,
                {{"type", "CapsuleCollider"}, {"center", vec(0, 0.55, 0)}, {"radius", 0.25}, {"height", num(1.15)}});
   addComponent(root, {{"type", "Animator"}, {"controller", "Animations/Runner"}, {"defaultState", "Idle"}});
+  // He runs over gaps and may fall off: his shadow lies on the track below him, or nowhere.
+  Json feet = shadow(0.34f, 0.26f, 1.2f, 0.7f);
+  feet["probeGround"] = true;
+  feet["groundLayers"] = 1;  // the track's layer, not his own collider's
+  feet["probeDistance"] = 2;
+  addComponent(root, std::move(feet));
   addComponent(root, {{"type", "PlayerMovement"},
                       {"speed", 5},
                       {"delay", num(0.6)},
@@ -327,6 +341,7 @@ Json runnerAnimations() {
 // ------------------------------------------------------------- track props
 
 Json pineModel(Json n) {
+  addComponent(n, shadow(1.5f, 1.5f, 7.0f, 0.65f));
   addChild(n, shape("Trunk", CYLINDER, mat("Bark"), {0, 1.2f, 0}, {0.9f, 2.4f, 0.9f}));
   addChild(n, shape("Leaves1", CONE, mat("Leaf"), {0, 3.1f, 0}, {4.2f, 3.0f, 4.2f}));
   addChild(n, shape("Leaves2", CONE, mat("LeafLight"), {0, 4.5f, 0}, {3.4f, 2.7f, 3.4f}, {0, 18, 0}));
@@ -351,6 +366,7 @@ Json rockTemplate() {
   root["tag"] = Layers::OBSTACLE_TAG;
   root["layer"] = Layers::OBSTACLE;
   addComponent(root, {{"type", "BoxCollider"}, {"center", vec(0, 0.35, 0)}, {"size", vec(0.9, 0.9, 0.8)}});
+  addComponent(root, shadow(0.6f, 0.55f, 0.8f, 0.65f));
   addChild(root, shape("Boulder", ROCK, mat("Stone"), {0, 0.36f, 0}, {1.0f, 0.8f, 0.9f}, {0, 20, 0}));
   addChild(root, shape("Pebble", ROCK, mat("StoneDark"), {0.32f, 0.12f, -0.28f}, {0.34f, 0.26f, 0.3f}));
   addChild(root, box("Warning", "BarrierRed", {0, 0.78f, 0}, {0.12f, 0.12f, 0.12f}, {45, 0, 45}));
@@ -363,6 +379,7 @@ Json barrierTemplate() {
   root["tag"] = Layers::OBSTACLE_TAG;
   root["layer"] = Layers::OBSTACLE;
   addComponent(root, {{"type", "BoxCollider"}, {"center", vec(0, 0.4, 0)}, {"size", vec(1, 1, 0.4)}});
+  addComponent(root, shadow(0.55f, 0.25f, 0.85f, 0.6f));
   addChild(root, box("Board", "BarrierRed", {0, 0.55f, 0}, {0.96f, 0.6f, 0.3f}));
   addChild(root, box("Stripe", "White", {0, 0.55f, 0}, {0.3f, 0.61f, 0.31f}));
   addChild(root, box("LegL", "Metal", {-0.34f, 0.13f, 0}, {0.1f, 0.26f, 0.1f}));

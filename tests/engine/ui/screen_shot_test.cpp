@@ -31,9 +31,23 @@ void keep(const Image& img, const std::string& name) {
 
 class InterfaceShot : public test::RenderFixture {
  protected:
-  // A world drawing into the window at w x h.
+  // A world drawing into a window of w x h. The window is opened at that size: scenes of the
+  // window's size go straight into its back buffer, which the offscreen driver does not resize
+  // with the window.
   std::unique_ptr<World> open(int w, int h) {
-    window->setSize(w, h);
+    renderer.reset();
+    window.reset();  // one window at a time: its GL context goes with it
+    WindowOptions o;
+    o.hidden = true;
+    o.width = w;
+    o.height = h;
+    window = Window::create(o);
+    EXPECT_NE(window, nullptr);
+    if (!window) return nullptr;
+    renderer = Renderer::create(*window);
+    EXPECT_NE(renderer, nullptr);
+    if (!renderer) return nullptr;
+    renderer->keepPresentedFrames(true);
     auto world = std::make_unique<World>(WorldOptions{false});
     Input::feedScreenSize({float(w), float(h)});
     world->addSystem(std::make_unique<RenderSystem>(*renderer));
@@ -48,6 +62,7 @@ class InterfaceShot : public test::RenderFixture {
   }
   Image shootTestScreen(int w, int h) {
     auto world = open(w, h);
+    if (!world) return {};
     axtest::UiAssets assets;
     GameObject* screen = axtest::addTestScreen(*world);
     EXPECT_NE(screen, nullptr);
@@ -92,6 +107,7 @@ TEST_F(InterfaceShot, TheTestScreenShowsTheSameLayoutScaledAt540x960And1080x1920
 
 TEST_F(InterfaceShot, ACameraDrawsAModelIntoATextureThatAPanelShows) {
   auto world = open(540, 960);
+  ASSERT_NE(world, nullptr);
   axtest::UiAssets assets;
   constexpr int kPreviewLayer = 8;
   auto box = std::make_shared<Mesh>(Mesh::box({2, 2, 2}));
