@@ -118,6 +118,11 @@ void RenderSystem::render(World& world) {
 }
 
 void RenderSystem::warmUpFrame(World& world) {
+  if (warmScene_) {
+    // Every preview draws once, hidden or not: its framebuffer is made and its states are seen.
+    for (Camera* c : world.findObjectsOfType<Camera>(true))
+      if (c->targetTexture) renderToTexture(world, *c);
+  }
   renderer_.beginWarmUp(Screen::width(), Screen::height(), kWarmUpSecondsPerFrame);
   renderer_.setRenderSettings(RenderSettings::scene());
   if (Camera* camera = Camera::main())
@@ -134,6 +139,8 @@ void RenderSystem::warmUpFrame(World& world) {
       }
     Walk walk{renderer_, true, true, nullptr, Walk::WarmUp};
     for (const Transform* root : world.roots()) walk.visit(root);
+    for (const auto& system : world.systems())
+      if (auto* pass = dynamic_cast<OverlayPass*>(system.get())) pass->warmUpOverlay(world, renderer_);
     warmScene_ = false;
   }
   renderer_.endFrame();

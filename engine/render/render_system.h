@@ -10,8 +10,10 @@
 //
 // A warm-up, asked for behind a loading screen or a transition cover, draws
 // every object of the world once, active or not, so its meshes and textures
-// reach the GPU and its labels' fonts hold every printable character; then,
-// a slice each frame, it builds the shader programs still missing.
+// reach the GPU and its labels' fonts hold every printable character; every
+// camera with a target texture draws into it once, and every overlay pass
+// records everything it may ever show (hidden screens too). Then, a slice
+// each frame, it builds the shader programs still missing.
 #include "engine/render/renderer.h"
 #include "engine/scene/task.h"
 #include "engine/scene/world.h"
@@ -26,6 +28,9 @@ class OverlayPass {
   virtual ~OverlayPass() = default;
   /// Records the overlay draws of this frame with the renderer (inside its frame).
   virtual void drawOverlay(World& world, Renderer& renderer) = 0;
+  /// Inside a warm-up: records one draw of every texture and glyph the pass may ever show, hidden
+  /// parts included, so none is sent or built after the loading screen.
+  virtual void warmUpOverlay(World& world, Renderer& renderer) = 0;
 };
 
 class RenderSystem : public WorldSystem {

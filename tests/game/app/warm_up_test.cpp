@@ -1,9 +1,10 @@
 // The boot readies every shader, mesh and texture before the menu takes
-// touches: a whole drawn run of stage 1 afterwards, with its effects and the
-// house built at the finish, builds no shader program and sends nothing new to
-// the GPU.
+// touches: a whole drawn run of stage 1 afterwards, with its effects, the
+// house built at the finish and an interface screen over it (hidden during the
+// boot), builds no shader program and sends nothing new to the GPU.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "engine/platform/startup.h"
@@ -16,9 +17,28 @@
 #include "game/session/GameManager.h"
 #include "game/session/LevelController.h"
 #include "game/session/UserData.h"
+#include "game/ui/UIManager.h"
+#include "tests/engine/ui/ui_fixture.h"
 #include "tests/support/real_assets.h"
+#include "tests/support/temp_assets.h"
 
 namespace {
+
+// The game's assets with the interface's test screen among them.
+class AssetsWithTestScreen : public axtest::TempAssets {
+ public:
+  AssetsWithTestScreen() {
+    namespace fs = std::filesystem;
+    const fs::path real(AX_ASSETS_DIR);
+    for (const auto& e : fs::directory_iterator(real))
+      if (e.path().filename() != "Prefabs")
+        fs::create_directory_symlink(e.path(), fs::path(dir()) / e.path().filename());
+    fs::create_directories(fs::path(dir()) / "Prefabs");
+    for (const auto& e : fs::directory_iterator(real / "Prefabs"))
+      fs::create_directory_symlink(e.path(), fs::path(dir()) / "Prefabs" / e.path().filename());
+    write("Prefabs/UI/TestScreen.json", axtest::readSource("tests/engine/ui/TestScreen.json"));
+  }
+};
 
 TEST(WarmUp, NoFrameFromTheFirstInteractiveOneOnBuildsAShaderOrSendsAMesh) {
   ax::WindowOptions o;
@@ -33,6 +53,7 @@ TEST(WarmUp, NoFrameFromTheFirstInteractiveOneOnBuildsAShaderOrSendsAMesh) {
     ax::World world(ax::WorldOptions{false});
     axtest::RealAssets assets;
     ASSERT_TRUE(assets.profileOpen());
+    AssetsWithTestScreen withScreen;
     UserData profile;
     profile.savedWood = 60;  // with stage 1's 40 the house gets built at the finish
     profile.Save();
@@ -40,6 +61,14 @@ TEST(WarmUp, NoFrameFromTheFirstInteractiveOneOnBuildsAShaderOrSendsAMesh) {
     GameOptions opt;
     opt.startRun = true;
     ASSERT_TRUE(Game::BuildWorld(world, opt));
+    // A screen waiting in the wings, as the game's screens wait under the canvas.
+    ax::Transform* canvas = UIManager::Instance()->canvas.get();
+    ASSERT_NE(canvas, nullptr);
+    ax::GameObject* tpl = ax::AssetStore::loadTemplate("Prefabs/UI/TestScreen");
+    ASSERT_NE(tpl, nullptr);
+    ax::GameObject* screen = world.instantiate(tpl, canvas);
+    screen->transform()->find("Background")->gameObject()->setActive(false);  // the stage shows around it
+    screen->setActive(false);
 
     ASSERT_FALSE(ax::Startup::interactive());
     // The boot waits for background loads: its frames are bounded in real time, for a busy machine.
@@ -49,6 +78,7 @@ TEST(WarmUp, NoFrameFromTheFirstInteractiveOneOnBuildsAShaderOrSendsAMesh) {
     const ax::RenderCounters atMenu = renderer->counters();
     EXPECT_GT(atMenu.shaderCompiles, 4u);
     EXPECT_GT(atMenu.uploads, 10u);
+    screen->setActive(true);
 
     auto gm = GameManager::Instance();
     ASSERT_TRUE(gm->IsGameplay()) << "--start-run presses play with the menu";
