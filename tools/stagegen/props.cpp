@@ -210,14 +210,6 @@ Json runnerModel() {
   return model;
 }
 
-// A soft shadow under the object; sizes in the object's own units (see ax::ShadowCaster).
-Json shadow(float halfX, float halfZ, float height, float opacity) {
-  return {{"type", "ShadowCaster"},
-          {"size", Json::array({num(halfX), num(halfZ)})},
-          {"height", num(height)},
-          {"opacity", num(opacity)}};
-}
-
 Json runnerTemplate() {
   Json root = node("Runner", {}, {}, {1.5f, 1.5f, 1.5f});
   root["tag"] = Layers::PLAYER_TAG;
@@ -230,9 +222,7 @@ Json runnerTemplate() {
                {{"type", "CapsuleCollider"}, {"center", vec(0, 0.55, 0)}, {"radius", 0.25}, {"height", num(1.15)}});
   addComponent(root, {{"type", "Animator"}, {"controller", "Animations/Runner"}, {"defaultState", "Idle"}});
   // He runs over gaps and may fall off: his shadow lies on the track below him, or nowhere.
-  Json feet = shadow(0.34f, 0.26f, 1.2f, 0.7f);
-  feet["probeGround"] = true;
-  feet["groundLayers"] = 1;  // the track's layer, not his own collider's
+  Json feet = groundShadow(0.34f, 0.26f, 1.2f, 0.7f);
   feet["probeDistance"] = 2;
   addComponent(root, std::move(feet));
   addComponent(root, {{"type", "PlayerMovement"},
@@ -421,6 +411,20 @@ Json housePreviewTemplate() {
 }
 
 }  // namespace
+
+Json shadow(float halfX, float halfZ, float height, float opacity) {
+  return {{"type", "ShadowCaster"},
+          {"size", Json::array({num(halfX), num(halfZ)})},
+          {"height", num(height)},
+          {"opacity", num(opacity)}};
+}
+
+Json groundShadow(float halfX, float halfZ, float height, float opacity) {
+  Json s = shadow(halfX, halfZ, height, opacity);
+  s["probeGround"] = true;
+  s["groundLayers"] = Layers::GROUND_MASK;
+  return s;
+}
 
 std::string mat(const std::string& name) { return "Materials/" + name; }
 

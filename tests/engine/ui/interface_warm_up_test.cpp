@@ -33,7 +33,8 @@ class InterfaceWarmUp : public test::RenderFixture {
   void build(World& world) {
     world.addSystem(std::make_unique<RenderSystem>(*renderer));
     RenderSettings::scene().fog = false;
-    RenderSettings::scene().skybox = Material::gradientSky(Color(0.2f, 0.4f, 1), Color(1, 1, 1), Color(0.3f, 0.3f, 0.3f));
+    RenderSettings::scene().skybox =
+        Material::gradientSky(Color(0.2f, 0.4f, 1), Color(1, 1, 1), Color(0.3f, 0.3f, 0.3f));
     constexpr int kPreviewLayer = 8;
     auto addBox = [&](Vec3 at, Color c, int layer) {
       GameObject* go = world.createObject("Box");
