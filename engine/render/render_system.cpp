@@ -38,6 +38,7 @@ struct Walk {
   Mode mode = Frame;  // a warm-up also draws inactive objects and disabled components; Fonts only collects
   const Light* light = nullptr;
   std::set<Font*> fonts;
+  std::vector<TextLabel*> onTop;  // a frame's screen-space labels, drawn over the interface
 
   void visit(const Transform* t) {
     const GameObject* go = t->gameObject();
@@ -57,7 +58,12 @@ struct Walk {
       } else if (auto* sc = dynamic_cast<ShadowCaster*>(p)) {
         if (seen) sc->draw(renderer);
       } else if (auto* label = dynamic_cast<TextLabel*>(p)) {
-        if (label->worldSpace ? seen : screenLabels) label->draw(renderer);
+        if (label->worldSpace) {
+          if (seen) label->draw(renderer);
+        } else if (screenLabels) {
+          if (mode == Frame) onTop.push_back(label);
+          else label->draw(renderer);
+        }
       } else if (auto* ps = dynamic_cast<ParticleSystem*>(p)) {
         if (seen) ps->draw(renderer);
       } else if (auto* l = dynamic_cast<Light*>(p)) {
@@ -114,6 +120,8 @@ void RenderSystem::render(World& world) {
   else renderer_.clearLight();
   for (const auto& system : world.systems())
     if (auto* pass = dynamic_cast<OverlayPass*>(system.get())) pass->drawOverlay(world, renderer_);
+  // Screen-space labels (the F3 figures) lie over the interface too.
+  for (TextLabel* label : walk.onTop) label->draw(renderer_);
   renderer_.endFrame();
 }
 

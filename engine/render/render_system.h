@@ -3,10 +3,11 @@
 // the main camera into the renderer and presents it. Cameras with a target
 // texture draw into their textures first. Mesh renderers, shadow casters,
 // particle systems and labels on active objects are drawn in hierarchy order
-// (screen labels overlay in that order), each camera drawing only the layers
-// of its culling mask; the first active light lights the scene. Last come the
-// overlay passes: world systems that also implement OverlayPass (the
-// interface) add their screen draws, in the order the systems were added.
+// (world labels among them), each camera drawing only the layers of its
+// culling mask; the first active light lights the scene. Then come the overlay
+// passes: world systems that also implement OverlayPass (the interface) add
+// their screen draws, in the order the systems were added; last, over them,
+// the screen-space labels in hierarchy order (the F3 figures).
 //
 // A warm-up, asked for behind a loading screen or a transition cover, draws
 // every object of the world once, active or not, so its meshes and textures

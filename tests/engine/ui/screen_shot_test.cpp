@@ -11,7 +11,9 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
+#include "engine/render/stats_overlay.h"
 #include "engine/ui/image_view.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/toggle.h"
 #include "tests/engine/render/render_fixture.h"
@@ -175,6 +177,34 @@ TEST_F(InterfaceShot, ACameraDrawsAModelIntoATextureThatAPanelShows) {
   previewCam->transform()->setPosition({30, 2.5f, -4});  // looking past the model
   img = draw(*world);
   EXPECT_TRUE(colorNear(img.pixel(int(centre.x), img.height - 1 - int(centre.y)), Color::hex(0xFFF4DC), 3));
+}
+
+// F3's figures are screen-space labels: they lie over the interface, which covers everything else.
+TEST_F(InterfaceShot, TheFrameStatisticsShowOverAFullScreenInterface) {
+  auto world = open(540, 960);
+  ASSERT_NE(world, nullptr);
+  axtest::UiAssets assets;
+  GameObject* canvas = world->createObject("Canvas");
+  canvas->addComponent<Canvas>();
+  GameObject* cover = world->createObject("Cover");
+  cover->transform()->setParent(canvas->transform(), false);
+  auto* rt = cover->addComponent<RectTransform>();
+  rt->anchorMin = {0, 0};
+  rt->anchorMax = {1, 1};
+  rt->sizeDelta = {0, 0};
+  cover->addComponent<ImageView>()->color = Color::black();
+  StatsOverlay overlay;
+  overlay.setVisible(true);
+  FrameStatistics stats;
+  for (int i = 0; i < 60; ++i) stats.add({1.0 + i / 60.0, 0.004, true, 0, 0, 0});
+  overlay.update(stats, 2.0);
+  Image img = draw(*world);
+  keep(img, "stats_over_interface.png");
+  int bright = 0;
+  for (int y = 10; y < 70; ++y)
+    for (int x = 10; x < 300; ++x) bright += img.pixel(x, y).r > 0.8f ? 1 : 0;
+  EXPECT_GT(bright, 100) << "white text in the top-left corner";
+  EXPECT_TRUE(colorNear(img.pixel(270, 600), Color::black(), 3)) << "the interface covers the rest";
 }
 
 }  // namespace
