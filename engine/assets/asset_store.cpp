@@ -65,6 +65,8 @@ struct Cache {
   std::set<std::string> badTemplates;
   std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> assets;
   std::set<std::pair<std::type_index, std::string>> badAssets;
+  // Reads started ahead of their request, each waiting for its one taker (templates under void).
+  std::map<std::pair<std::type_index, std::string>, std::shared_ptr<AsyncLoad>> prefetched;
 };
 Cache& cache() {
   static Cache c;
@@ -312,7 +314,41 @@ std::shared_ptr<void> AssetStore::loadErased(std::type_index type, const std::st
   return asset;
 }
 
+namespace {
+std::shared_ptr<AsyncLoad> takePrefetched(std::type_index type, const std::string& path) {
+  auto it = cache().prefetched.find({type, path});
+  if (it == cache().prefetched.end()) return nullptr;
+  std::shared_ptr<AsyncLoad> job = std::move(it->second);
+  cache().prefetched.erase(it);
+  return job;
+}
+}  // namespace
+
+void AssetStore::prefetchTemplate(const std::string& path) {
+  auto key = std::make_pair(std::type_index(typeid(void)), path);
+  if (cache().prefetched.count(key) || cachedTemplate(path)) return;
+  auto job = std::make_shared<AsyncLoad>();
+  job->path = path;
+  job->isTemplate = true;
+  job->ending = ".json";
+  worker().push(job);
+  cache().prefetched[key] = std::move(job);
+}
+
+void AssetStore::prefetchErased(std::type_index type, const std::string& path) {
+  auto key = std::make_pair(type, path);
+  std::string ending = endingOf(type);
+  if (ending.empty() || cache().prefetched.count(key) || cache().assets.count(key)) return;
+  auto job = std::make_shared<AsyncLoad>();
+  job->path = path;
+  job->type = type;
+  job->ending = std::move(ending);
+  worker().push(job);
+  cache().prefetched[key] = std::move(job);
+}
+
 AssetRequest AssetStore::requestTemplate(const std::string& path) {
+  if (auto job = takePrefetched(typeid(void), path)) return AssetRequest(std::move(job));
   auto job = std::make_shared<AsyncLoad>();
   job->path = path;
   job->isTemplate = true;
@@ -322,6 +358,7 @@ AssetRequest AssetStore::requestTemplate(const std::string& path) {
 }
 
 AssetRequest AssetStore::requestErased(std::type_index type, const std::string& path) {
+  if (auto job = takePrefetched(type, path)) return AssetRequest(std::move(job));
   auto job = std::make_shared<AsyncLoad>();
   job->path = path;
   job->type = type;

@@ -74,6 +74,14 @@ class AssetStore {
   static AssetRequest request(const std::string& path) {
     return requestErased(typeid(A), path);
   }
+  /// Starts reading a template's file in the background ahead of its request: the next
+  /// requestTemplate of that path takes over the read (done already, if the worker got there).
+  static void prefetchTemplate(const std::string& path);
+  /// The same for a typed asset; the next request<A> of the path takes it over.
+  template <class A>
+  static void prefetch(const std::string& path) {
+    prefetchErased(typeid(A), path);
+  }
 
   /// Declares how an asset type is stored: its file ending and decoder.
   /// For ".json" kinds, jsonKind is the value of the file's "kind" member.
@@ -99,6 +107,7 @@ class AssetStore {
       std::function<std::shared_ptr<void>(const std::vector<uint8_t>&, const std::string&, std::string&)>;
   static std::shared_ptr<void> loadErased(std::type_index type, const std::string& path);
   static AssetRequest requestErased(std::type_index type, const std::string& path);
+  static void prefetchErased(std::type_index type, const std::string& path);
   static void registerErased(std::type_index type, std::string ending, std::string jsonKind, ErasedDecoder d);
   static void provideErased(std::type_index type, const std::string& path, std::shared_ptr<void> asset);
   /// Builds a template from already read bytes (main thread); nullptr with a reason.

@@ -8,9 +8,11 @@ struct PointerState {
   bool down = false, held = false, up = false, back = false;
   Vec2 pos;
   bool hiddenChanged = false, hidden = false;
+  bool focusChanged = false, focused = true;
 };
 struct Pending {
   bool down = false, up = false, back = false, hiddenChanged = false, hidden = false;
+  bool focusChanged = false, focused = true;
   bool held = false;
   int finger = -1;  // the finger that owns the pointer, -1 when none
   Vec2 pos;
@@ -42,6 +44,8 @@ void Input::setMultiTouch(bool e) { multi = e; }
 bool Input::multiTouch() { return multi; }
 bool Input::hiddenChanged() { return cur.hiddenChanged; }
 bool Input::hidden() { return cur.hidden; }
+bool Input::focusChanged() { return cur.focusChanged; }
+bool Input::focused() { return cur.focused; }
 
 void Input::feedPointerDown(int finger, Vec2 pos) {
   // Without multi-touch a second finger is ignored while the first is down.
@@ -77,6 +81,10 @@ void Input::feedHidden(bool h) {
   pending.hiddenChanged = true;
   pending.hidden = h;
 }
+void Input::feedFocus(bool f) {
+  pending.focusChanged = true;
+  pending.focused = f;
+}
 
 void Input::beginFrame() {
   // A claim lasts until the frame after the release (the release itself stays hidden too).
@@ -89,7 +97,9 @@ void Input::beginFrame() {
   cur.back = pending.back;
   cur.hiddenChanged = pending.hiddenChanged;
   if (pending.hiddenChanged) cur.hidden = pending.hidden;
-  pending.down = pending.up = pending.back = pending.hiddenChanged = false;
+  cur.focusChanged = pending.focusChanged;
+  if (pending.focusChanged) cur.focused = pending.focused;
+  pending.down = pending.up = pending.back = pending.hiddenChanged = pending.focusChanged = false;
   frameKeys = pendingKeys;
   pendingKeys = 0;
 }

@@ -55,6 +55,12 @@ class Input {
   /// True when the window was hidden or shown this frame; hidden() gives which.
   static bool hiddenChanged();
   static bool hidden();
+  /// Window focus lost (false) or regained (true); read with focusChanged().
+  static void feedFocus(bool focused);
+  /// True when the window lost or regained the focus this frame; focused() gives which.
+  static bool focusChanged();
+  /// False while another window has the focus (true until told otherwise).
+  static bool focused();
 
   /// Latches what was fed since the last frame; called once at the start of every frame.
   static void beginFrame();

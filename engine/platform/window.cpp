@@ -22,6 +22,7 @@ struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   bool hidden = false;
+  bool focused = true;  // as the game first assumes; the platform reports changes
   bool mouseHeld = false;
   int sleepApplied = 1;  // the sleep request last given to the platform: <0 never, else allowed
   int swapInterval = 0;
@@ -153,6 +154,11 @@ void Window::handleEvent(const void* event) {
     d.hidden = hidden;
     Input::feedHidden(hidden);
   };
+  auto setFocused = [&](bool focused) {
+    if (d.focused == focused) return;
+    d.focused = focused;
+    Input::feedFocus(focused);
+  };
 
   switch (e.type) {
     case SDL_QUIT:
@@ -175,6 +181,12 @@ void Window::handleEvent(const void* event) {
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
           setHidden(false);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          setFocused(false);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          setFocused(true);
           break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           Input::feedScreenSize(Vec2(float(e.window.data1), float(e.window.data2)));
@@ -300,6 +312,12 @@ void Window::simulate(SimulatedEvent event, Vec2 position, long long finger) {
       break;
     case SimulatedEvent::Show:
       windowEvent(SDL_WINDOWEVENT_RESTORED);
+      break;
+    case SimulatedEvent::FocusLost:
+      windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+      break;
+    case SimulatedEvent::FocusGained:
+      windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
       break;
     case SimulatedEvent::Quit:
       e.type = SDL_QUIT;

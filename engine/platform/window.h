@@ -29,6 +29,8 @@ enum class SimulatedEvent {
   StatsKey,  // F3, the frame-statistics overlay
   Hide,
   Show,
+  FocusLost,
+  FocusGained,
   Quit
 };
 

@@ -14,7 +14,7 @@
 
 namespace ax {
 
-AX_REGISTER(Animator, controller, defaultState, speed)
+AX_REGISTER(Animator, controller, defaultState, speed, unscaledTime)
 
 namespace {
 
@@ -346,6 +346,6 @@ void Animator::onStart() {
   if (!first.empty()) play(first);
 }
 
-void Animator::onLateUpdate() { advance(Time::deltaTime()); }
+void Animator::onLateUpdate() { advance(unscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()); }
 
 }  // namespace ax

@@ -107,6 +107,8 @@ class Animator : public Component {
   std::string defaultState;
   /// Multiplies the speed of every state.
   float speed = 1;
+  /// Plays on real time, also while the game's time is stopped (interface panels over a pause).
+  bool unscaledTime = false;
 
   /// Switches to the state at once (restarting it when it already plays) and poses the
   /// object at its start. An unknown state is refused with a warning (once per name).
@@ -127,7 +129,8 @@ class Animator : public Component {
   bool finished() const;
 
   /// Advances the current state by dt seconds (times its speed), poses the object and fires
-  /// the events passed. The world calls it every frame with the scaled frame time.
+  /// the events passed. The world calls it every frame with the scaled frame time (the real one
+  /// with unscaledTime).
   void advance(float dt);
 
   void onStart() override;

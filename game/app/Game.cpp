@@ -16,6 +16,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
+#include "engine/platform/application.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/frame_pacer.h"
 #include "engine/platform/haptics.h"
@@ -36,6 +37,7 @@
 #include "game/services/AdsManager.h"
 #include "game/session/GameManager.h"
 #include "game/ui/UIManager.h"
+#include "game/ui/UIMenu.h"
 
 #ifndef AX_GAME_VERSION
 #define AX_GAME_VERSION "0.1.0"
@@ -52,8 +54,8 @@ std::string Game::Usage() {
          "                      seed repeats itself)\n"
          "  --data-dir DIR      where saves live (default $XDG_DATA_HOME/axeway or ~/.local/share/axeway)\n"
          "  --assets DIR        where the game's assets are (default: next to the executable)\n"
-         "  --start-run         after the boot, start a run on the current level (as the play button does)\n"
-         "  --state-out FILE    at exit, write the session (profile, run values, runner) to FILE as JSON\n"
+         "  --start-run         press play on the main menu as soon as the boot has brought it up\n"
+         "  --state-out FILE    at exit, write the session (profile, run values, screens, runner) to FILE as JSON\n"
          "  --window WxH        window size in pixels, each side up to 8192 (default 540x960, portrait)\n"
          "  --screenshot FILE   at exit, write the last drawn frame to FILE as PNG (not with --headless)\n"
          "  --input FILE        scripted input: lines of '<frame> down|move|up <x> <y>' or '<frame> back'\n"
@@ -184,31 +186,20 @@ bool Game::LoadInputs(const GameOptions& o, GameInputs& in, std::string& error) 
 
 namespace {
 
-// The menu's play button: the in-run screen, "level_start", and the runner goes.
-void StartRun() {
-  auto gm = GameManager::Instance();
-  if (AudioManager* audio = AudioManager::Instance().get()) audio->PlaySFX(SFX::ACCEPT);
-  ax::Haptics::pulse(25);
-  UIManager::Instance()->UIState(UISTATE::INGAME, 0);
-  AdsManager::Instance()->SendAnalyticsEvent("level_start", "level", std::to_string(gm->Level()));
-  gm->SetIsGameplay(true);
-}
-
-// Until the screens have their own boot, the sound and session preloads run here, timed as the
-// screens' boot will run them: the menu comes up a second after the session's preload.
-ax::Task Boot(bool startRun) {
-  co_await AudioManager::Instance()->Preload();
-  co_await GameManager::Instance()->Preload();
-  ax::Haptics::setEnabled(GameManager::Instance()->Vibrate());
-  co_await ax::WaitSeconds{1};
-  // Every shader, mesh and texture is ready before the menu shows.
-  co_await ax::RenderSystem::warmUp();
-  UIManager::Instance()->UIState(UISTATE::MENU, 0.4f);
-  co_await ax::WaitSeconds{0.4f};
-  UIManager::Instance()->isFinishLoading = true;
-  ax::Startup::markInteractive();
-  if (SkinPreview* houses = GameManager::Instance()->skinPreviewHouse.get()) houses->SetHouse(0);
-  if (startRun) StartRun();
+// --start-run: once the boot's switch to the menu has completed, play is pressed as a player would.
+ax::Task PressPlayWhenTheMenuIsUp(ax::Ref<UIManager> ui) {
+  for (;;) {
+    UIManager* m = ui.get();
+    if (!m) co_return;
+    if (m->isFinishLoading && m->currState == UISTATE::MENU && !m->Blocked()) break;
+    co_await ax::NextFrame{};
+  }
+  UIMenu* menu = ui->uiMenu.get();
+  if (!menu) {
+    ax::log::error("--start-run: there is no main menu to press play on");
+    co_return;
+  }
+  menu->Play();
 }
 
 }  // namespace
@@ -220,8 +211,17 @@ bool Game::BuildWorld(ax::World& world, const GameOptions& options) {
     return false;
   }
   world.instantiate(scene);
-  auto gm = GameManager::Instance();
-  gm->startTask(Boot(options.startRun));
+  // The screen manager boots the game before its first frame.
+  UIManager* ui = UIManager::Instance().get();
+  UIManager::onMenuInteractive = [] {
+    double wall = ax::Startup::secondsSinceStart();
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "boot: the menu takes touches %.3f s after the process started (%.3f s of game clock)", wall,
+                  ax::Time::unscaledTime());
+    ax::log::info(line);
+  };
+  if (options.startRun) ui->startTask(PressPlayWhenTheMenuIsUp(ui));
   return true;
 }
 
@@ -266,6 +266,7 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
       double start = Startup::secondsSinceStart();
       world.frame(frame);
       if (stats) stats->add(sample(start));
+      if (ax::Application::quitRequested()) break;
     }
     return rc;
   }
@@ -296,6 +297,7 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
     }
     if (ax::Input::functionKeyPressed(3)) overlay.setVisible(!overlay.visible());
     overlay.update(stats ? *stats : shown, now);
+    if (ax::Application::quitRequested()) break;
     if (opt.seconds >= 0 && now - start >= opt.seconds) break;
     int fps = ax::Time::targetFrameRate();
     double budget = 1.0 / (fps > 0 ? fps : 60);
@@ -303,6 +305,21 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
   }
   return rc;
 }
+
+namespace {
+// The screens as a player sees them: the last completed state, the screen roots that are up, and
+// whether the input blocker is.
+void AddScreens(nlohmann::ordered_json& j) {
+  UIManager* ui = UIManager::Instance().get();
+  j["state"] = ui ? UIManager::StateName(ui->currState) : nullptr;
+  nlohmann::json screens = nlohmann::json::array();
+  if (ax::Transform* canvas = ui ? ui->canvas.get() : nullptr)
+    for (ax::Transform* child : canvas->children())
+      if (child->gameObject()->activeSelf()) screens.push_back(child->gameObject()->name());
+  j["screens"] = screens;
+  j["blocker"] = ui && ui->Blocked();
+}
+}  // namespace
 
 std::string Game::SessionState() {
   nlohmann::ordered_json j;
@@ -323,6 +340,7 @@ std::string Game::SessionState() {
   j["TempSavedWood"] = gm->TempSavedWood();
   j["IsGameplay"] = gm->IsGameplay();
   j["timeScale"] = ax::Time::timeScale();
+  AddScreens(j);
   ax::Transform* player = gm->Player();
   PlayerMovement* runner = player ? player->gameObject()->getComponent<PlayerMovement>() : nullptr;
   if (runner) {
@@ -335,47 +353,9 @@ std::string Game::SessionState() {
   return j.dump(2);
 }
 
-namespace {
-const char* StateName(UISTATE s) {
-  switch (s) {
-    case UISTATE::MENU:
-      return "MENU";
-    case UISTATE::LEAVE:
-      return "LEAVE";
-    case UISTATE::SONGSELECT:
-      return "SONGSELECT";
-    case UISTATE::INGAME:
-      return "INGAME";
-    case UISTATE::SETTINGS:
-      return "SETTINGS";
-    case UISTATE::WIN:
-      return "WIN";
-    case UISTATE::LOSE:
-      return "LOSE";
-    case UISTATE::SHOP:
-      return "SHOP";
-    case UISTATE::PAUSE:
-      return "PAUSE";
-    case UISTATE::HOUSE:
-      return "HOUSE";
-    case UISTATE::PROGRESS_SKIN:
-      return "PROGRESS_SKIN";
-  }
-  return "?";
-}
-}  // namespace
-
 std::string Game::ScriptState() {
   nlohmann::ordered_json j;
-  UIManager* ui = UIManager::Instance().get();
-  j["state"] = ui ? StateName(ui->currState) : nullptr;
-  nlohmann::json screens = nlohmann::json::array();
-  if (ax::Transform* canvas = ui ? ui->canvas.get() : nullptr)
-    for (ax::Transform* child : canvas->children())
-      if (child->gameObject()->activeSelf()) screens.push_back(child->gameObject()->name());
-  j["screens"] = screens;
-  ax::GameObject* blocker = ui ? ui->raycast.get() : nullptr;
-  j["blocker"] = blocker && blocker->activeInHierarchy();
+  AddScreens(j);
   GameManager* gm = GameManager::Instance().get();
   if (!gm) return j.dump();
   j["profile"] = nlohmann::ordered_json::parse(gm->Profile().ToJson(), nullptr, false);

@@ -53,7 +53,8 @@ class Game {
 
   /// The template of the main scene: the services, the camera, the stage parent.
   static inline const std::string MAIN_SCENE = "Prefabs/Scenes/Main";
-  /// Builds the main scene in the world and starts the boot; false (logged) when it cannot.
+  /// Builds the main scene in the world (its screen manager boots the game) and, for --start-run,
+  /// presses play once the menu is up; false (logged) when the scene cannot be loaded.
   static bool BuildWorld(ax::World& world, const GameOptions& options);
   /// Runs frames until the --seconds budget is spent (forever without one).
   /// Windowed, it pumps the window's events, paces the frames and stops when the window is closed;
@@ -66,7 +67,7 @@ class Game {
   /// The game's members of a play script's state line (screen state, screens, blocker, profile,
   /// run values, runner), as a JSON object's text.
   static std::string ScriptState();
-  /// The session as one JSON object: the profile, the run values, the time scale, the runner.
+  /// The session as one JSON object: the profile, the run values, the time scale, the screens, the runner.
   static std::string SessionState();
   /// Writes SessionState() to path; false (logged) when it cannot.
   static bool WriteSessionState(const std::string& path);

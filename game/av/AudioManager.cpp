@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/assets/asset_store.h"
 #include "engine/scene/registry_fields.h"
 #include "game/core/Const.h"
 #include "game/core/PreLoader.h"
@@ -28,6 +29,9 @@ ax::Task AudioManager::Preload() {
 
   SFXClip.assign(Const::TOTAL_SFX, nullptr);
   BGMClip.assign(Const::TOTAL_BGM, nullptr);
+  // The files are read in the background ahead of the loads, which still run one after another.
+  for (int i = 0; i < Const::TOTAL_SFX && !SBSFX(i).empty(); ++i)
+    ax::AssetStore::prefetch<ax::AudioClip>(Const::SFX_PATH + SBSFX(i));
 
   // The preload may be awaited by another component's task; the service may go meanwhile.
   ax::Ref<AudioManager> self = this;

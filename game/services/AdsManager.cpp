@@ -55,3 +55,11 @@ void AdsManager::SendAnalyticsEvent(const std::string& name, const std::string& 
   bool ok = ax::appendToFile(path, line + '\n', &why);
   if (!ok) Vesk::LogWarning("analytics: " + why + "; event " + line + " is lost");
 }
+
+void AdsManager::LoadInterstitial() { Vesk::Log("ads: an interstitial is asked for"); }
+
+void AdsManager::ShowInterstitial() {
+  ++countInterstitial;
+  if (countInterstitial < 3) return;
+  LoadInterstitial();  // none is ready without an ad network; the count stays for the next occasion
+}

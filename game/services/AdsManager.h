@@ -11,6 +11,17 @@ class AdsManager : public SingletonComponent<AdsManager> {
   AX_COMPONENT(AdsManager)
 
  public:
+  /// Occasions for an interstitial since the last one was shown (not saved).
+  int countInterstitial = 0;
+
+  /// Asks the ad network for an interstitial. No ad network is linked into this build yet, so
+  /// nothing is ever loaded; the request only reaches the debug log.
+  void LoadInterstitial();
+  /// One occasion for an interstitial (a win or lose screen): from the third occasion on one is due;
+  /// with none ready (always, until an ad network is linked) a load is asked for instead and the
+  /// count stays, so the next occasion tries again.
+  void ShowInterstitial();
+
   /// Logs the event name with one string parameter id = content.
   void SendAnalyticsEvent(const std::string& name, const std::string& id, const std::string& content);
 

@@ -17,6 +17,7 @@
 #include "engine/scene/registry_fields.h"
 #include "engine/scene/tween.h"
 #include "game/av/AudioManager.h"
+#include "game/av/HouseRise.h"
 #include "game/core/Const.h"
 #include "game/core/Vesk.h"
 #include "game/gameplay/SkinPreview.h"
@@ -304,6 +305,7 @@ ax::Task GameManager::_FinishGame(bool win, float delay, bool build) {
       if (ax::GameObject* built = CreateHouse("Finish_House_0" + std::to_string(ChooseHouse(CompletedHouse())))) {
         house = built;
         if (levelController) levelController->house = built->transform();
+        built->addComponent<HouseRise>();  // shown rising out of the plaza over the build sound
       }
       SetCompletedHouse(ax::addSaturated(CompletedHouse(), 1));
     }

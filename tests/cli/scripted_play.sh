@@ -25,11 +25,11 @@ check "a malformed number exits 2 (rc=$rc)" '[ $rc -eq 2 ] && grep -q "line 1:" 
 check "a missing script exits 2 (rc=$rc)" '[ $rc -eq 2 ]'
 
 # The boot, a wait, the state line; the script runs out and the headless run ends by itself.
-printf 'wait 2\nstate\n' >"$tmp/state.txt"
+printf 'wait 3\nstate\n' >"$tmp/state.txt"
 "$exe" --assets "$assets" --headless --data-dir "$tmp/d" --script "$tmp/state.txt" >"$tmp/out" 2>"$tmp/err"; rc=$?
 check "a script that runs out ends the headless run with 0 (rc=$rc)" '[ $rc -eq 0 ]'
 check "one line on stdout" '[ "$(wc -l <"$tmp/out")" -eq 1 ]'
-for part in '"frame":120' '"state":"MENU"' '"screens":[]' '"blocker":false' '"timeScale":1.0' '"money":100' \
+for part in '"frame":180' '"state":"MENU"' '"screens":["MainMenu"]' '"blocker":false' '"timeScale":1.0' '"money":100' \
             '"level":1' '"TempMoney":0' '"IsGameplay":false' '"totalWood":'; do
   check "the state line holds $part" 'grep -qF -- "$part" "$tmp/out"'
 done

@@ -24,6 +24,10 @@ const Paint kPalette[] = {
     {"Earth", 0x9C6B43},
     {"Curb", 0xF7F3EA},
     {"Water", 0x4FB3E0},
+    // The water of the other times of day (the stages of lighting bands 0, 2 and 3).
+    {"WaterMorning", 0x72D3C3},
+    {"WaterDusk", 0x3C7FB4},
+    {"WaterNight", 0x24508F},
     {"Grass", 0x6CC24A},
     {"Bark", 0x7A4B2A},
     {"Leaf", 0x3E9B4F},
@@ -59,6 +63,7 @@ const Paint kPalette[] = {
     {"Wizard", 0x2743A6},
     {"Star", 0xFFD84A},
     {"FinishRed", 0xE53935},
+    {"SignBoard", 0x243150},
     // The characters.
     {"Imp", 0x8E3FD6},
     {"ImpBelly", 0xD2A6F5},
@@ -320,12 +325,31 @@ Json runnerAnimations() {
            {{0, {0, 0, 150}}, {0.2, {0, 0, 165}}, {0.4, {0, 0, 140}}, {0.8, {0, 0, 150}}},
            {{0, zero}, {0.2, {-20, 0, 0}}, {0.4, zero}},
            {{0, zero}, {0.2, {20, 0, 0}}, {0.4, zero}}};
+  // Into the water: a bob as he lands in it, arms thrown up, then down he goes while his
+  // planks drop onto the surface behind him and float there.
+  Pose sink{{{0, zero}, {0.12, {0, 0.06f, 0}}, {0.35, {0, -0.35f, 0}}, {1.1, {0, -1.9f, 0}}},
+            {{0, zero}, {0.3, {-14, 8, 0}}, {1.1, {-24, 20, 6}}},
+            {{0, hips}},
+            {{0, zero}, {0.25, {0, 0, 6}}, {0.5, {0, 0, -6}}, {0.75, {0, 0, 6}}},
+            {{0, zero}, {0.15, {-165, 0, -30}}, {0.4, {-150, 0, -10}}, {0.65, {-170, 0, -35}}, {0.9, {-155, 0, -15}}},
+            {{0, axeHeld}, {0.15, {-165, 0, 30}}, {0.4, {-175, 0, 12}}, {0.65, {-150, 0, 35}}, {0.9, {-170, 0, 15}}},
+            {{0, zero}, {0.2, {-30, 0, 0}}, {0.4, {20, 0, 0}}, {0.6, {-30, 0, 0}}, {0.8, {20, 0, 0}}},
+            {{0, zero}, {0.2, {25, 0, 0}}, {0.4, {-25, 0, 0}}, {0.6, {25, 0, 0}}, {0.8, {-25, 0, 0}}}};
+  Json fall = state("Fall", 1.1, false, sink);
+  fall["tracks"].push_back(track("WoodStack", "position",
+                                 {{0, {0, 0.74f, -0.25f}},
+                                  {0.35, {0, 0.32f, -0.5f}},
+                                  {0.5, {0, 0.25f, -0.62f}},
+                                  {0.75, {0, 0.29f, -0.7f}},
+                                  {1.1, {0, 0.27f, -0.76f}}}));
+  fall["tracks"].push_back(
+      track("WoodStack", "rotation", {{0, zero}, {0.5, {8, 25, -6}}, {0.8, {4, 32, 5}}, {1.1, {6, 38, -3}}}));
   return {{"kind", "animation"},
           {"name", "Runner"},
           {"default", "Idle"},
           {"states", Json::array({state("Idle", 1.2, true, idle), state("Run", 0.5, true, run),
                                   state("Cut_Tree", 0.6, false, chop), state("Lose", 0.7, false, lose),
-                                  state("Win", 0.8, true, win)})}};
+                                  state("Win", 0.8, true, win), std::move(fall)})}};
 }
 
 // ------------------------------------------------------------- track props
@@ -363,12 +387,10 @@ Json rockTemplate() {
   return root;
 }
 
-// One block of a barrier wall, a unit wide; walls scale it to fit.
+// One board of a barrier wall, a unit wide; walls scale it to fit. It is only the look: the
+// wall it stands in carries the colliders, one per stretch, and brings its boards down.
 Json barrierTemplate() {
   Json root = node("Barrier");
-  root["tag"] = Layers::OBSTACLE_TAG;
-  root["layer"] = Layers::OBSTACLE;
-  addComponent(root, {{"type", "BoxCollider"}, {"center", vec(0, 0.4, 0)}, {"size", vec(1, 1, 0.4)}});
   addComponent(root, shadow(0.55f, 0.25f, 0.85f, 0.6f));
   addChild(root, box("Board", "BarrierRed", {0, 0.55f, 0}, {0.96f, 0.6f, 0.3f}));
   addChild(root, box("Stripe", "White", {0, 0.55f, 0}, {0.3f, 0.61f, 0.31f}));

@@ -490,6 +490,119 @@ Rgba glowBurst(float u, float v) {
   return blend(rgb(0xFFF6C8, a), rgb(0xFFFFFF, a), halo);
 }
 
+// A round button: a soft shadow, a darker lip below, the face with a light top.
+Rgba roundButton(float x, float y, const Canvas& c, const Tone& t) {
+  float r = c.w * 0.5f - 6;
+  float cy = (c.h - c.w) * 0.5f;  // the face's centre, raised above the lip
+  Rgba out = rgb(0x000000, 0.28f * (1 - smooth(-2, 8, sdCircle(x, y - (cy - 14), r))));
+  float dLip = sdCircle(x, y - (cy - 10), r);
+  float dFace = sdCircle(x, y - cy, r);
+  if (dLip > 0 && dFace > 0) return out;
+  Rgba body = rgb(t.dark);
+  if (dFace <= -3) {
+    body = blend(rgb(t.light), rgb(t.face), smooth(r * 0.2f, -r * 0.1f, y - cy));
+    if (sdBox(x, y - (cy + r * 0.55f), r * 0.5f, r * 0.14f, r * 0.14f) <= 0) body = over(rgb(0xFFFFFF, 0.35f), body);
+  } else if (dFace <= 0) {
+    body = rgb(t.dark);
+  }
+  if (unite(dLip, dFace) > -3) body = blend(body, rgb(t.dark), 0.85f);
+  return over(body, out);
+}
+
+// A title ribbon in greys, tinted by the image's colour: a band with swallowtail ends, a light
+// top and a darker fold below.
+Rgba ribbon(float x, float y, const Canvas& c) {
+  float hw = c.w * 0.5f - 4, hh = c.h * 0.5f - 10;
+  // The band's outline: a rectangle whose ends are cut by a notch.
+  float notch = 22;
+  float ax = std::fabs(x);
+  float edge = hw - notch * (1 - std::fabs(y) / hh);  // the notch's slanted side
+  bool outside = std::fabs(y) > hh || ax > edge;
+  float soft = sdBox(x, y + 6, hw, hh, 10);
+  Rgba out = rgb(0x000000, 0.22f * (1 - smooth(-4, 8, soft)));
+  if (outside) return out;
+  Rgba body = blend(rgb(0xFFFFFF), rgb(0xE6E6E6), smooth(hh * 0.2f, -hh, y));
+  if (y > hh - 12 && y < hh - 4 && ax < edge - 10) body = blend(body, rgb(0xFFFFFF), 0.6f);  // a gloss line
+  if (y < -hh + 12) body = rgb(0xA8A8A8);  // the fold along the bottom
+  if (std::fabs(y) > hh - 3 || ax > edge - 3) body = blend(body, rgb(0x8A8A8A), 0.8f);
+  return over(body, out);
+}
+
+Rgba iconAxe(float u, float v) {
+  // A woodcutter's axe leaning right: a stout handle, a flaring blade with a curved edge, a poll.
+  float x, y;
+  unturn(u, v, -2, x, y);
+  // A little smaller than the square, so the blade's tip stays inside it.
+  x *= 1.14f;
+  y = y * 1.14f + 0.12f;
+  float handle = sdSegment(x, y, 0.0f, -0.9f, 0.0f, 0.66f, 0.1f);
+  static const float xs[4] = {0.02f, 0.02f, -0.7f, -0.7f}, ys[4] = {0.72f, 0.24f, -0.04f, 1.0f};
+  float inside = sdPolygonSign(x, y, xs, ys, 4);
+  float e = 1e9f;
+  for (int i = 0, j = 3; i < 4; j = i++) e = unite(e, sdSegment(x, y, xs[j], ys[j], xs[i], ys[i], 0));
+  float wedge = inside < 0 ? -e : e;
+  float edge = sdCircle(x - 0.36f, y - 0.48f, 0.98f);
+  float blade = std::max(wedge, edge) - 0.02f;
+  float socket = sdBox(x - 0.02f, y - 0.48f, 0.15f, 0.27f, 0.05f);
+  float poll = sdBox(x - 0.2f, y - 0.48f, 0.12f, 0.17f, 0.04f);
+  Rgba out;
+  if (handle <= 0) {
+    Rgba c = inked(handle, rgb(0xC98B4E), 0.07f);
+    if (handle < -0.07f && x < -0.02f) c = rgb(0xE8B27A);
+    out = c;
+  }
+  float metal = unite(unite(blade, socket), poll);
+  if (metal <= 0) {
+    Rgba c = inked(metal, rgb(0x8D9AAD), 0.07f);
+    if (metal < -0.07f && blade < -0.02f) c = rgb(0xB8C2CC);
+    // The sharpened edge shines.
+    if (metal < -0.07f && blade < 0 && edge > -0.16f) c = rgb(0xEEF3F7);
+    out = c;
+  }
+  return out;
+}
+
+Rgba iconFlag(float u, float v) {
+  float pole = sdBox(u + 0.52f, v, 0.06f, 0.82f, 0.03f);
+  float cloth = sdBox(u - 0.06f, v - 0.34f, 0.52f, 0.34f, 0.04f);
+  Rgba out;
+  if (pole <= 0) out = inked(pole, rgb(0xE3C99B), 0.05f);
+  if (cloth <= 0) {
+    // Chequers of a quarter of the cloth's height.
+    float cu = (u + 0.46f) / 0.26f, cv = (v - 0.0f) / 0.17f;
+    bool dark = (static_cast<int>(std::floor(cu)) + static_cast<int>(std::floor(cv))) % 2 == 0;
+    out = inked(cloth, rgb(dark ? kInk : 0xFFFFFF), 0.06f);
+  }
+  return out;
+}
+
+float swipeShape(float u, float v) {
+  // An arc across the bottom with an arrowhead at each end.
+  float ring = std::fabs(sdCircle(u, v - 0.9f, 1.28f)) - 0.08f;
+  float arc = v < 0.25f && std::fabs(u) < 0.72f ? ring : 1.0f;
+  float heads = 1e9f;
+  for (float side : {-1.0f, 1.0f}) {
+    float x = side * u;
+    static const float xs[3] = {0.98f, 0.6f, 0.66f}, ys[3] = {0.0f, 0.2f, -0.26f};
+    float inside = sdPolygonSign(x, v, xs, ys, 3);
+    float e =
+        unite(unite(sdSegment(x, v, xs[0], ys[0], xs[1], ys[1], 0), sdSegment(x, v, xs[1], ys[1], xs[2], ys[2], 0)),
+              sdSegment(x, v, xs[2], ys[2], xs[0], ys[0], 0));
+    heads = unite(heads, (inside < 0 ? -e : e) - 0.04f);
+  }
+  return unite(arc, heads);
+}
+Rgba iconSwipe(float u, float v) { return glyph(swipeShape(u, v), swipeShape(u, v + 0.07f)); }
+
+float noteShape(float u, float v) {
+  // Two quavers joined by a beam.
+  float heads = unite(sdCircle(u + 0.38f, v + 0.5f, 0.22f), sdCircle(u - 0.42f, v + 0.36f, 0.22f));
+  float stems = unite(sdBox(u + 0.2f, v - 0.05f, 0.06f, 0.56f, 0.02f), sdBox(u - 0.6f, v - 0.18f, 0.06f, 0.56f, 0.02f));
+  float beam = sdSegment(u, v, -0.2f, 0.56f, 0.6f, 0.7f, 0.1f);
+  return unite(unite(heads, stems), beam);
+}
+Rgba iconMusic(float u, float v) { return glyph(noteShape(u, v), noteShape(u, v + 0.07f)); }
+
 struct Spec {
   std::string name;
   int width, height;
@@ -587,6 +700,29 @@ std::vector<Spec> specs() {
        {0, 0, 0, 0},
        [](float x, float y, const Canvas& c) { return sdCircle(x, y, c.w * 0.5f - 3) <= 0 ? rgb(0xFFFFFF) : Rgba{}; }},
       {"glow", 256, 256, {0, 0, 0, 0}, nullptr, glowBurst},
+      {"round_red",
+       128,
+       140,
+       {0, 0, 0, 0},
+       [](float x, float y, const Canvas& c) { return roundButton(x, y, c, kRed); }},
+      {"round_teal",
+       128,
+       140,
+       {0, 0, 0, 0},
+       [](float x, float y, const Canvas& c) { return roundButton(x, y, c, kTeal); }},
+      {"ribbon", 256, 112, {64, 44, 64, 44}, [](float x, float y, const Canvas& c) { return ribbon(x, y, c); }},
+      {"progress_fill",
+       512,
+       48,
+       {24, 24, 24, 24},
+       [](float x, float y, const Canvas& c) { return pill(x, y, c, 0xFFC933, 0xD3940E, true); }},
+      {"sky",
+       64,
+       256,
+       {0, 0, 0, 0},
+       [](float, float y, const Canvas& c) {
+         return blend(rgb(0x9FE3F7), rgb(0x2C9FD9), smooth(-c.h * 0.5f, c.h * 0.5f, y));
+       }},
   };
   struct Named {
     const char* name;
@@ -609,7 +745,11 @@ std::vector<Spec> specs() {
                {"close", iconClose},
                {"pause", iconPause},
                {"star", iconStar},
-               {"hand", iconHand}};
+               {"hand", iconHand},
+               {"axe", iconAxe},
+               {"flag", iconFlag},
+               {"swipe", iconSwipe},
+               {"music", iconMusic}};
   for (const Named& n : icons) s.push_back({n.name, 128, 128, {0, 0, 0, 0}, nullptr, n.paint});
   return s;
 }
@@ -697,8 +837,8 @@ int main(int argc, char** argv) {
     x += s.width + kPadding;
     shelf = std::max(shelf, s.height);
   }
-  int height = 64;
-  while (height < y + shelf + kPadding) height *= 2;
+  // Rows of 64 pixels rather than a power of two: the atlas stays as small as its sprites allow.
+  int height = (y + shelf + kPadding + 63) / 64 * 64;
 
   std::vector<uint8_t> rgba(static_cast<size_t>(kAtlasWidth) * height * 4, 0);
   for (size_t i = 0; i < list.size(); ++i) {

@@ -200,3 +200,45 @@ TEST_F(TemplateTest, NestingUpToTheLimitStillBuilds) {
   for (Transform* x = t->transform(); x->childCount() > 0; x = x->child(0)) ++depth;
   EXPECT_EQ(depth, 127);
 }
+
+TEST(AssetPrefetch, TheNextRequestTakesOverTheReadAndOnlyThatOne) {
+  // A world on the real clock: polls do not wait for the worker, as in a windowed run.
+  World world(WorldOptions{false});
+  axtest::TempAssets assets;
+  assets.write("Screen.json", R"({"root": {"name": "First"}})");
+  assets.write("Clip.wav", "not a wave file");
+  AssetStore::prefetchTemplate("Screen");
+  AssetStore::prefetchTemplate("Screen");  // twice is one read
+  AssetStore::prefetch<AudioClip>("Nothing/Here");
+  AssetStore::drain();
+  // The file changes after the read: the taker gets what was read, done at its first poll.
+  assets.write("Screen.json", R"({"root": {"name": "Second"}})");
+  AssetRequest taken = AssetStore::requestTemplate("Screen");
+  ASSERT_TRUE(taken.isDone());
+  ASSERT_NE(taken.asTemplate(), nullptr);
+  EXPECT_EQ(taken.asTemplate()->name(), "First");
+  AssetRequest missing = AssetStore::request<AudioClip>("Nothing/Here");
+  EXPECT_TRUE(missing.isDone()) << "a prefetched miss is a miss at once";
+  EXPECT_EQ(missing.as<AudioClip>(), nullptr);
+  // A prefetch is taken once; a later request reads again (and finds the template cached).
+  AssetRequest again = AssetStore::requestTemplate("Screen");
+  AssetStore::drain();
+  ASSERT_TRUE(again.isDone());
+  EXPECT_EQ(again.asTemplate(), taken.asTemplate());
+}
+
+TEST(AssetPrefetch, ANewWorldForgetsReadsNobodyTook) {
+  axtest::TempAssets assets;
+  assets.write("Screen.json", R"({"root": {"name": "Old"}})");
+  {
+    World first;
+    AssetStore::prefetchTemplate("Screen");
+    AssetStore::drain();
+  }
+  World second;
+  assets.write("Screen.json", R"({"root": {"name": "New"}})");
+  AssetRequest r = AssetStore::requestTemplate("Screen");
+  ASSERT_TRUE(r.isDone());
+  ASSERT_NE(r.asTemplate(), nullptr);
+  EXPECT_EQ(r.asTemplate()->name(), "New");
+}

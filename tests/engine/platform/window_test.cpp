@@ -133,7 +133,7 @@ TEST_F(WindowTest, TouchesBecomeThePointerInWindowPixels) {
   EXPECT_TRUE(Input::pointerUp());
 }
 
-TEST_F(WindowTest, BackKeyHidingAndQuitReachTheGame) {
+TEST_F(WindowTest, BackKeyHidingFocusAndQuitReachTheGame) {
   window->simulate(SimulatedEvent::BackKey);
   frame();
   EXPECT_TRUE(Input::backPressed());
@@ -151,6 +151,21 @@ TEST_F(WindowTest, BackKeyHidingAndQuitReachTheGame) {
   frame();
   EXPECT_TRUE(Input::hiddenChanged());
   EXPECT_FALSE(Input::hidden());
+
+  window->simulate(SimulatedEvent::FocusLost);
+  frame();
+  EXPECT_TRUE(Input::focusChanged());
+  EXPECT_FALSE(Input::focused());
+  frame();
+  EXPECT_FALSE(Input::focusChanged()) << "a change is reported in one frame only";
+  EXPECT_FALSE(Input::focused());
+  window->simulate(SimulatedEvent::FocusGained);
+  window->simulate(SimulatedEvent::FocusGained);
+  frame();
+  EXPECT_TRUE(Input::focusChanged());
+  EXPECT_TRUE(Input::focused());
+  frame();
+  EXPECT_FALSE(Input::focusChanged()) << "regained twice is one change";
 
   window->simulate(SimulatedEvent::Quit);
   frame();

@@ -169,6 +169,19 @@ TEST_F(AnimatorTest, StoppedGameTimeFreezesThePose) {
   Time::setTimeScale(1);
 }
 
+TEST_F(AnimatorTest, OnRealTimeItPlaysWhileTheGameIsStoppedAndIgnoresTheScale) {
+  anim->unscaledTime = true;
+  anim->play("Chop");
+  Time::setTimeScale(0);
+  seconds(0.34f);
+  EXPECT_NEAR(anim->stateTime(), 0.34f, 1e-4f);
+  EXPECT_EQ(ears->heard, (std::vector<std::string>{"Lift", "Hit"}));
+  Time::setTimeScale(4);
+  seconds(0.1f);
+  EXPECT_NEAR(anim->stateTime(), 0.44f, 1e-4f) << "real seconds, not scaled ones";
+  Time::setTimeScale(1);
+}
+
 TEST_F(AnimatorTest, AnUnknownStateIsRefusedWithOneWarningAndTheCurrentOneGoesOn) {
   anim->play("Run");
   LogCapture log;

@@ -53,7 +53,8 @@ TEST(UiAtlas, ItHoldsTheScreensSpritesWithSoundBordersAndSoftEdges) {
         "circle",       "round",         "glow",          "coin",       "wood",          "lock",
         "check",        "play",          "gear",          "shop",       "house",         "sound_on",
         "sound_off",    "vibrate_on",    "vibrate_off",   "video",      "arrow_left",    "arrow_right",
-        "close",        "pause",         "star",          "hand"}) {
+        "close",        "pause",         "star",          "hand",       "axe",           "flag",
+        "swipe",        "music",         "round_red",     "round_teal", "ribbon",        "progress_fill"}) {
     int i = atlas->indexOf(name);
     ASSERT_GE(i, 0) << name;
     const auto& e = atlas->entries()[size_t(i)];

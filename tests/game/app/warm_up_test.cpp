@@ -1,10 +1,11 @@
 // The boot readies every shader, mesh and texture before the menu takes
-// touches: a whole drawn run of stage 1 afterwards, with its effects, the
-// house built at the finish and an interface screen over it (hidden during the
-// boot), builds no shader program and sends nothing new to the GPU.
+// touches: a whole drawn run of stage 1 afterwards, from the menu through the
+// in-run display, the house built at the finish and the win screen with its
+// coin fly, builds no shader program and sends nothing new to the GPU.
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "engine/platform/startup.h"
@@ -13,32 +14,15 @@
 #include "engine/render/renderer.h"
 #include "engine/scene/world.h"
 #include "game/app/Game.h"
+#include "game/core/UISTATE.h"
 #include "game/gameplay/PlayerMovement.h"
 #include "game/session/GameManager.h"
 #include "game/session/LevelController.h"
 #include "game/session/UserData.h"
 #include "game/ui/UIManager.h"
-#include "tests/engine/ui/ui_fixture.h"
 #include "tests/support/real_assets.h"
-#include "tests/support/temp_assets.h"
 
 namespace {
-
-// The game's assets with the interface's test screen among them.
-class AssetsWithTestScreen : public axtest::TempAssets {
- public:
-  AssetsWithTestScreen() {
-    namespace fs = std::filesystem;
-    const fs::path real(AX_ASSETS_DIR);
-    for (const auto& e : fs::directory_iterator(real))
-      if (e.path().filename() != "Prefabs")
-        fs::create_directory_symlink(e.path(), fs::path(dir()) / e.path().filename());
-    fs::create_directories(fs::path(dir()) / "Prefabs");
-    for (const auto& e : fs::directory_iterator(real / "Prefabs"))
-      fs::create_directory_symlink(e.path(), fs::path(dir()) / "Prefabs" / e.path().filename());
-    write("Prefabs/UI/TestScreen.json", axtest::readSource("tests/engine/ui/TestScreen.json"));
-  }
-};
 
 TEST(WarmUp, NoFrameFromTheFirstInteractiveOneOnBuildsAShaderOrSendsAMesh) {
   ax::WindowOptions o;
@@ -53,7 +37,6 @@ TEST(WarmUp, NoFrameFromTheFirstInteractiveOneOnBuildsAShaderOrSendsAMesh) {
     ax::World world(ax::WorldOptions{false});
     axtest::RealAssets assets;
     ASSERT_TRUE(assets.profileOpen());
-    AssetsWithTestScreen withScreen;
     UserData profile;
     profile.savedWood = 60;  // with stage 1's 40 the house gets built at the finish
     profile.Save();
@@ -61,14 +44,6 @@ TEST(WarmUp, NoFrameFromTheFirstInteractiveOneOnBuildsAShaderOrSendsAMesh) {
     GameOptions opt;
     opt.startRun = true;
     ASSERT_TRUE(Game::BuildWorld(world, opt));
-    // A screen waiting in the wings, as the game's screens wait under the canvas.
-    ax::Transform* canvas = UIManager::Instance()->canvas.get();
-    ASSERT_NE(canvas, nullptr);
-    ax::GameObject* tpl = ax::AssetStore::loadTemplate("Prefabs/UI/TestScreen");
-    ASSERT_NE(tpl, nullptr);
-    ax::GameObject* screen = world.instantiate(tpl, canvas);
-    screen->transform()->find("Background")->gameObject()->setActive(false);  // the stage shows around it
-    screen->setActive(false);
 
     ASSERT_FALSE(ax::Startup::interactive());
     // The boot waits for background loads: its frames are bounded in real time, for a busy machine.
@@ -78,12 +53,9 @@ TEST(WarmUp, NoFrameFromTheFirstInteractiveOneOnBuildsAShaderOrSendsAMesh) {
     const ax::RenderCounters atMenu = renderer->counters();
     EXPECT_GT(atMenu.shaderCompiles, 4u);
     EXPECT_GT(atMenu.uploads, 10u);
-    screen->setActive(true);
 
     auto gm = GameManager::Instance();
-    ASSERT_TRUE(gm->IsGameplay()) << "--start-run presses play with the menu";
-    PlayerMovement* runner = gm->LevelController()->playerMovement();
-    ASSERT_NE(runner, nullptr);
+    auto ui = UIManager::Instance();
     int frames = 0, worstCompiles = 0, worstUploads = 0;
     auto play = [&](const std::function<bool()>& until, int maxFrames) {
       for (int i = 0; i < maxFrames && !until(); ++i) {
@@ -94,10 +66,15 @@ TEST(WarmUp, NoFrameFromTheFirstInteractiveOneOnBuildsAShaderOrSendsAMesh) {
       }
       return until();
     };
+    ASSERT_TRUE(play([&] { return gm->IsGameplay(); }, 60 * 5)) << "--start-run presses play on the menu";
+    ASSERT_TRUE(play([&] { return ui->currState == UISTATE::INGAME; }, 60 * 2)) << "the in-run display comes up";
+    PlayerMovement* runner = gm->LevelController()->playerMovement();
+    ASSERT_NE(runner, nullptr);
     ASSERT_TRUE(play([&] { return runner->isFinish || runner->isDie; }, 60 * 60));
     EXPECT_TRUE(runner->isFinish);
     ASSERT_TRUE(play([&] { return gm->LevelController()->house.get() != nullptr; }, 60 * 10)) << "the house is built";
-    play([] { return false; }, 60 * 3);  // its dust settles, the confetti falls
+    ASSERT_TRUE(play([&] { return ui->currState == UISTATE::WIN; }, 60 * 15)) << "the win screen comes up";
+    play([] { return false; }, 60 * 3);  // its coins fly, the confetti falls
 
     EXPECT_EQ(worstCompiles, 0);
     EXPECT_EQ(worstUploads, 0);

@@ -116,6 +116,8 @@ TEST_F(MainSceneTest, TheCameraCarriesTheFollowAndStartsAtTheTrack) {
 
 TEST_F(MainSceneTest, EveryStageBuildsBindsItsRunnerAndShowsTheNextHouse) {
   ax::LogCapture logs;
+  // The scene boots by itself (its first stage load included); the rebuilds come after it.
+  ASSERT_TRUE(world.runUntil([] { return UIManager::Instance()->isFinishLoading; }, 600));
   for (int level = 1; level <= 20; ++level) {
     gm->SetLevel(level);
     ax::TaskHandle load = gm->startTask(gm->LoadLevel(false));

@@ -1,0 +1,7 @@
+#include "game/ui/UIGetSkin.h"
+
+#include "engine/scene/registry_fields.h"
+
+AX_REGISTER(UIGetSkin)
+
+void UIGetSkin::EnableUI() {}

@@ -1,0 +1,178 @@
+// The screen templates as the boot loads them: the checked-in files are what tools/screengen
+// writes, every one builds with its screen component and its references in place, and they
+// keep the look's rules (buttons a thumb can hit, white text outlined).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "engine/assets/asset_store.h"
+#include "engine/core/log.h"
+#include "engine/scene/world.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/label.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/toggle.h"
+#include "game/core/Const.h"
+#include "game/ui/UIGameplay.h"
+#include "game/ui/UILeave.h"
+#include "game/ui/UILoading.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/UIMenu.h"
+#include "game/ui/UIPause.h"
+#include "game/ui/UISettings.h"
+#include "game/ui/UITransition.h"
+#include "tests/support/real_assets.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readText(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+template <class T>
+void walk(ax::GameObject* go, const T& visit) {
+  visit(go);
+  for (ax::Transform* c : go->transform()->children()) walk(c->gameObject(), visit);
+}
+
+TEST(ScreenTemplates, TheCheckedInScreensAreWhatTheGeneratorWrites) {
+  const fs::path tool = fs::path(AX_BINARY_DIR) / "tools" / "screengen";
+  ASSERT_TRUE(fs::exists(tool)) << "build the screengen tool first: " << tool;
+  fs::path dir = fs::temp_directory_path() / ("ax_screengen_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  ASSERT_EQ(std::system((tool.string() + " " + dir.string() + " >/dev/null").c_str()), 0);
+  std::set<std::string> fresh, kept;
+  for (const auto& e : fs::directory_iterator(dir / "Prefabs" / "UI")) fresh.insert(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(fs::path(AX_ASSETS_DIR) / "Prefabs" / "UI"))
+    kept.insert(e.path().filename().string());
+  EXPECT_EQ(fresh, kept) << "regenerate with: screengen assets";
+  for (const std::string& f : fresh)
+    EXPECT_EQ(readText(dir / "Prefabs" / "UI" / f), readText(fs::path(AX_ASSETS_DIR) / "Prefabs" / "UI" / f))
+        << f << ": regenerate with: screengen assets";
+  std::set<std::string> names;
+  for (const std::string& n : UIManager::ScreenNames()) names.insert(n + ".json");
+  EXPECT_EQ(fresh, names) << "one template per screen the boot builds";
+  fs::remove_all(dir);
+}
+
+class ScreenTemplatesTest : public ::testing::Test {
+ protected:
+  ax::World world;
+  axtest::RealAssets assets;
+  ax::GameObject* canvas = nullptr;
+  void SetUp() override {
+    canvas = world.createObject("Canvas");
+    canvas->addComponent<ax::Canvas>();
+  }
+  ax::GameObject* load(const std::string& name) {
+    ax::GameObject* t = ax::AssetStore::loadTemplate(Const::UI_PATH + name);
+    return t ? world.instantiate(t, canvas->transform()) : nullptr;
+  }
+};
+
+TEST_F(ScreenTemplatesTest, EachScreenBuildsWithItsComponentAndEveryReference) {
+  ax::LogCapture logs;
+  struct Case {
+    const char* name;
+    const char* component;  // "" for none
+  };
+  const Case cases[] = {{"Loading", "UILoading"},
+                        {"MainMenu", "UIMenu"},
+                        {"Gameplay", "UIGameplay"},
+                        {"Tutorial", ""},
+                        {"HouseView", "UIHouseView"},
+                        {"Shop", "UIShop"},
+                        {"Settings", "UISettings"},
+                        {"ProgressHouse", "UIGetSkin"},
+                        {"Win", "UIWin"},
+                        {"Lose", "UILose"},
+                        {"Leave", "UILeave"},
+                        {"Transition", "UITransition"},
+                        {"Raycast", ""},
+                        {"Pause", "UIPause"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ax::GameObject* root = load(c.name);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->name(), c.name);
+    ASSERT_NE(root->getComponent<ax::RectTransform>(), nullptr);
+    EXPECT_EQ(root->getComponent<ax::RectTransform>()->anchorMax, (ax::Vec2{1, 1})) << "screens fill the canvas";
+    if (*c.component) {
+      EXPECT_NE(ax::componentByType(root, c.component), nullptr);
+    }
+  }
+  EXPECT_EQ(logs.count(ax::LogLevel::Warning) + logs.count(ax::LogLevel::Error), 0u);
+
+  // The designer references the screens' code follows.
+  UIMenu* menu = world.findObjectOfType<UIMenu>(true);
+  ASSERT_NE(menu, nullptr);
+  for (auto* b : {&menu->settings, &menu->play, &menu->shop, &menu->house}) EXPECT_TRUE(*b);
+  EXPECT_TRUE(menu->money && menu->level);
+  UIGameplay* run = world.findObjectOfType<UIGameplay>(true);
+  ASSERT_NE(run, nullptr);
+  EXPECT_TRUE(run->level && run->fillBar && run->pause);
+  EXPECT_EQ(run->fillBar->imageType, ax::ImageType::Filled);
+  UILoading* loading = world.findObjectOfType<UILoading>(true);
+  ASSERT_NE(loading, nullptr);
+  EXPECT_TRUE(loading->loading && loading->loadingBar);
+  UILeave* leave = world.findObjectOfType<UILeave>(true);
+  ASSERT_NE(leave, nullptr);
+  EXPECT_TRUE(leave->cancel && leave->confirm);
+  UITransition* cover = world.findObjectOfType<UITransition>(true);
+  ASSERT_NE(cover, nullptr);
+  ASSERT_TRUE(cover->background);
+  EXPECT_EQ(cover->background->alpha(), 0.0f) << "the cover is clear at rest";
+  UISettings* settings = world.findObjectOfType<UISettings>(true);
+  ASSERT_NE(settings, nullptr);
+  EXPECT_TRUE(settings->accept);
+  ASSERT_EQ(settings->toggleData.size(), 2u);
+  for (const auto& e : settings->toggleData) EXPECT_TRUE(e.toggle && e.backgroundOn && e.handleOn) << e.name;
+  UIPause* pause = world.findObjectOfType<UIPause>(true);
+  ASSERT_NE(pause, nullptr);
+  EXPECT_TRUE(pause->resume && pause->home && pause->countdown);
+  ASSERT_EQ(pause->toggleData.size(), 3u);
+  for (const auto& e : pause->toggleData) {
+    EXPECT_TRUE(e.toggle && e.backgroundOn && e.handle) << e.name;
+    if (e.handle) {
+      EXPECT_EQ(e.handle->anchoredPosition.x, UIPause::kHandleX) << e.name << " starts on";
+    }
+  }
+  EXPECT_EQ(pause->countdown->transform()->parent(), pause->transform()) << "beside the card, not on it";
+}
+
+TEST_F(ScreenTemplatesTest, ButtonsAreThumbSizedAndWhiteTextIsOutlined) {
+  for (const std::string& name : UIManager::ScreenNames()) {
+    SCOPED_TRACE(name);
+    ax::GameObject* root = load(name);
+    ASSERT_NE(root, nullptr);
+    walk(root, [&](ax::GameObject* go) {
+      auto* rect = go->getComponent<ax::RectTransform>();
+      if ((go->getComponent<ax::Button>() || go->getComponent<ax::Toggle>()) && rect) {
+        // Fixed-size widgets; a switch drawn at twice its size counts at the size it is seen.
+        float seen = rect->sizeDelta.y * go->transform()->localScale().y;
+        EXPECT_GE(seen, go->getComponent<ax::Button>() ? 120.0f : 90.0f) << go->name();
+      }
+      if (auto* label = go->getComponent<ax::Label>()) {
+        bool white = label->color.r > 0.95f && label->color.g > 0.95f && label->color.b > 0.95f;
+        if (white) {
+          EXPECT_NE(label->effect, ax::TextEffect::None) << go->name() << " reads on any background";
+        }
+        EXPECT_FALSE(label->raycastTarget) << go->name() << ": text never swallows a touch meant for its button";
+      }
+    });
+  }
+}
+
+}  // namespace

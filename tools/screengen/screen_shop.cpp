@@ -1,0 +1,9 @@
+// The skin shop: its content is still to be built; for now the root with its component, so that the
+// boot builds it and the switches show and hide it.
+#include "tools/screengen/screens.h"
+
+namespace screengen {
+
+Json ShopScreen() { return Template(ScreenRoot("Shop", "UIShop")); }
+
+}  // namespace screengen
