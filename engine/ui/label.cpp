@@ -171,17 +171,22 @@ void Label::populate(UiMeshBuilder& out, const Rect& rect, const UiPaint& paint)
 void Label::warmUp(std::vector<const Texture*>& textures) {
   resolve();
   if (!usedFont_) return;
-  // An outline is grown per size, so the glyphs are drawn at the size the label shows (best fit:
-  // the last size it chose, else its largest).
   RichTextStyle s = style(Rect{});
   s.wrapWidth = 0;
   s.fontSize = shownSize_ > 0 ? shownSize_ : bestFit ? maxSize : fontSize;
-  // '<' goes last, where it cannot open a tag.
+  // Every printable character, regular and bold, shared by every label of the font ('<' goes
+  // last, where it cannot open a tag).
   std::string ascii;
   for (char c = 32; c < 127; ++c)
     if (c != '<') ascii += c;
   ascii += '<';
-  layoutRichText(ascii + "<b>" + ascii + "</b>", s, *usedFont_, usedSheet_.get());
+  RichTextStyle plain = s;
+  plain.outline = 0;
+  layoutRichText(ascii + "<b>" + ascii + "</b>", plain, *usedFont_, usedSheet_.get());
+  // An outline is grown for each size (best fit: the size last chosen, else the largest), so an
+  // outlined label readies only what it shows and the digits its counters change to: every
+  // character at every size would fill the atlas.
+  if (s.outline > 0) layoutRichText(text + " 0123456789 <b>0123456789</b>", s, *usedFont_, usedSheet_.get());
   textures.push_back(&TextLabel::atlasTexture(usedFont_));
   textures.push_back(&TextLabel::sheetTexture(usedSheet_));
 }

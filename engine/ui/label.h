@@ -64,8 +64,8 @@ class Label : public Graphic {
   uint32_t layoutCount() const { return layoutCount_; }
 
   void populate(UiMeshBuilder& out, const Rect& rect, const UiPaint& paint) override;
-  /// Draws every printable character, regular and bold, into the font atlas at the label's size
-  /// and outline, and adds the atlas and the icon sheet.
+  /// Draws every printable character, regular and bold, into the font atlas (and, outlined, the
+  /// outlines of its text and of the digits at its size), and adds the atlas and the icon sheet.
   void warmUp(std::vector<const Texture*>& textures) override;
 
  private:

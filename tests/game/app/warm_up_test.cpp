@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/core/log.h"
 #include "engine/platform/startup.h"
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
@@ -34,6 +35,7 @@ TEST(WarmUp, NoFrameFromTheFirstInteractiveOneOnBuildsAShaderOrSendsAMesh) {
   auto renderer = ax::Renderer::create(*window);
   ASSERT_NE(renderer, nullptr);
   {
+    ax::LogCapture log;
     ax::World world(ax::WorldOptions{false});
     axtest::RealAssets assets;
     ASSERT_TRUE(assets.profileOpen());
@@ -82,6 +84,8 @@ TEST(WarmUp, NoFrameFromTheFirstInteractiveOneOnBuildsAShaderOrSendsAMesh) {
     EXPECT_EQ(renderer->counters().uploads, atMenu.uploads);
     EXPECT_GT(renderer->counters().streamed, atMenu.streamed) << "the chips and confetti were drawn";
     EXPECT_GT(frames, 600);
+    // What the warm-up draws into the fonts' atlases leaves room for every screen's text.
+    EXPECT_FALSE(log.contains(ax::LogLevel::Warning, "glyph atlas is full"));
   }
 }
 
