@@ -1,11 +1,8 @@
 // A whole drawn frame of stage 1 in the middle of a run (simulation, the
-// scene with its shadows, an in-run display, presenting) against the empty
+// scene with its shadows, the in-run display, presenting) against the empty
 // frame (clear and present) in the same loop, at a phone's full size and at
-// the desktop window's, on SDL's offscreen driver.
-//
-// The in-run display does not exist yet; a stand-in of comparable cost takes
-// its place: the level label, a progress bar (its back and its fill drawn as
-// rows of block glyphs), the wood count and the house icon, all screen labels.
+// the desktop window's, on SDL's offscreen driver. The scene alone, without
+// shadows or any screen, is timed too.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -23,41 +20,17 @@
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shadow_caster.h"
-#include "engine/render/text_label.h"
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "game/app/Game.h"
+#include "game/core/UISTATE.h"
 #include "game/session/GameManager.h"
 #include "game/session/UserData.h"
+#include "game/ui/UIManager.h"
 
 namespace {
 
 using namespace ax;
-
-void label(World& world, const std::string& text, float size, Color color, Vec2 at, float scale,
-           RichTextStyle::Align align = RichTextStyle::Center) {
-  auto* l = world.createObject("Display")->addComponent<TextLabel>();
-  l->worldSpace = false;
-  l->horizontal = align;
-  l->text = text;
-  l->fontSize = size * scale;
-  l->color = color;
-  l->transform()->setPosition({at.x, at.y, 0});
-}
-
-// The stand-in in-run display, laid out on a 1080 x 1920 reference scaled to the window.
-void standInDisplay(World& world, int width, int height) {
-  float s = float(height) / 1920.0f;
-  float cx = float(width) / 2, top = float(height);
-  label(world, "<b>LEVEL 1</b>", 72, Color::white(), {cx, top - 120 * s}, s);
-  std::string back, fill;
-  for (int i = 0; i < 20; ++i) back += "\u2588";
-  for (int i = 0; i < 12; ++i) fill += "\u2588";
-  label(world, back, 56, Color(0, 0, 0, 0.35f), {cx - 430 * s, top - 230 * s}, s, RichTextStyle::Left);
-  label(world, fill, 56, Color(1.0f, 0.78f, 0.24f), {cx - 430 * s, top - 230 * s}, s, RichTextStyle::Left);
-  label(world, "<sprite=6>", 64, Color::white(), {cx + 470 * s, top - 230 * s}, s);
-  label(world, "40 <sprite=12>", 56, Color::white(), {cx, top - 330 * s}, s);
-}
 
 double processSeconds() {
   timespec t{};
@@ -99,16 +72,19 @@ struct Rig {
     }
     // The boot waits for background loads, so its frames are counted in real time here.
     const double deadline = Startup::secondsSinceStart() + 60;
-    auto started = [] { return Startup::interactive() && GameManager::Instance()->IsGameplay(); };
+    // The run is under way once the in-run display has replaced the menu.
+    auto started = [] {
+      UIManager* ui = UIManager::Instance().get();
+      return Startup::interactive() && GameManager::Instance()->IsGameplay() && ui && ui->currState == UISTATE::INGAME;
+    };
     while (!started() && Startup::secondsSinceStart() < deadline) world->frame(1.0f / 60);
     if (!started()) {
       why = "the run did not start";
       return;
     }
-    if (extras) {
-      standInDisplay(*world, width, height);
-    } else {
+    if (!extras) {
       for (ShadowCaster* c : world->findObjectsOfType<ShadowCaster>()) c->setEnabled(false);
+      if (Transform* canvas = UIManager::Instance()->canvas.get()) canvas->gameObject()->setActive(false);
     }
     world->runFor(2.0f);  // among the first trees
     ok = true;
@@ -130,7 +106,7 @@ struct Rig {
   }
 };
 
-// range(0) x range(1): the window; range(2): 1 with the shadows and the display, 0 the scene alone.
+// range(0) x range(1): the window; range(2): 1 with the shadows and the in-run display, 0 the scene alone.
 void BM_Stage1OverEmpty(benchmark::State& state) {
   LogCapture quiet;  // the game's own log lines would drown the figures
   Rig rig(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
@@ -170,6 +146,7 @@ void BM_Stage1OverEmpty(benchmark::State& state) {
   state.counters["shadows"] = rig.renderer->lastFrameStats().shadowsDrawn;
   state.counters["sky"] = rig.renderer->lastFrameStats().skyDrawn ? 1 : 0;
   state.counters["quads"] = rig.renderer->lastFrameStats().quadsDrawn;
+  state.counters["direct"] = rig.renderer->drewDirect() ? 1 : 0;
   state.counters["draw_calls"] = rig.renderer->lastFrameStats().drawCalls;
 }
 BENCHMARK(BM_Stage1OverEmpty)
