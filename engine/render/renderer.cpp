@@ -1568,11 +1568,11 @@ struct Renderer::Impl {
       return shaderBudget < 0 || std::chrono::duration<double>(clock::now() - start).count() < shaderBudget;
     };
     // At least one state per warm-up, so a small budget still gets there.
-    auto warmSet = [&](int set, GLuint into, bool window, bool linear) {
+    auto warmSet = [&](int set, GLuint into, bool intoWindow, bool linear) {
       for (int i = 0; i < kWarmCount; ++i) {
         if (warmed[set][i]) continue;
-        passStencil = window ? windowHasStencil : true;
-        warmState(i, into, window, linear);
+        passStencil = intoWindow ? windowHasStencil : true;
+        warmState(i, into, intoWindow, linear);
         warmed[set][i] = true;
         if (!inBudget()) return false;
       }
@@ -1622,11 +1622,11 @@ struct Renderer::Impl {
   }
 
   // Draws one stand-in in the states the real passes use for shader state i, into fbo (the
-  // window's own when window is set).
-  void warmState(int i, GLuint fbo, bool window, bool scaleLinear) {
+  // window's own when intoWindow is set).
+  void warmState(int i, GLuint fbo, bool intoWindow, bool scaleLinear) {
     clearRecording();
     if (i == kWarmScaling) {
-      if (window) return;
+      if (intoWindow) return;
       gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
       gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
       gl::BlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, scaleLinear ? GL_LINEAR : GL_NEAREST);
