@@ -69,10 +69,7 @@ void Label::resolve() {
   usedSheet_ = spriteSheet ? spriteSheet : defaultSheet();
 }
 
-const TextLayout& Label::layout(const Rect& rect) {
-  std::shared_ptr<Font> fontBefore = usedFont_;
-  std::shared_ptr<SpriteSheet> sheetBefore = usedSheet_;
-  resolve();
+RichTextStyle Label::style(const Rect& rect) const {
   int col = int(alignment) % 3, row = int(alignment) / 3;
   RichTextStyle s;
   s.fontSize = fontSize;
@@ -82,6 +79,14 @@ const TextLayout& Label::layout(const Rect& rect) {
   s.lineSpacing = lineSpacing;
   s.wrapWidth = wrap ? std::max(rect.width, 1.0f) : 0.0f;
   s.outline = effect == TextEffect::Outline ? std::max(std::fabs(effectDistance.x), std::fabs(effectDistance.y)) : 0.0f;
+  return s;
+}
+
+const TextLayout& Label::layout(const Rect& rect) {
+  std::shared_ptr<Font> fontBefore = usedFont_;
+  std::shared_ptr<SpriteSheet> sheetBefore = usedSheet_;
+  resolve();
+  RichTextStyle s = style(rect);
   Vec2 size = rect.size();
   if (laidOut_ && text == laidText_ && size == laidSize_ && sameStyle(s, laidStyle_) && bestFit == laidBestFit_ &&
       minSize == laidMin_ && maxSize == laidMax_ && usedFont_ == fontBefore && usedSheet_ == sheetBefore)
@@ -161,6 +166,29 @@ void Label::populate(UiMeshBuilder& out, const Rect& rect, const UiPaint& paint)
   emit(QuadPage::FontAtlas, {0, 0}, nullptr);
   if (effect == TextEffect::Shadow) emit(QuadPage::SpriteSheet, effectDistance, &effectColor);
   emit(QuadPage::SpriteSheet, {0, 0}, nullptr);
+}
+
+void Label::warmUp(std::vector<const Texture*>& textures) {
+  resolve();
+  if (!usedFont_) return;
+  RichTextStyle s = style(Rect{});
+  s.wrapWidth = 0;
+  s.fontSize = shownSize_ > 0 ? shownSize_ : bestFit ? maxSize : fontSize;
+  // Every printable character, regular and bold, shared by every label of the font ('<' goes
+  // last, where it cannot open a tag).
+  std::string ascii;
+  for (char c = 32; c < 127; ++c)
+    if (c != '<') ascii += c;
+  ascii += '<';
+  RichTextStyle plain = s;
+  plain.outline = 0;
+  layoutRichText(ascii + "<b>" + ascii + "</b>", plain, *usedFont_, usedSheet_.get());
+  // An outline is grown for each size (best fit: the size last chosen, else the largest), so an
+  // outlined label readies only what it shows and the digits its counters change to: every
+  // character at every size would fill the atlas.
+  if (s.outline > 0) layoutRichText(text + " 0123456789 <b>0123456789</b>", s, *usedFont_, usedSheet_.get());
+  textures.push_back(&TextLabel::atlasTexture(usedFont_));
+  textures.push_back(&TextLabel::sheetTexture(usedSheet_));
 }
 
 }  // namespace ax
