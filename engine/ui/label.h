@@ -69,6 +69,8 @@ class Label : public Graphic {
   void warmUp(std::vector<const Texture*>& textures) override;
 
  private:
+  // The rect a label on a hidden screen will get when its screen shows; false without a canvas.
+  bool unshownRect(Rect& out) const;
   void resolve();
   RichTextStyle style(const Rect& rect) const;
   TextLayout layout_;

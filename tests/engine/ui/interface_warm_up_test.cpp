@@ -68,6 +68,19 @@ class InterfaceWarmUp : public test::RenderFixture {
     view->addComponent<ImageView>()->renderTexture = cam->targetTexture;
     clicks = screen->transform()->find("Panel/Clicks")->gameObject()->getComponent<Label>();
     ASSERT_NE(clicks, nullptr);
+    // An outlined title that best fit shrinks below its largest size: its outlines must be grown
+    // at the size it will show, though its screen was never laid out.
+    GameObject* titleObject = world.createObject("Title");
+    titleObject->transform()->setParent(screen->transform()->find("Panel"), false);
+    titleObject->addComponent<RectTransform>()->sizeDelta = {420, 120};
+    title = titleObject->addComponent<Label>();
+    title->text = "LEVEL 12 COMPLETE!";
+    title->bestFit = true;
+    title->minSize = 20;
+    title->maxSize = 110;
+    title->wrap = false;
+    title->effect = TextEffect::Outline;
+    title->effectDistance = {4, -4};
   }
 
   void warmUp(World& world) {
@@ -103,6 +116,7 @@ class InterfaceWarmUp : public test::RenderFixture {
   GameObject* screen = nullptr;
   GameObject* preview = nullptr;
   Label* clicks = nullptr;
+  Label* title = nullptr;
 };
 
 TEST_F(InterfaceWarmUp, AHiddenScreenShowsWithoutASendOrABuildInEitherPresentMode) {
@@ -125,6 +139,7 @@ TEST_F(InterfaceWarmUp, AHiddenScreenShowsWithoutASendOrABuildInEitherPresentMod
     EXPECT_EQ(worst.shaderCompiles, 0);
     EXPECT_EQ(worst.uploads, 0);
     EXPECT_GT(renderer->lastFrameStats().drawCalls, 10) << "the screen is drawn";
+    EXPECT_LT(title->shownFontSize(), title->maxSize) << "the title was shrunk to fit";
   }
 }
 
