@@ -175,6 +175,7 @@ def main():
     found = check(os.path.abspath(args.root))
     for line in found:
         print(line)
+    sys.stdout.flush()
     if found:
         print(f"{len(found)} include(s) break the layering of docs/ARCHITECTURE.md", file=sys.stderr)
         return 1

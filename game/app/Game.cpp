@@ -7,23 +7,27 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "engine/assets/asset_store.h"
 #include "engine/audio/audio.h"
+#include "engine/core/frame_statistics.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
+#include "engine/platform/ads.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_dir.h"
+#include "engine/platform/frame_pacer.h"
 #include "engine/platform/haptics.h"
+#include "engine/platform/startup.h"
 #include "engine/platform/window.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/render/image.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/stats_overlay.h"
 #include "engine/scene/world.h"
 #include "engine/ui/script_runner.h"
 #include "game/av/AudioManager.h"
@@ -58,13 +62,18 @@ std::string Game::Usage() {
          "  --input FILE        scripted input: lines of '<frame> down|move|up <x> <y>' or '<frame> back'\n"
          "                      (a file of at most 64 MiB)\n"
          "  --script FILE       scripted play, one step a line (see below)\n"
+         "  --stats             at exit, print the run's frame statistics on stderr (F3 shows them live)\n"
+         "  --ads MODE          how the ad network fills: fill (default: ads load and show), none (no ad\n"
+         "                      is ever available), fail (every show fails), skip (every rewarded video\n"
+         "                      is closed before its reward)\n"
          "\n"
          "Scripted play (--script): wait S | frames N | tap TARGET | press X Y | move X Y | release |\n"
-         "  drag DX DY S | back | state | read TARGET | screenshot FILE | quit\n"
+         "  drag DX DY S | back | state | read TARGET | screenshot FILE | ads close | ads finish | quit\n"
          "  wait counts the unscaled game clock (1/60 s a frame when headless), so it passes at time scale 0.\n"
          "  X Y DX DY are reference canvas units (1080 across the window) from the top-left, y down.\n"
          "  TARGET: a path of element names from the canvas (MainMenu/Play), or Type.field / Type.field[i]\n"
          "  (UIMenu.play, UIShop.skin[3]). state and read print one JSON line each on stdout.\n"
+         "  ads close closes the ad on screen now; ads finish plays it to its end and closes it.\n"
          "  A bad script exits 2 before the run; a failed step prints its line and why and exits 3.\n"
          "  When the script runs out, a headless run ends (exit 0); a window stays with the player.\n";
 }
@@ -145,10 +154,17 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
       if (!value(v)) return false;
       if (v.empty()) return error = "--screenshot needs a file name", false;
       o.screenshot = v;
+    } else if (a == "--stats") {
+      o.stats = true;
     } else if (a == "--input") {
       if (!value(v)) return false;
       if (v.empty()) return error = "--input needs a file name", false;
       o.inputScript = v;
+    } else if (a == "--ads") {
+      if (!value(v)) return false;
+      ax::AdMode mode;
+      if (!ax::Ads::parseMode(v, mode)) return error = "--ads needs fill, none, fail or skip, not '" + v + "'", false;
+      o.ads = v;
     } else if (a == "--script") {
       if (!value(v)) return false;
       if (v.empty()) return error = "--script needs a file name", false;
@@ -180,9 +196,6 @@ bool Game::LoadInputs(const GameOptions& o, GameInputs& in, std::string& error) 
 
 namespace {
 
-// The process's start, as near as static data sees it: the boot is timed from here.
-const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
-
 // --start-run: once the boot's switch to the menu has completed, play is pressed as a player would.
 ax::Task PressPlayWhenTheMenuIsUp(ax::Ref<UIManager> ui) {
   for (;;) {
@@ -211,7 +224,7 @@ bool Game::BuildWorld(ax::World& world, const GameOptions& options) {
   // The screen manager boots the game before its first frame.
   UIManager* ui = UIManager::Instance().get();
   UIManager::onMenuInteractive = [] {
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - kProcessStart).count();
+    double wall = ax::Startup::secondsSinceStart();
     char line[160];
     std::snprintf(line, sizeof line,
                   "boot: the menu takes touches %.3f s after the process started (%.3f s of game clock)", wall,
@@ -223,7 +236,8 @@ bool Game::BuildWorld(ax::World& world, const GameOptions& options) {
 }
 
 int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, const ax::InputScript* script,
-                  ax::ScriptRunner* play) {
+                  ax::ScriptRunner* play, ax::FrameStatistics* stats, const ax::Renderer* renderer) {
+  using ax::Startup;
   const float frame = 1.0f / 60.0f;
   long number = 0;  // frames counted from 1, as input scripts count them
   // Runs the play script's steps due before a frame: false when the run must end (rc says how).
@@ -245,6 +259,12 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
     }
     return true;
   };
+  // What the frame that began at `start` cost, now that it is presented.
+  auto sample = [renderer](double start) {
+    ax::FrameStats f = renderer ? renderer->lastFrameStats() : ax::FrameStats{};
+    return ax::FrameSample{
+        start, Startup::secondsSinceStart() - start, Startup::interactive(), f.shaderCompiles, f.uploads, f.streamed};
+  };
   if (opt.headless) {
     // The manual clock: every frame is exactly 1/60 s, as fast as the machine goes. A budget
     // beyond what the frame counter holds (inf among them) is no budget.
@@ -253,17 +273,24 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
     for (long f = 0; frames < 0 || f < frames; ++f) {
       if (!playOn()) break;
       if (script) script->feed(++number);
+      double start = Startup::secondsSinceStart();
       world.frame(frame);
+      if (stats) stats->add(sample(start));
       if (ax::Application::quitRequested()) break;
     }
     return rc;
   }
-  using clock = std::chrono::steady_clock;
-  auto start = clock::now(), last = start;
+  // Frames begin on fixed deadlines; where the driver offers a swap that waits for the display,
+  // that paces them instead (see FramePacer).
+  ax::FramePacer pacer(window && window->swapInterval() != 0);
+  ax::StatsOverlay overlay;
+  ax::FrameStatistics shown;  // what F3 shows when the run is not recorded
+  const double start = Startup::secondsSinceStart();
+  double last = start;
   for (;;) {
-    auto now = clock::now();
+    const double now = Startup::secondsSinceStart();
     // A long stall (a dragged window, a debugger) counts as one slow frame, not a jump.
-    float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.25f);
+    float dt = static_cast<float>(std::min(now - last, 0.25));
     last = now;
     if (window) {
       window->pollEvents();
@@ -272,12 +299,19 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
     if (!playOn()) break;
     if (script) script->feed(++number);
     world.frame(dt);
+    if (stats) {
+      stats->add(sample(now));
+    } else if (overlay.visible()) {
+      shown.add(sample(now));
+      shown.forgetBefore(now - 1);
+    }
+    if (ax::Input::functionKeyPressed(3)) overlay.setVisible(!overlay.visible());
+    overlay.update(stats ? *stats : shown, now);
     if (ax::Application::quitRequested()) break;
-    if (opt.seconds >= 0 && std::chrono::duration<double>(now - start).count() >= opt.seconds) break;
+    if (opt.seconds >= 0 && now - start >= opt.seconds) break;
     int fps = ax::Time::targetFrameRate();
-    auto budget = std::chrono::duration<double>(1.0 / (fps > 0 ? fps : 60));
-    auto spent = clock::now() - now;
-    if (spent < budget) std::this_thread::sleep_for(budget - spent);
+    double budget = 1.0 / (fps > 0 ? fps : 60);
+    ax::FramePacer::waitUntil(pacer.next(now, Startup::secondsSinceStart(), budget));
   }
   return rc;
 }
@@ -329,10 +363,34 @@ std::string Game::SessionState() {
   return j.dump(2);
 }
 
+namespace {
+// The ads shown so far, the rewards granted and what is on screen.
+nlohmann::ordered_json AdsState() {
+  ax::Ads::Counts c = ax::Ads::counts();
+  nlohmann::ordered_json j;
+  j["interstitialsShown"] = c.interstitialsShown;
+  j["rewardedShown"] = c.rewardedShown;
+  j["rewardsGranted"] = c.rewardsGranted;
+  switch (ax::Ads::showing()) {
+    case ax::AdShowing::Interstitial:
+      j["showing"] = "interstitial";
+      break;
+    case ax::AdShowing::RewardedVideo:
+      j["showing"] = "rewarded";
+      break;
+    case ax::AdShowing::Nothing:
+      j["showing"] = nullptr;
+      break;
+  }
+  return j;
+}
+}  // namespace
+
 std::string Game::ScriptState() {
   nlohmann::ordered_json j;
   AddScreens(j);
   GameManager* gm = GameManager::Instance().get();
+  j["ads"] = AdsState();
   if (!gm) return j.dump();
   j["profile"] = nlohmann::ordered_json::parse(gm->Profile().ToJson(), nullptr, false);
   j["run"] = {{"TempMoney", gm->TempMoney()}, {"TempSavedWood", gm->TempSavedWood()}, {"IsGameplay", gm->IsGameplay()}};
@@ -394,8 +452,11 @@ int Game::Main(int argc, char** argv) {
     ax::WindowOptions wo;
     wo.width = opt.windowWidth;
     wo.height = opt.windowHeight;
+    wo.vsync = true;
     window = ax::Window::create(wo);
     if (window) renderer = ax::Renderer::create(*window);
+    // Screenshots read back a copy of the presented frame, which costs one window-sized copy a frame.
+    if (renderer && (!opt.screenshot.empty() || inputs.play.takesScreenshots())) renderer->keepPresentedFrames(true);
     if (!window || !renderer) {
       ax::log::error("no window could be opened; try --headless");
       ax::PrefStore::closeMain();
@@ -407,6 +468,9 @@ int Game::Main(int argc, char** argv) {
   int rc = 0;
   {
     ax::World world(ax::WorldOptions{opt.headless});
+    ax::AdMode ads = ax::AdMode::Fill;
+    ax::Ads::parseMode(opt.ads, ads);
+    ax::Ads::setMode(ads);
     // The interface lays itself out for the window's size, or the size asked for when headless.
     ax::WindowSize size = window ? window->size() : ax::WindowSize{opt.windowWidth, opt.windowHeight};
     ax::Input::feedScreenSize(ax::Vec2(float(size.width), float(size.height)));
@@ -414,6 +478,9 @@ int Game::Main(int argc, char** argv) {
     if (BuildWorld(world, opt)) {
       if (!opt.playScript.empty()) {
         inputs.play.stateProvider = [] { return ScriptState(); };
+        inputs.play.ads = [](const std::string& what, std::string& why) {
+          return what == "finish" ? ax::Ads::finishShowing(&why) : ax::Ads::closeShowing(&why);
+        };
         if (renderer)
           inputs.play.screenshot = [&renderer](const std::string& path, std::string& why) {
             ax::Image shot = renderer->readPixels();
@@ -422,8 +489,14 @@ int Game::Main(int argc, char** argv) {
             return false;
           };
       }
+      ax::FrameStatistics stats;
       rc = RunLoop(world, opt, window.get(), inputs.script.empty() ? nullptr : &inputs.script,
-                   opt.playScript.empty() ? nullptr : &inputs.play);
+                   opt.playScript.empty() ? nullptr : &inputs.play, opt.stats ? &stats : nullptr, renderer.get());
+      if (opt.stats) {
+        ax::FrameReport report = stats.report();
+        report.peakMemoryBytes = ax::peakMemoryBytes();
+        std::fputs(ax::formatFrameReport(report).c_str(), stderr);
+      }
       if (!opt.stateOut.empty() && !WriteSessionState(opt.stateOut)) rc = 1;
       if (!opt.screenshot.empty()) {
         if (!renderer) {

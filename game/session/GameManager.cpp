@@ -13,6 +13,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/render_system.h"
 #include "engine/scene/registry_fields.h"
 #include "engine/scene/tween.h"
 #include "game/av/AudioManager.h"
@@ -249,7 +250,9 @@ ax::Task GameManager::LoadLevel(bool next) {
       r->material = silhouetteHouseMaterial;
   }
   co_await ax::NextFixedStep{};
-  // Step 4: done.
+  // Step 4: done. Its meshes and textures reach the GPU now, behind the loading screen or the
+  // transition's cover, not in the run's first frames.
+  if (ax::RenderSystem* render = ax::World::current()->system<ax::RenderSystem>()) render->requestWarmUp();
 }
 
 ax::GameObject* GameManager::CreateHouse(const std::string& name) {

@@ -226,6 +226,10 @@ Json runnerTemplate() {
   addComponent(root,
                {{"type", "CapsuleCollider"}, {"center", vec(0, 0.55, 0)}, {"radius", 0.25}, {"height", num(1.15)}});
   addComponent(root, {{"type", "Animator"}, {"controller", "Animations/Runner"}, {"defaultState", "Idle"}});
+  // He runs over gaps and may fall off: his shadow lies on the track below him, or nowhere.
+  Json feet = groundShadow(0.34f, 0.26f, 1.2f, 0.7f);
+  feet["probeDistance"] = 2;
+  addComponent(root, std::move(feet));
   addComponent(root, {{"type", "PlayerMovement"},
                       {"speed", 5},
                       {"delay", num(0.6)},
@@ -351,6 +355,7 @@ Json runnerAnimations() {
 // ------------------------------------------------------------- track props
 
 Json pineModel(Json n) {
+  addComponent(n, shadow(1.5f, 1.5f, 7.0f, 0.65f));
   addChild(n, shape("Trunk", CYLINDER, mat("Bark"), {0, 1.2f, 0}, {0.9f, 2.4f, 0.9f}));
   addChild(n, shape("Leaves1", CONE, mat("Leaf"), {0, 3.1f, 0}, {4.2f, 3.0f, 4.2f}));
   addChild(n, shape("Leaves2", CONE, mat("LeafLight"), {0, 4.5f, 0}, {3.4f, 2.7f, 3.4f}, {0, 18, 0}));
@@ -375,6 +380,7 @@ Json rockTemplate() {
   root["tag"] = Layers::OBSTACLE_TAG;
   root["layer"] = Layers::OBSTACLE;
   addComponent(root, {{"type", "BoxCollider"}, {"center", vec(0, 0.35, 0)}, {"size", vec(0.9, 0.9, 0.8)}});
+  addComponent(root, shadow(0.6f, 0.55f, 0.8f, 0.65f));
   addChild(root, shape("Boulder", ROCK, mat("Stone"), {0, 0.36f, 0}, {1.0f, 0.8f, 0.9f}, {0, 20, 0}));
   addChild(root, shape("Pebble", ROCK, mat("StoneDark"), {0.32f, 0.12f, -0.28f}, {0.34f, 0.26f, 0.3f}));
   addChild(root, box("Warning", "BarrierRed", {0, 0.78f, 0}, {0.12f, 0.12f, 0.12f}, {45, 0, 45}));
@@ -385,6 +391,7 @@ Json rockTemplate() {
 // wall it stands in carries the colliders, one per stretch, and brings its boards down.
 Json barrierTemplate() {
   Json root = node("Barrier");
+  addComponent(root, shadow(0.55f, 0.25f, 0.85f, 0.6f));
   addChild(root, box("Board", "BarrierRed", {0, 0.55f, 0}, {0.96f, 0.6f, 0.3f}));
   addChild(root, box("Stripe", "White", {0, 0.55f, 0}, {0.3f, 0.61f, 0.31f}));
   addChild(root, box("LegL", "Metal", {-0.34f, 0.13f, 0}, {0.1f, 0.26f, 0.1f}));
@@ -426,6 +433,20 @@ Json housePreviewTemplate() {
 }
 
 }  // namespace
+
+Json shadow(float halfX, float halfZ, float height, float opacity) {
+  return {{"type", "ShadowCaster"},
+          {"size", Json::array({num(halfX), num(halfZ)})},
+          {"height", num(height)},
+          {"opacity", num(opacity)}};
+}
+
+Json groundShadow(float halfX, float halfZ, float height, float opacity) {
+  Json s = shadow(halfX, halfZ, height, opacity);
+  s["probeGround"] = true;
+  s["groundLayers"] = Layers::GROUND_MASK;
+  return s;
+}
 
 std::string mat(const std::string& name) { return "Materials/" + name; }
 

@@ -44,6 +44,7 @@ class TrackView : public ::testing::Test {
     ASSERT_NE(window, nullptr) << "no window with an OpenGL 3.3 context on the offscreen driver";
     renderer = ax::Renderer::create(*window);
     ASSERT_NE(renderer, nullptr);
+    renderer->keepPresentedFrames(true);  // the frames are read back
     ax::Audio::open(true);
     ax::Random::seed(11);
     world = std::make_unique<ax::World>(ax::WorldOptions{false});
