@@ -8,6 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/platform/platform_init.h"
 #include "engine/scene/world.h"
 
 namespace ax {
@@ -55,15 +56,18 @@ std::function<std::unique_ptr<AdCardView>()>& cardMaker() {
   return make;
 }
 
-const bool kResetOnNewWorld = [] {
+}  // namespace
+
+void registerAdsResets() {
   World::onWorldCreated([] {
     Network& n = net();
     // The card belonged to the old world, which frees it.
     n.show.card.reset();
     n = Network{};
   });
-  return true;
-}();
+}
+
+namespace {
 
 // Handlers are looked up when the event is delivered, so one set meanwhile still hears it.
 template <class... A>
@@ -228,7 +232,6 @@ class AdNetworkSystem : public WorldSystem {
 };
 
 void ensureSystem() {
-  (void)kResetOnNewWorld;
   Network& n = net();
   if (n.systemAdded) return;
   World* w = World::current();

@@ -332,32 +332,34 @@ RecordField<S> makeRecordField(const char* name, V S::*member) {
 #define AX_FIELD_ENTRY(C, f) t.fields.push_back(::ax::makeField(#f, &C::f));
 #define AX_RECORD_ENTRY(C, f) v.push_back(::ax::makeRecordField(#f, &C::f));
 
-/// Registers a component class and its designer fields (in one .cpp file).
+/// Defines how a component class registers, with its designer fields (in one .cpp file). The
+/// module's init lists the class: ax::registerComponent<Class>().
 #define AX_REGISTER(Class, ...)                                              \
-  namespace {                                                                \
-  const bool ax_registered_##Class = [] {                                    \
+  void Class::registerType() {                                               \
+    static bool registered = false; /* a second registration is harmless */  \
+    if (registered) return;                                                  \
+    registered = true;                                                       \
     ::ax::ComponentType t;                                                   \
     t.name = #Class;                                                         \
     t.create = [] { return std::unique_ptr<::ax::Component>(new Class()); }; \
     t.hooks = ::ax::hookBitsOf<Class>();                                     \
     AX_FOR_EACH(AX_FIELD_ENTRY, Class, __VA_ARGS__)                          \
     ::ax::Registry::add(std::move(t));                                       \
-    return true;                                                             \
-  }();                                                                       \
   }
 
 #define AX_OPERATION_ENTRY(C, op) ops.push_back(::ax::makeOperation(#op, &C::op));
 
-/// Declares named operations of a component class (member functions without an argument or
-/// with a bool, int, float or string one), for persistent calls in templates. In one .cpp file.
-#define AX_OPERATIONS(Class, ...)                          \
-  namespace {                                              \
-  const bool ax_operations_##Class = [] {                  \
-    std::vector<::ax::OperationInfo> ops;                  \
-    AX_FOR_EACH(AX_OPERATION_ENTRY, Class, __VA_ARGS__)    \
-    ::ax::Registry::addOperations(#Class, std::move(ops)); \
-    return true;                                           \
-  }();                                                     \
+/// Defines the named operations of a component class (member functions without an argument or
+/// with a bool, int, float or string one), for persistent calls in templates. In one .cpp file;
+/// the module's init lists them: ax::registerOperations<Class>().
+#define AX_OPERATIONS(Class, ...)                                           \
+  void Class::registerOperations() {                                        \
+    static bool registered = false; /* a second registration is harmless */ \
+    if (registered) return;                                                 \
+    registered = true;                                                      \
+    std::vector<::ax::OperationInfo> ops;                                   \
+    AX_FOR_EACH(AX_OPERATION_ENTRY, Class, __VA_ARGS__)                     \
+    ::ax::Registry::addOperations(#Class, std::move(ops));                  \
   }
 
 /// Declares the fields of a record struct (in a header, at global scope).

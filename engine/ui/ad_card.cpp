@@ -11,15 +11,15 @@
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sprite_atlas.h"
+#include "engine/ui/ui_init.h"
 
 namespace ax {
 
-namespace {
-
-const bool kAdCardMaker = [] {
+void registerAdCard() {
   Ads::setCardMaker([] { return std::make_unique<AdCard>(); });
-  return true;
-}();
+}
+
+namespace {
 
 constexpr const char* kAtlas = "Textures/UI/";
 constexpr float kPi = 3.14159265f;

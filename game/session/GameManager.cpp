@@ -55,13 +55,6 @@ void GameManager::ConnectSoundSettings() {
   };
 }
 
-namespace {
-const bool kSoundSettingsConnected = [] {
-  GameManager::ConnectSoundSettings();
-  return true;
-}();
-}  // namespace
-
 void GameManager::SetVibrate(bool v) {
   userData.vibrate = v;
   SaveProfile();
