@@ -63,7 +63,8 @@ void registerAdsResets() {
     Network& n = net();
     // The card belonged to the old world, which frees it.
     n.show.card.reset();
-    n = Network{};
+    Network fresh;
+    std::swap(n, fresh);
   });
 }
 

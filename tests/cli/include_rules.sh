@@ -1,12 +1,8 @@
 #!/usr/bin/env bash
 # The include check: the tree as it stands passes, and a copy of it with one broken rule of
 # each kind planted fails, naming the file and line of each.
-set -u
-src="$2"
+source "$(dirname "$0")/lib/common.sh" "$@"
 checker="$src/scripts/check-includes.py"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
-tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 
 python3 "$checker" --root "$src" >"$tmp/out" 2>&1; rc=$?
 check "the tree keeps its layering (rc=$rc): $(head -5 "$tmp/out")" '[ $rc -eq 0 ]'
