@@ -187,8 +187,8 @@ void PlayerMovement::Attacked(int woodLost) {
   LoseWood();
 }
 
-void PlayerMovement::TakeWood(int wood) {
-  totalWood += wood;
+void PlayerMovement::TakeWood(int amount) {
+  totalWood += amount;
   if (currStack < PlanksFor(totalWood) && currStack <= MAX_STACK - 1) {
     currWood.push_back(SpawnWood());
     ++currStack;

@@ -68,7 +68,7 @@ class PlayerMovement : public ax::Component {
   void Attacked(int wood);
   /// Takes a cut tree's wood: adds it to his count and stacks one more plank when the count
   /// now calls for it (at most MAX_STACK planks).
-  void TakeWood(int wood);
+  void TakeWood(int amount);
   /// Puts one plank on top of the stack and returns it; the caller lists and counts it.
   ax::GameObject* SpawnWood();
 
