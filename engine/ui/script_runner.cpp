@@ -103,9 +103,9 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
     Step s;
     s.line = number_;
     const std::string& op = w[0];
-    auto num = [&](size_t i, double& out, bool whole, bool positive) {
-      bool ok = whole ? wholeNumber(w[i], out) : number(w[i], out);
-      if (!ok || (positive && out < 0))
+    auto num = [&](size_t i, double& value, bool whole, bool positive) {
+      bool ok = whole ? wholeNumber(w[i], value) : number(w[i], value);
+      if (!ok || (positive && value < 0))
         return bad("'" + w[i] + "' is not a " + (whole ? "whole number" : positive ? "number of 0 or more" : "number"));
       return true;
     };

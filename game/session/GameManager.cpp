@@ -121,25 +121,25 @@ int GameManager::NextCollectionHouse() const {
 void GameManager::StoreHouseAhead() {
   if (houseAhead_ >= 0) CollectHouse(houseAhead_);  // an earlier one never shown: it is shown now
   if (SavedWood() < woodNeeded) return;
-  int house = NextCollectionHouse();
-  if (house < 0) return;  // the collection is complete: the wood stays saved
-  houseAhead_ = house;
+  int next = NextCollectionHouse();
+  if (next < 0) return;  // the collection is complete: the wood stays saved
+  houseAhead_ = next;
   houseAheadWood_ = woodNeeded;
   SaveHouseCollected();
   SaveProfile();
 }
 
-void GameManager::CollectHouse(int house) {
-  if (house < 0 || house >= PrefStoreExt::HOUSE_COUNT) return;
-  const bool ahead = houseAhead_ == house;
-  if (!ahead && houseCollected[static_cast<size_t>(house)]) return;
+void GameManager::CollectHouse(int id) {
+  if (id < 0 || id >= PrefStoreExt::HOUSE_COUNT) return;
+  const bool ahead = houseAhead_ == id;
+  if (!ahead && houseCollected[static_cast<size_t>(id)]) return;
   int wood = ahead ? houseAheadWood_ : woodNeeded;
   SaveHold oneFlush(*this);
   houseAhead_ = -1;
   SetLatestFill(0);
-  houseCollected[static_cast<size_t>(house)] = true;
+  houseCollected[static_cast<size_t>(id)] = true;
   SaveHouseCollected();
-  SetRandomHouse(house + 1);
+  SetRandomHouse(id + 1);
   SetSavedWood(std::max(0, SavedWood() - wood));
 }
 

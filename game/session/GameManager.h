@@ -110,11 +110,11 @@ class GameManager : public SingletonComponent<GameManager> {
   /// The house a finished win has added to the stored collection and the progress screen has not
   /// shown yet; -1 when none.
   int HouseAhead() const { return houseAhead_; }
-  /// The progress bar is full: house joins the collection (its flag), RandomHouse moves past it,
+  /// The progress bar is full: house id joins the collection (its flag), RandomHouse moves past it,
   /// woodNeeded comes off the saved wood and the bar starts again from 0, in one flush. For the
   /// house a win has stored already it only shows it (the store keeps what it has); a house that
   /// is shown as built already (a stage load caught up with it) is left alone.
-  void CollectHouse(int house);
+  void CollectHouse(int id);
   /// The house flags as the store holds them: houseCollected with the house ahead.
   PrefStoreExt::HouseFlags StoredHouseCollected() const;
 
