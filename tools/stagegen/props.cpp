@@ -87,9 +87,10 @@ void addMaterials(Output& out) {
             Json{{"kind", "material"}, {"shader", "lit"}, {"color", hex(ax::Color::hex(p.rgb))}});
   // Vertex-coloured meshes (the built houses) carry their colours themselves.
   out.add(mat("VertexColor") + ".json", Json{{"kind", "material"}, {"shader", "lit"}, {"color", "#FFFFFF"}});
-  // A house of the collection not yet built, in the collection's preview: its shape in a dark slate.
+  // A house of the collection not yet built, in the collection's preview: its shape in a slate so
+  // dark that the colours in its vertices hardly show through.
   out.add(mat("HouseSilhouette") + ".json",
-          Json{{"kind", "material"}, {"shader", "lit"}, {"color", "#465672"}, {"fog", false}});
+          Json{{"kind", "material"}, {"shader", "lit"}, {"color", "#222B3A"}, {"fog", false}});
   // The ghost of the house still to be built.
   out.add(mat("HouseOutline") + ".json", Json{{"kind", "material"},
                                               {"shader", "outline"},
