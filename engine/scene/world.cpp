@@ -336,6 +336,7 @@ void World::frame(float dt) {
   ts.time += ts.deltaTime;
   ts.unscaledTime += dt;
   for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->frameBegin(*this);
+  for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->deliverCallbacks(*this);
 
   startPass();
   fixedAccumulator_ += ts.deltaTime;

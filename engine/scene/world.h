@@ -7,6 +7,8 @@
 //   1. input latched, clocks advanced
 //   1b. systems' frame begin: the interface lays itself out, routes the pointer
 //       (top-most element first) and dispatches widget events
+//   1c. platform callbacks: the ad network's and the social service's events,
+//       delivered from their queues (never inside another hook)
 //   2. start pass: onStart of components enabled since the last pass
 //   3. fixed steps (0.02 s of scaled time each; none at time scale 0), each:
 //        onFixedUpdate -> systems' fixed step (physics, then contact hooks)
@@ -36,6 +38,9 @@ class WorldSystem {
   virtual ~WorldSystem() = default;
   /// Right after input is latched and the clocks advanced, before the start pass (the interface).
   virtual void frameBegin(World&) {}
+  /// After every frameBegin, before the start pass: platform services (ads, social) advance and
+  /// deliver the callbacks they queued since the last frame.
+  virtual void deliverCallbacks(World&) {}
   /// One fixed step of dt seconds, after every onFixedUpdate. Contact hooks go here.
   virtual void fixedStep(World&, float /*dt*/) {}
   /// After the deferred destroys of a frame: draw, mix, present.

@@ -137,6 +137,12 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
       if (!args(3, "drag DX DY SECONDS") || !num(1, s.a, false, false) || !num(2, s.b, false, false) ||
           !num(3, s.c, false, true))
         return false;
+    } else if (op == "ads") {
+      s.kind = Kind::Ads;
+      if (!args(1, "ads close|finish")) return false;
+      if (w[1] != "close" && w[1] != "finish")
+        return bad("'ads " + w[1] + "': an ads step is 'ads close' or 'ads finish'");
+      s.text = w[1];
     } else if (op == "screenshot") {
       s.kind = Kind::Screenshot;
       if (!args(1, "screenshot FILE")) return false;
@@ -378,6 +384,11 @@ ScriptRunner::Status ScriptRunner::beforeFrame(World& world) {
         }
         std::string why;
         if (!screenshot(s.text, why)) return fail(s, "screenshot " + s.text + ": " + why), Status::Failed;
+        break;
+      }
+      case Kind::Ads: {
+        std::string why = "there is no ad network in this run";
+        if (!ads || !ads(s.text, why)) return fail(s, "ads " + s.text + ": " + why), Status::Failed;
         break;
       }
       case Kind::Quit:

@@ -15,6 +15,8 @@
 //   state           print the state line (JSON) on stdout
 //   read TARGET     print the target's line (JSON) on stdout
 //   screenshot FILE write the last drawn frame as PNG (skipped, with a note, when headless)
+//   ads close       close the ad on screen now (fails when none is up)
+//   ads finish      play the ad on screen to its end at once, then close it
 //   quit            end the run
 //
 // X, Y, DX and DY are reference canvas units (1080 across) from the top-left
@@ -45,6 +47,8 @@ class ScriptRunner {
 
   /// The members the application adds to the state line, as the text of a JSON object.
   std::function<std::string()> stateProvider;
+  /// Runs an ads step ("close" or "finish"); false with a reason. Unset: ads steps fail.
+  std::function<bool(const std::string& what, std::string& error)> ads;
   /// Writes the last drawn frame to a PNG file; false with a reason. Unset: screenshots are skipped.
   std::function<bool(const std::string& path, std::string& error)> screenshot;
   /// Where state and read lines go (stdout by default) and notes and failures (stderr).
@@ -69,7 +73,7 @@ class ScriptRunner {
   static std::string tapBlocker(World& world, GameObject* element);
 
  private:
-  enum class Kind { Wait, Frames, Tap, Press, Move, Release, Drag, Back, State, Read, Screenshot, Quit };
+  enum class Kind { Wait, Frames, Tap, Press, Move, Release, Drag, Back, State, Read, Screenshot, Ads, Quit };
   struct Step {
     Kind kind;
     int line = 0;

@@ -16,6 +16,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/input/input_script.h"
+#include "engine/platform/ads.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/haptics.h"
@@ -58,13 +59,17 @@ std::string Game::Usage() {
          "  --input FILE        scripted input: lines of '<frame> down|move|up <x> <y>' or '<frame> back'\n"
          "                      (a file of at most 64 MiB)\n"
          "  --script FILE       scripted play, one step a line (see below)\n"
+         "  --ads MODE          how the ad network fills: fill (default: ads load and show), none (no ad\n"
+         "                      is ever available), fail (every show fails), skip (every rewarded video\n"
+         "                      is closed before its reward)\n"
          "\n"
          "Scripted play (--script): wait S | frames N | tap TARGET | press X Y | move X Y | release |\n"
-         "  drag DX DY S | back | state | read TARGET | screenshot FILE | quit\n"
+         "  drag DX DY S | back | state | read TARGET | screenshot FILE | ads close | ads finish | quit\n"
          "  wait counts the unscaled game clock (1/60 s a frame when headless), so it passes at time scale 0.\n"
          "  X Y DX DY are reference canvas units (1080 across the window) from the top-left, y down.\n"
          "  TARGET: a path of element names from the canvas (MainMenu/Play), or Type.field / Type.field[i]\n"
          "  (UIMenu.play, UIShop.skin[3]). state and read print one JSON line each on stdout.\n"
+         "  ads close closes the ad on screen now; ads finish plays it to its end and closes it.\n"
          "  A bad script exits 2 before the run; a failed step prints its line and why and exits 3.\n"
          "  When the script runs out, a headless run ends (exit 0); a window stays with the player.\n";
 }
@@ -149,6 +154,11 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
       if (!value(v)) return false;
       if (v.empty()) return error = "--input needs a file name", false;
       o.inputScript = v;
+    } else if (a == "--ads") {
+      if (!value(v)) return false;
+      ax::AdMode mode;
+      if (!ax::Ads::parseMode(v, mode)) return error = "--ads needs fill, none, fail or skip, not '" + v + "'", false;
+      o.ads = v;
     } else if (a == "--script") {
       if (!value(v)) return false;
       if (v.empty()) return error = "--script needs a file name", false;
@@ -329,10 +339,34 @@ std::string Game::SessionState() {
   return j.dump(2);
 }
 
+namespace {
+// The ads shown so far, the rewards granted and what is on screen.
+nlohmann::ordered_json AdsState() {
+  ax::Ads::Counts c = ax::Ads::counts();
+  nlohmann::ordered_json j;
+  j["interstitialsShown"] = c.interstitialsShown;
+  j["rewardedShown"] = c.rewardedShown;
+  j["rewardsGranted"] = c.rewardsGranted;
+  switch (ax::Ads::showing()) {
+    case ax::AdShowing::Interstitial:
+      j["showing"] = "interstitial";
+      break;
+    case ax::AdShowing::RewardedVideo:
+      j["showing"] = "rewarded";
+      break;
+    case ax::AdShowing::Nothing:
+      j["showing"] = nullptr;
+      break;
+  }
+  return j;
+}
+}  // namespace
+
 std::string Game::ScriptState() {
   nlohmann::ordered_json j;
   AddScreens(j);
   GameManager* gm = GameManager::Instance().get();
+  j["ads"] = AdsState();
   if (!gm) return j.dump();
   j["profile"] = nlohmann::ordered_json::parse(gm->Profile().ToJson(), nullptr, false);
   j["run"] = {{"TempMoney", gm->TempMoney()}, {"TempSavedWood", gm->TempSavedWood()}, {"IsGameplay", gm->IsGameplay()}};
@@ -407,6 +441,9 @@ int Game::Main(int argc, char** argv) {
   int rc = 0;
   {
     ax::World world(ax::WorldOptions{opt.headless});
+    ax::AdMode ads = ax::AdMode::Fill;
+    ax::Ads::parseMode(opt.ads, ads);
+    ax::Ads::setMode(ads);
     // The interface lays itself out for the window's size, or the size asked for when headless.
     ax::WindowSize size = window ? window->size() : ax::WindowSize{opt.windowWidth, opt.windowHeight};
     ax::Input::feedScreenSize(ax::Vec2(float(size.width), float(size.height)));
@@ -414,6 +451,9 @@ int Game::Main(int argc, char** argv) {
     if (BuildWorld(world, opt)) {
       if (!opt.playScript.empty()) {
         inputs.play.stateProvider = [] { return ScriptState(); };
+        inputs.play.ads = [](const std::string& what, std::string& why) {
+          return what == "finish" ? ax::Ads::finishShowing(&why) : ax::Ads::closeShowing(&why);
+        };
         if (renderer)
           inputs.play.screenshot = [&renderer](const std::string& path, std::string& why) {
             ax::Image shot = renderer->readPixels();

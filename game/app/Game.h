@@ -18,9 +18,10 @@ struct GameOptions {
   bool startRun = false;  // after the boot, start a run as the menu's play button does
   std::string stateOut;   // at exit, write the session as JSON here
   int windowWidth = 540, windowHeight = 960;
-  std::string screenshot;   // at exit, write the last drawn frame here as PNG
-  std::string inputScript;  // scripted pointer and back-key events, frame by frame
-  std::string playScript;   // scripted play by name (taps on targets, state and read lines)
+  std::string screenshot;    // at exit, write the last drawn frame here as PNG
+  std::string inputScript;   // scripted pointer and back-key events, frame by frame
+  std::string playScript;    // scripted play by name (taps on targets, state and read lines)
+  std::string ads = "fill";  // how the ad network fills: fill, none, fail, skip
 };
 
 namespace ax {
@@ -60,7 +61,7 @@ class Game {
   static int RunLoop(ax::World& world, const GameOptions& options, ax::Window* window = nullptr,
                      const ax::InputScript* script = nullptr, ax::ScriptRunner* play = nullptr);
   /// The game's members of a play script's state line (screen state, screens, blocker, profile,
-  /// run values, runner), as a JSON object's text.
+  /// run values, runner, ads), as a JSON object's text.
   static std::string ScriptState();
   /// The session as one JSON object: the profile, the run values, the time scale, the screens, the runner.
   static std::string SessionState();

@@ -5,12 +5,76 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/time.h"
 #include "engine/platform/data_dir.h"
+#include "engine/platform/social.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/registry_fields.h"
 #include "game/core/Vesk.h"
+#include "game/ui/UIManager.h"
 
-AX_REGISTER(AdsManager)
+AX_REGISTER(AdsManager, iosKey, androidKey)
+
+namespace {
+// A handler that reaches the gateway while it lives, with the event's arguments.
+template <class... A>
+std::function<void(A...)> Handler(AdsManager* self, void (AdsManager::*handler)(A...)) {
+  ax::Ref<AdsManager> ref(self);
+  return [ref, handler](A... args) {
+    if (AdsManager* m = ref.get()) (m->*handler)(args...);
+  };
+}
+}  // namespace
+
+void AdsManager::onAwake() {
+  // The social start-up, as the gateway is created.
+  if (ax::Social::isInitialized()) {
+    ax::Social::activateApp();
+    return;
+  }
+  ax::Ref<AdsManager> self(this);
+  ax::Social::init(
+      [self] {
+        if (AdsManager* m = self.get()) m->InitCallback();
+      },
+      [self](bool shown) {
+        if (AdsManager* m = self.get()) m->OnHideApp(shown);
+      });
+}
+
+void AdsManager::InitCallback() {
+  if (ax::Social::isInitialized()) ax::Social::activateApp();
+  else Vesk::LogError("social: the social service failed to initialise");
+}
+
+void AdsManager::OnHideApp(bool isGameShown) {
+  ax::Time::setTimeScale(isGameShown ? 1.0f : 0.0f);
+  // Coming back must not set a paused run going behind its panel.
+  if (isGameShown)
+    if (UIManager* ui = UIManager::Instance().get()) ui->KeepPaused();
+}
+
+void AdsManager::onStart() {
+  // The ad network's start-up: both units with the app key, then the handlers in their order.
+  ax::Ads::init(androidKey, {ax::Ads::kRewardedVideoUnit});
+  ax::Ads::init(androidKey, {ax::Ads::kInterstitialUnit});
+  ax::AdEvents& e = ax::Ads::events();
+  e.rewardedVideoOpened = Handler(this, &AdsManager::RewardedVideoAdOpenedEvent);
+  e.rewardedVideoClicked = Handler(this, &AdsManager::RewardedVideoAdClickedEvent);
+  e.rewardedVideoClosed = Handler(this, &AdsManager::RewardedVideoAdClosedEvent);
+  e.rewardedVideoAvailabilityChanged = Handler(this, &AdsManager::RewardedVideoAvailabilityChangedEvent);
+  e.rewardedVideoStarted = Handler(this, &AdsManager::RewardedVideoAdStartedEvent);
+  e.rewardedVideoEnded = Handler(this, &AdsManager::RewardedVideoAdEndedEvent);
+  e.rewardedVideoRewarded = Handler(this, &AdsManager::RewardedVideoAdRewardedEvent);
+  e.rewardedVideoShowFailed = Handler(this, &AdsManager::RewardedVideoAdShowFailedEvent);
+  e.interstitialReady = Handler(this, &AdsManager::InterstitialAdReadyEvent);
+  e.interstitialLoadFailed = Handler(this, &AdsManager::InterstitialAdLoadFailedEvent);
+  e.interstitialShowSucceeded = Handler(this, &AdsManager::InterstitialAdShowSucceededEvent);
+  e.interstitialShowFailed = Handler(this, &AdsManager::InterstitialAdShowFailedEvent);
+  e.interstitialClicked = Handler(this, &AdsManager::InterstitialAdClickedEvent);
+  e.interstitialOpened = Handler(this, &AdsManager::InterstitialAdOpenedEvent);
+  e.interstitialClosed = Handler(this, &AdsManager::InterstitialAdClosedEvent);
+}
 
 std::string AdsManager::UtcNow() {
   using namespace std::chrono;
@@ -56,10 +120,66 @@ void AdsManager::SendAnalyticsEvent(const std::string& name, const std::string& 
   if (!ok) Vesk::LogWarning("analytics: " + why + "; event " + line + " is lost");
 }
 
-void AdsManager::LoadInterstitial() { Vesk::Log("ads: an interstitial is asked for"); }
+bool AdsManager::IsRewardedVideoReady() { return ax::Ads::isRewardedVideoAvailable(); }
+
+void AdsManager::ShowRewardedVideo(std::function<void()> onSuccess, std::function<void()> onFailed) {
+  onSuccessRewarded = std::move(onSuccess);
+  onFailedRewarded = std::move(onFailed);
+  if (IsRewardedVideoReady()) ax::Ads::showRewardedVideo();
+}
+
+void AdsManager::LoadInterstitial() { ax::Ads::loadInterstitial(); }
 
 void AdsManager::ShowInterstitial() {
   ++countInterstitial;
   if (countInterstitial < 3) return;
-  LoadInterstitial();  // none is ready without an ad network; the count stays for the next occasion
+  if (ax::Ads::isInterstitialReady()) {
+    ax::Ads::showInterstitial();
+    countInterstitial = 0;
+  } else {
+    LoadInterstitial();  // the count stays: the next occasion tries again
+  }
 }
+
+// Events the game has nothing to do on.
+void AdsManager::RewardedVideoAdOpenedEvent() {}
+void AdsManager::RewardedVideoAdClickedEvent(const ax::AdPlacement&) {}
+void AdsManager::RewardedVideoAdClosedEvent() {}
+void AdsManager::RewardedVideoAvailabilityChangedEvent(bool) {}
+void AdsManager::RewardedVideoAdStartedEvent() {}
+void AdsManager::RewardedVideoAdEndedEvent() {}
+
+void AdsManager::RewardedVideoAdRewardedEvent(const ax::AdPlacement&) {
+  if (!onSuccessRewarded) return;
+  // Both are dropped before the success runs, so a pair it keeps for a next video stays kept.
+  auto success = std::move(onSuccessRewarded);
+  onSuccessRewarded = nullptr;
+  onFailedRewarded = nullptr;
+  success();
+}
+
+void AdsManager::RewardedVideoAdShowFailedEvent(const ax::AdError& error) {
+  Vesk::Log("ads: a rewarded video failed to show (" + std::to_string(error.code) + " " + error.description + ")");
+  if (!onFailedRewarded) return;
+  auto failed = std::move(onFailedRewarded);
+  onFailedRewarded = nullptr;
+  onSuccessRewarded = nullptr;
+  failed();
+}
+
+void AdsManager::InterstitialAdReadyEvent() {}
+
+void AdsManager::InterstitialAdLoadFailedEvent(const ax::AdError& error) {
+  // Ignored: the next due occasion asks again.
+  Vesk::Log("ads: an interstitial failed to load (" + std::to_string(error.code) + " " + error.description + ")");
+}
+
+void AdsManager::InterstitialAdShowSucceededEvent() {}
+
+void AdsManager::InterstitialAdShowFailedEvent(const ax::AdError& error) {
+  Vesk::Log("ads: an interstitial failed to show (" + std::to_string(error.code) + " " + error.description + ")");
+}
+
+void AdsManager::InterstitialAdClickedEvent() {}
+void AdsManager::InterstitialAdOpenedEvent() {}
+void AdsManager::InterstitialAdClosedEvent() { LoadInterstitial(); }

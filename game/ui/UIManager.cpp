@@ -258,6 +258,10 @@ void UIManager::RaycastTarget(bool act) { Show(raycast, act); }
 
 void UIManager::SetActiveTutorial(bool act) { Show(tutorial, act); }
 
+void UIManager::KeepPaused() {
+  if (currState == UISTATE::PAUSE) ax::Time::setTimeScale(0);
+}
+
 bool UIManager::HasScreen(UISTATE state) const {
   switch (state) {
     case UISTATE::MENU:

@@ -75,6 +75,9 @@ class UIManager : public SingletonComponent<UIManager> {
   void RaycastTarget(bool act);
   /// Shows or hides the tutorial overlay.
   void SetActiveTutorial(bool act);
+  /// The app came back and set the time scale to 1: a run paused behind its panel (or counting
+  /// down to resume) stays stopped.
+  void KeepPaused();
 
   /// True when the root that state shows exists (a button whose screen is missing does nothing).
   bool HasScreen(UISTATE state) const;

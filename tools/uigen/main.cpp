@@ -636,6 +636,101 @@ float noteShape(float u, float v) {
 }
 Rgba iconMusic(float u, float v) { return glyph(noteShape(u, v), noteShape(u, v + 0.07f)); }
 
+float retryShape(float u, float v) {
+  // Most of a ring, open at the top right, with the arrowhead at its upper end turning clockwise.
+  float ring = std::fabs(sdCircle(u, v + 0.04f, 0.5f)) - 0.13f;
+  float arc = (u > 0.05f && v > 0.12f) ? 1.0f : ring;
+  static const float xs[3] = {-0.02f, 0.44f, 0.1f}, ys[3] = {0.86f, 0.52f, 0.2f};
+  float inside = sdPolygonSign(u, v, xs, ys, 3);
+  float e = unite(unite(sdSegment(u, v, xs[0], ys[0], xs[1], ys[1], 0), sdSegment(u, v, xs[1], ys[1], xs[2], ys[2], 0)),
+                  sdSegment(u, v, xs[2], ys[2], xs[0], ys[0], 0));
+  float head = (inside < 0 ? -e : e) - 0.05f;
+  return unite(arc, head);
+}
+Rgba iconRetry(float u, float v) { return glyph(retryShape(u, v), retryShape(u, v + 0.07f)); }
+
+// The house of the game's pictures: plank walls, a red roof with a chimney, a window and a door,
+// on a tuft of grass, all outlined in ink.
+Rgba artHouse(float u, float v) {
+  const float ink = 0.045f;
+  Rgba out;
+  float grass = sdBox(u, v + 0.86f, 0.86f, 0.1f, 0.1f);
+  if (grass <= 0) out = inked(grass, rgb(0x6CC24A), ink);
+  float chimney = sdBox(u - 0.42f, v - 0.5f, 0.1f, 0.22f, 0.02f);
+  if (chimney <= 0) out = inked(chimney, rgb(0x9AA0A6), ink);
+  float walls = sdBox(u, v + 0.3f, 0.62f, 0.5f, 0.04f);
+  if (walls <= 0) {
+    Rgba c = inked(walls, rgb(0xC8874A), ink);
+    // Planks: dark seams every 0.16, a lighter top to each plank.
+    float row = (v + 0.8f) / 0.16f, f = row - std::floor(row);
+    if (walls < -ink && f < 0.12f) c = rgb(0x9C6434);
+    else if (walls < -ink && f > 0.7f) c = rgb(0xE0A96D);
+    out = c;
+  }
+  float door = sdBox(u + 0.24f, v + 0.5f, 0.15f, 0.3f, 0.06f);
+  if (door <= 0) {
+    Rgba c = inked(door, rgb(0x7A4B2A), ink);
+    if (door < -ink && sdCircle(u + 0.16f, v + 0.5f, 0.03f) < 0) c = rgb(0xF2C230);
+    out = c;
+  }
+  float window = sdBox(u - 0.28f, v + 0.2f, 0.17f, 0.15f, 0.03f);
+  if (window <= 0) {
+    Rgba c = inked(window, rgb(0xBFE3F2), ink);
+    if (window < -ink && (std::fabs(u - 0.28f) < 0.025f || std::fabs(v + 0.2f) < 0.025f)) c = rgb(kInk);
+    if (window < -ink && u < 0.22f && v > -0.14f) c = over(rgb(0xFFFFFF, 0.5f), c);
+    out = c;
+  }
+  // The roof overhangs the walls on both sides.
+  static const float xs[3] = {-0.84f, 0.0f, 0.84f}, ys[3] = {0.16f, 0.86f, 0.16f};
+  float inside = sdPolygonSign(u, v, xs, ys, 3);
+  float e = unite(unite(sdSegment(u, v, xs[0], ys[0], xs[1], ys[1], 0), sdSegment(u, v, xs[1], ys[1], xs[2], ys[2], 0)),
+                  sdSegment(u, v, xs[2], ys[2], xs[0], ys[0], 0));
+  float roof = (inside < 0 ? -e : e) - 0.05f;
+  if (roof <= 0) {
+    Rgba c = inked(roof, rgb(0xE5483B), ink);
+    if (roof < -ink && v < 0.3f) c = rgb(0xB8372C);  // the eave's shade
+    if (roof < -ink && v > 0.3f && u < -0.1f && u > -0.5f + (v - 0.3f) * 0.6f) c = rgb(0xF0695C);
+    out = c;
+  }
+  return out;
+}
+
+// The runner as the game dresses him at first: a teal shirt, dark trousers, brown hair and the
+// game's axe raised in his right hand, outlined in ink.
+Rgba artRunner(float u, float v) {
+  const float ink = 0.045f;
+  // The axe behind his raised hand (on the picture's right), the icon's own drawing.
+  Rgba out = iconAxe((u - 0.5f) / 0.5f, (v - 0.42f) / 0.5f);
+  float legs =
+      unite(sdBox(u + 0.12f, v + 0.62f, 0.09f, 0.24f, 0.04f), sdBox(u - 0.12f, v + 0.62f, 0.09f, 0.24f, 0.04f));
+  if (legs <= 0) out = inked(legs, rgb(0x34405A), ink);
+  float shoes =
+      unite(sdBox(u + 0.14f, v + 0.88f, 0.12f, 0.05f, 0.04f), sdBox(u - 0.14f, v + 0.88f, 0.12f, 0.05f, 0.04f));
+  if (shoes <= 0) out = inked(shoes, rgb(0x3A2A1E), ink);
+  float arms = unite(sdSegment(u, v, -0.28f, -0.02f, -0.42f, -0.34f, 0.07f),
+                     sdSegment(u, v, 0.28f, -0.02f, 0.46f, 0.22f, 0.07f));
+  if (arms <= 0) out = inked(arms, rgb(0x2E9E8F), ink);
+  float hands = unite(sdCircle(u + 0.43f, v + 0.38f, 0.07f), sdCircle(u - 0.48f, v - 0.25f, 0.07f));
+  if (hands <= 0) out = inked(hands, rgb(0xF2C29B), ink);
+  float body = sdBox(u, v + 0.14f, 0.27f, 0.26f, 0.08f);
+  if (body <= 0) {
+    Rgba c = inked(body, rgb(0x2E9E8F), ink);
+    if (body < -ink && std::fabs(v + 0.34f) < 0.035f) c = rgb(0x6B4A2E);  // the belt
+    out = c;
+  }
+  float face = sdCircle(u, v - 0.36f, 0.24f);
+  if (face <= 0) {
+    Rgba c = inked(face, rgb(0xF2C29B), ink);
+    if (face < -ink && v > 0.42f) c = rgb(0x5A3A22);  // hair over the brow
+    for (float side : {-1.0f, 1.0f})
+      if (sdBox(u - side * 0.08f, v - 0.33f, 0.025f, 0.04f, 0.02f) < 0) c = rgb(kInk);
+    // A smile.
+    if (face < -ink && std::fabs(sdCircle(u, v - 0.33f, 0.1f)) < 0.02f && v < 0.28f) c = rgb(kInk);
+    out = c;
+  }
+  return out;
+}
+
 struct Spec {
   std::string name;
   int width, height;
@@ -831,8 +926,12 @@ std::vector<Spec> specs() {
                {"flag", iconFlag},
                {"swipe", iconSwipe},
                {"music", iconMusic},
-               {"badge_check", badgeCheck}};
+               {"badge_check", badgeCheck},
+               {"retry", iconRetry}};
   for (const Named& n : icons) s.push_back({n.name, 128, 128, {0, 0, 0, 0}, nullptr, n.paint});
+  // Larger pictures: the ad network's card for the game.
+  s.push_back({"house_art", 256, 256, {0, 0, 0, 0}, nullptr, artHouse});
+  s.push_back({"runner_art", 256, 256, {0, 0, 0, 0}, nullptr, artRunner});
   return s;
 }
 

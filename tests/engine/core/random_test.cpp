@@ -48,3 +48,22 @@ TEST(Random, TheSameSeedGivesTheSameSequence) {
   Random::seed(1235);
   EXPECT_NE(Random::next(), a[0]);
 }
+
+TEST(Random, AStreamOfItsOwnNeitherShiftsNorFollowsTheSharedGenerator) {
+  Random::seed(99);
+  std::vector<uint64_t> alone;
+  for (int i = 0; i < 50; ++i) alone.push_back(Random::next());
+  Random::seed(99);
+  ax::RandomStream own(99), other(100);
+  std::vector<uint64_t> mixed, streamed;
+  for (int i = 0; i < 50; ++i) {
+    streamed.push_back(own.next());
+    other.next();
+    mixed.push_back(Random::next());
+  }
+  EXPECT_EQ(mixed, alone) << "draws from a stream leave the shared sequence as it was";
+  EXPECT_EQ(streamed, alone) << "a stream seeded alike runs the same sequence";
+  ax::RandomStream again(99);
+  EXPECT_EQ(again.next(), alone[0]);
+  EXPECT_NE(ax::RandomStream(100).next(), alone[0]);
+}

@@ -3,6 +3,8 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/platform/ads.h"
+#include "engine/platform/social.h"
 #include "engine/scene/tween.h"
 #include "engine/scene/world.h"
 #include "engine/ui/button.h"
@@ -87,6 +89,31 @@ TEST_F(LifecycleTest, TheInterfaceStepComesAfterTheInputAndBeforeTheStartPass) {
   EXPECT_EQ(entries(), (V{"ui:click", "r:start", "r:fixed", "r:update", "r:late"}));
   EXPECT_EQ(clickFrame, Time::frameCount()) << "the clocks were advanced";
   EXPECT_TRUE(sawRelease) << "the input of this frame was latched";
+}
+
+TEST_F(LifecycleTest, PlatformCallbacksComeAfterTheInterfaceStepAndBeforeTheStartPass) {
+  // A button clicked in the interface step, an ad network event and the social start-up queued
+  // before the frame, and a component that has not started yet.
+  GameObject* canvas = world.createObject("Canvas");
+  canvas->addComponent<Canvas>();
+  GameObject* b = world.createObject("Button");
+  b->transform()->setParent(canvas->transform(), false);
+  auto* rect = b->addComponent<RectTransform>();
+  rect->setAnchors({0, 0}, {1, 1});
+  rect->setSizeDelta({0, 0});
+  b->addComponent<ImageView>();
+  b->addComponent<Button>()->onClick.addListener([] { journal().push_back("ui:click"); });
+  world.frame(Time::kFixedDeltaTime);
+  LogCapture quiet;
+  Ads::events().interstitialShowFailed = [](const AdError&) { journal().push_back("ads:event"); };
+  Ads::showInterstitial();  // the network is not started: its failure is queued
+  Social::init([] { journal().push_back("social:init"); }, [](bool) {});
+  world.createObject("r")->addComponent<Recorder>();
+  journal().clear();
+  Input::feedPointerDown(0, {100, 100});
+  Input::feedPointerUp(0, {100, 100});
+  world.frame(Time::kFixedDeltaTime);
+  EXPECT_EQ(entries(), (V{"ui:click", "ads:event", "social:init", "r:start", "r:fixed", "r:update", "r:late"}));
 }
 
 TEST_F(LifecycleTest, HooksAClassDoesNotOverrideAreNeverListed) {

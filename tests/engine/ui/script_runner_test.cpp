@@ -97,6 +97,8 @@ TEST_F(ScriptRunnerTest, BadScriptsAreRefusedBeforeTheRunWithTheLineNumber) {
       {"drag 10 20 1 2\n", "line 1: 'drag' is written 'drag DX DY SECONDS'"},
       {"state now\n", "line 1: 'state' is written 'state'"},
       {"move 1e999 0\n", "line 1: '1e999' is not a number"},
+      {"ads\n", "line 1: 'ads' is written 'ads close|finish'"},
+      {"wait 1\nads skip\n", "line 2: 'ads skip': an ads step is 'ads close' or 'ads finish'"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -205,6 +207,22 @@ TEST_F(ScriptRunnerTest, WaitCountsTheUnscaledClockAndScreenshotsNeedADrawingRun
   ASSERT_TRUE(std::fgets(buf, sizeof buf, runner.err));
   EXPECT_NE(std::string(buf).find("line 3: screenshot shot.png skipped"), std::string::npos) << buf;
   Time::setTimeScale(1);
+}
+
+TEST_F(ScriptRunnerTest, AdsStepsGoToTheHookAndFailWithItsReason) {
+  std::vector<std::string> asked;
+  runner.ads = [&](const std::string& what, std::string& why) {
+    asked.push_back(what);
+    why = "no ad is on screen";
+    return asked.size() == 1;
+  };
+  EXPECT_EQ(run("ads finish\nwait 0.1\nads close\nstate\n"), ScriptRunner::Status::Failed);
+  EXPECT_EQ(asked, (std::vector<std::string>{"finish", "close"}));
+  EXPECT_EQ(runner.failure(), "line 3: ads close: no ad is on screen");
+  EXPECT_TRUE(printed().empty()) << "the run stops at the failed step";
+  runner.ads = nullptr;
+  EXPECT_EQ(run("ads close\n"), ScriptRunner::Status::Failed);
+  EXPECT_EQ(runner.failure(), "line 1: ads close: there is no ad network in this run");
 }
 
 }  // namespace

@@ -7,6 +7,11 @@
 #include <sstream>
 
 #include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/platform/ads.h"
+#include "engine/platform/social.h"
 #include "engine/prefs/pref_store.h"
 #include "tests/engine/prefs/prefs_test_util.h"
 
@@ -106,4 +111,154 @@ TEST(AnalyticsClock, UtcNowIsTodayInUtc) {
   // Midnight may pass between the two reads; the year then still matches.
   EXPECT_TRUE(now.rfind(day, 0) == 0 || now.substr(0, 4) == std::string(day).substr(0, 4)) << now;
   EXPECT_EQ(now.back(), 'Z');
+}
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+// The gateway on a world of its own, started with a key as the main scene starts it, on the local
+// ad network.
+class AdsGatewayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ax::Random::seed(3);
+    ads = world.createObject("AdsManager")->addComponent<AdsManager>();
+    ads->androidKey = "test-key";
+    world.frame(kFrame);  // its first frame starts the network
+  }
+  void runFor(float s) { world.runFor(s, kFrame); }
+  // Runs until the network has an interstitial ready (it may need a second load after a no-fill).
+  void interstitialReady() {
+    for (int i = 0; i < 10 && !ax::Ads::isInterstitialReady(); ++i) {
+      ads->LoadInterstitial();
+      runFor(1.6f);
+    }
+    ASSERT_TRUE(ax::Ads::isInterstitialReady());
+  }
+  void videoReady() {
+    ASSERT_TRUE(world.runUntil([] { return ax::Ads::isRewardedVideoAvailable(); }, 60 * 30));
+  }
+
+  ax::World world;
+  AdsManager* ads = nullptr;
+};
+
+}  // namespace
+
+TEST_F(AdsGatewayTest, ItStartsBothUnitsWithTheKeyAndTheSocialServiceOnTheWay) {
+  EXPECT_TRUE(ax::Ads::started(ax::Ads::kRewardedVideoUnit));
+  EXPECT_TRUE(ax::Ads::started(ax::Ads::kInterstitialUnit));
+  EXPECT_TRUE(ax::Social::isInitialized()) << "initialised a frame after the gateway was created";
+  EXPECT_EQ(ax::Social::activations(), 1) << "and the app activated by the completion";
+  // The completion again, as a service that has not come up would call it: one line, in every build.
+  ax::World other;
+  ax::LogCapture logs;
+  auto* early = other.createObject("AdsManager")->addComponent<AdsManager>();
+  early->InitCallback();
+  EXPECT_TRUE(logs.contains(ax::LogLevel::Error, "social service failed to initialise"));
+  EXPECT_EQ(ax::Social::activations(), 0);
+}
+
+TEST_F(AdsGatewayTest, AnInterstitialComesOnEveryThirdOccasionOrTheFirstLaterOneThatFindsOneReady) {
+  struct Occasion {
+    bool ready;  // an interstitial is loaded when it comes
+    bool shows;
+    int countAfter;
+  };
+  // Two occasions show nothing and the third shows one; then, with none ready when one is due,
+  // each due occasion asks for a load and keeps the count, until one finds an interstitial ready.
+  const Occasion occasions[] = {{true, false, 1},  {true, false, 2},  {true, true, 0},   {false, false, 1},
+                                {false, false, 2}, {false, false, 3}, {false, false, 4}, {true, true, 0}};
+  for (size_t i = 0; i < std::size(occasions); ++i) {
+    SCOPED_TRACE("occasion " + std::to_string(i + 1));
+    const Occasion& o = occasions[i];
+    if (o.ready) {
+      ax::Ads::setMode(ax::AdMode::Fill);
+      interstitialReady();
+    } else {
+      // Nothing fills meanwhile; one still loaded is shown away by hand.
+      ax::Ads::setMode(ax::AdMode::None);
+      if (ax::Ads::isInterstitialReady()) {
+        ax::Ads::showInterstitial();
+        ax::Ads::finishShowing();
+      }
+      runFor(1.6f);
+      ASSERT_FALSE(ax::Ads::isInterstitialReady());
+    }
+    int before = ax::Ads::counts().interstitialsShown;
+    ads->ShowInterstitial();
+    EXPECT_EQ(ax::Ads::counts().interstitialsShown - before, o.shows ? 1 : 0);
+    EXPECT_EQ(ads->countInterstitial, o.countAfter);
+    if (o.shows) {
+      ax::Ads::finishShowing();
+      runFor(1.6f);
+      EXPECT_TRUE(ax::Ads::isInterstitialReady()) << "a closed interstitial asks for the next one";
+    }
+  }
+}
+
+TEST_F(AdsGatewayTest, AnInterstitialThatFailsToShowStillStartsTheCountAgain) {
+  interstitialReady();
+  ads->countInterstitial = 2;
+  ax::Ads::setMode(ax::AdMode::Fail);
+  ads->ShowInterstitial();
+  EXPECT_EQ(ads->countInterstitial, 0);
+  EXPECT_EQ(ax::Ads::showing(), ax::AdShowing::Nothing);
+  ads->ShowInterstitial();
+  ads->ShowInterstitial();
+  EXPECT_EQ(ads->countInterstitial, 2) << "the next one is due three occasions later";
+}
+
+TEST_F(AdsGatewayTest, ARewardedVideoHandsExactlyOneOutcomeToTheScreenThatAskedForIt) {
+  int success = 0, failed = 0;
+  auto ask = [&] { ads->ShowRewardedVideo([&] { ++success; }, [&] { ++failed; }); };
+  // None ready: neither runs; a rewarded event arriving later still runs the kept success.
+  ask();
+  runFor(0.1f);
+  EXPECT_EQ(success + failed, 0);
+  ads->RewardedVideoAdRewardedEvent(ax::AdPlacement{"Win"});
+  EXPECT_EQ(success, 1);
+  ads->RewardedVideoAdRewardedEvent(ax::AdPlacement{"Win"});
+  ads->RewardedVideoAdShowFailedEvent(ax::AdError{1, "x"});
+  EXPECT_EQ(success + failed, 1) << "a used pair calls nothing";
+
+  // Watched to the end: the success, once.
+  videoReady();
+  ask();
+  EXPECT_EQ(ax::Ads::showing(), ax::AdShowing::RewardedVideo);
+  ax::Ads::finishShowing();
+  runFor(0.1f);
+  EXPECT_EQ(success, 2);
+  EXPECT_EQ(failed, 0);
+  EXPECT_FALSE(ads->onSuccessRewarded || ads->onFailedRewarded);
+
+  // Closed early: neither, and the pair stays for the next video.
+  videoReady();
+  ask();
+  runFor(1);
+  ax::Ads::closeShowing();
+  runFor(0.1f);
+  EXPECT_EQ(success, 2);
+  EXPECT_EQ(failed, 0);
+  EXPECT_TRUE(ads->onSuccessRewarded && ads->onFailedRewarded);
+
+  // A video that fails to show: the failure, once.
+  videoReady();
+  ax::Ads::setMode(ax::AdMode::Fail);
+  ask();
+  runFor(0.1f);
+  EXPECT_EQ(success, 2);
+  EXPECT_EQ(failed, 1);
+  EXPECT_FALSE(ads->onSuccessRewarded || ads->onFailedRewarded);
+}
+
+TEST_F(AdsGatewayTest, HidingTheAppStopsTheGameAndShowingItSetsItGoingAgain) {
+  ax::Input::feedHidden(true);
+  world.frame(kFrame);
+  EXPECT_EQ(ax::Time::timeScale(), 0.0f);
+  ax::Time::setTimeScale(0.5f);
+  ax::Input::feedHidden(false);
+  world.frame(kFrame);
+  EXPECT_EQ(ax::Time::timeScale(), 1.0f) << "1, whatever the game had set";
 }

@@ -1,0 +1,232 @@
+#include "engine/platform/ad_card.h"
+
+#include <cmath>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/scene/world.h"
+#include "engine/ui/button.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image_view.h"
+#include "engine/ui/label.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/sprite_atlas.h"
+
+namespace ax {
+
+namespace {
+
+constexpr const char* kAtlas = "Textures/UI/";
+constexpr float kPi = 3.14159265f;
+const Color kOutline = Color::hex(0x1E2736, 0.85f);
+const Color kInk = Color::hex(0x34435A);
+const Color kShade = Color::hex(0x1E2736, 0.7f);
+
+// Builds the card's elements; remembers whether a picture was missing, to say so once.
+struct Builder {
+  World& world;
+  bool missing = false;
+  std::string why;
+
+  GameObject* element(const std::string& name, Transform* parent, Vec2 anchorMin, Vec2 anchorMax, Vec2 at, Vec2 size,
+                      Vec2 pivot = {0.5f, 0.5f}) {
+    GameObject* go = world.createObject(name);
+    go->transform()->setParent(parent, false);
+    auto* r = go->addComponent<RectTransform>();
+    r->setAnchors(anchorMin, anchorMax);
+    r->setPivot(pivot);
+    r->setSizeDelta(size);
+    r->setAnchoredPosition(at);
+    return go;
+  }
+  GameObject* at(const std::string& name, Transform* parent, Vec2 anchor, Vec2 pos, Vec2 size) {
+    return element(name, parent, anchor, anchor, pos, size);
+  }
+  // A picture of the atlas in a tint; plain is what shows when the picture is missing.
+  ImageView* image(GameObject* go, const std::string& sprite, Color tint, Color plain, bool sliced = false,
+                   bool touches = false) {
+    auto* img = go->addComponent<ImageView>();
+    img->color = tint;
+    img->raycastTarget = touches;
+    if (sprite.empty()) return img;
+    std::string err;
+    img->sprite = Sprite::fromPath(kAtlas + sprite, err);
+    if (!img->sprite) {
+      img->color = plain;
+      if (!missing) why = err;
+      missing = true;
+    }
+    if (sliced) img->imageType = ImageType::Sliced;
+    return img;
+  }
+  // A picture in its own colours.
+  ImageView* picture(GameObject* go, const std::string& sprite, Color plain) {
+    return image(go, sprite, Color::white(), plain);
+  }
+  Label* label(GameObject* go, const std::string& text, float size, Color color, bool outlined) {
+    auto* l = go->addComponent<Label>();
+    l->text = text;
+    l->fontSize = size;
+    l->color = color;
+    l->wrap = false;
+    l->raycastTarget = false;
+    if (outlined) {
+      l->effect = TextEffect::Outline;
+      l->effectColor = kOutline;
+      l->effectDistance = {4, 4};
+    }
+    return l;
+  }
+  Button* button(GameObject* go, std::function<void()> onClick) {
+    auto* b = go->addComponent<Button>();
+    b->targetGraphic = go->getComponent<ImageView>();
+    b->onClick.addListener(std::move(onClick));
+    return b;
+  }
+};
+
+float wave(double clock, double period, double phase = 0) {
+  return float(std::sin(2 * kPi * (clock / period + phase)));
+}
+
+}  // namespace
+
+void AdCard::build(Kind kind, std::function<void()> onClose, std::function<void()> onAction) {
+  destroy();
+  World* world = World::current();
+  if (!world) return;
+  kind_ = kind;
+  Builder b{*world};
+  GameObject* root = world->createObject("AdCanvas");
+  root->addComponent<Canvas>()->sortingOrder = kSortingOrder;
+  root_ = root;
+  // Everything under one element, so scripts and tests find its parts as "Ad/Close".
+  Transform* r = b.element("Ad", root->transform(), {0, 0}, {1, 1}, {}, {})->transform();
+  const Vec2 mid{0.5f, 0.5f};
+
+  // The sky takes every touch: nothing under the ad can be pressed.
+  b.image(b.element("Back", r, {0, 0}, {1, 1}, {}, {}), "sky", Color::white(), Color::hex(0x6EC6EE), false, true);
+  GameObject* glow = b.at("Glow", r, mid, {0, 120}, {1500, 1500});
+  b.image(glow, "glow", Color(1, 1, 1, 0.9f), Color::clear());
+  glow_ = glow->transform();
+  // Rolling meadows along the bottom; their rounded ends reach past the screen's edges.
+  b.image(b.element("Hills", r, {0, 0}, {1, 0}, {0, 380}, {500, 560}), "round", Color::hex(0x8ED65F),
+          Color::hex(0x8ED65F), true);
+  b.image(b.element("Meadow", r, {0, 0}, {1, 0}, {0, 230}, {300, 560}), "round", Color::hex(0x6CC24A),
+          Color::hex(0x6CC24A), true);
+
+  GameObject* house = b.at("House", r, mid, {90, 40}, {680, 680});
+  b.picture(house, "house_art", Color::hex(0xC8874A));
+  house_ = house->transform();
+  GameObject* runner = b.at("Runner", r, mid, {-290, -250}, {420, 420});
+  b.picture(runner, "runner_art", Color::hex(0x2E9E8F));
+  runner_ = runner->transform();
+  runnerY_ = -250;
+  b.picture(b.at("Wood", r, mid, {-20, -380}, {170, 170}), "wood", Color::hex(0xC98B4E));
+  const Vec2 coinAt[3] = {{-230, 330}, {330, 380}, {380, 140}};
+  for (int i = 0; i < 3; ++i) {
+    GameObject* coin = b.at("Coin" + std::to_string(i + 1), r, mid, coinAt[i], {120, 120});
+    b.picture(coin, "coin", Color::hex(0xF2B630));
+    coins_[i] = coin->transform();
+  }
+
+  // The name, as the game's menu shows it, and what the game is about.
+  GameObject* title = b.at("Title", r, {0.5f, 0.86f}, {40, 0}, {860, 200});
+  Label* name = b.label(title, "AXEWAY", 150, Color::white(), true);
+  name->effectColor = Color::hex(0x1A5F7A);
+  name->effectDistance = {6, 6};
+  b.picture(b.at("Axe", title->transform(), {0, 0.5f}, {10, 6}, {170, 170}), "axe", Color::hex(0x8D9AAD));
+  b.label(b.at("Tagline", r, {0.5f, 0.86f}, {0, -150}, {1000, 90}), "Chop trees. Build houses!", 62, Color::white(),
+          true);
+
+  // The store's line above the call to action: five stars, the rating, the price.
+  GameObject* rating = b.at("Rating", r, {0.5f, 0}, {0, 520}, {760, 90});
+  for (int i = 0; i < 5; ++i)
+    b.picture(b.at("Star" + std::to_string(i + 1), rating->transform(), {0, 0.5f}, {45 + 80 * float(i), 0}, {76, 76}),
+              "star", Color::hex(0xFFC933));
+  b.label(b.element("Score", rating->transform(), {0.55f, 0}, {1, 1}, {}, {}), "4.9  FREE", 58, Color::white(), true);
+  GameObject* action = b.at("Action", r, {0.5f, 0}, {0, 330}, {720, 216});
+  b.image(action, "button_green", Color::white(), Color::hex(0x5CC93B), true, true);
+  b.button(action, std::move(onAction));
+  b.picture(b.at("Icon", action->transform(), mid, {-205, 8}, {110, 110}), "play", Color::clear());
+  b.label(b.element("Caption", action->transform(), {0.25f, 0}, {1, 1}, {0, 8}, {-40, -30}), "PLAY FREE", 76,
+          Color::white(), true);
+  action_ = action->transform();
+
+  // The "Ad" marker, top left; the close button (or its countdown), top right.
+  GameObject* marker = b.element("Marker", r, {0, 1}, {0, 1}, {40, -40}, {130, 78}, {0, 1});
+  b.image(marker, "round", Color::hex(0xFFC933), Color::hex(0xFFC933), true);
+  b.label(b.element("Text", marker->transform(), {0, 0}, {1, 1}, {0, 2}, {}), "Ad", 50, kInk, false);
+  GameObject* close = b.at("Close", r, {1, 1}, {-110, -110}, {132, 132});
+  b.image(close, "circle", kShade, kShade, false, true);
+  b.button(close, std::move(onClose));
+  b.picture(b.at("Icon", close->transform(), mid, {0, 0}, {76, 76}), "close", Color::white());
+  close_ = close;
+  closeButton_ = close->transform();
+  GameObject* countdown = b.at("Countdown", r, {1, 1}, {-110, -110}, {132, 132});
+  b.image(countdown, "circle", kShade, kShade);
+  countdownText_ =
+      b.label(b.element("Number", countdown->transform(), {0, 0}, {1, 1}, {0, 2}, {}), "", 66, Color::white(), false);
+  countdown_ = countdown;
+
+  if (kind == Kind::RewardedVideo) {
+    GameObject* timer = b.at("Timer", r, {0.5f, 1}, {0, -110}, {600, 104});
+    b.image(timer, "round", kShade, kShade, true);
+    timerText_ =
+        b.label(b.element("Text", timer->transform(), {0, 0}, {1, 1}, {0, 2}, {-30, 0}), "", 54, Color::white(), false);
+    GameObject* bar = b.element("Progress", r, {0, 0}, {1, 0}, {0, 14}, {-40, 28}, {0.5f, 0});
+    b.image(bar, "round", kShade, kShade, true);
+    progress_ = b.image(b.element("Fill", bar->transform(), {0, 0}, {1, 1}, {}, {}), "", Color::hex(0xFFC933), {});
+    progress_->imageType = ImageType::Filled;
+    progress_->fillMethod = FillMethod::Horizontal;
+    progress_->fillOrigin = FillOrigin::Left;
+    progress_->fillAmount = 0;
+  }
+  if (b.missing) log::warning("ads: the ad card is drawn without its pictures (" + b.why + ")");
+  update(0, 0, kind == Kind::RewardedVideo, false);
+}
+
+void AdCard::update(double clock, double length, bool closeShown, bool ended) {
+  if (!root_) return;
+  if (Transform* t = glow_.get()) t->setLocalEulerAngles({0, 0, float(std::fmod(clock * 18.0, 360.0))});
+  if (Transform* t = house_.get()) {
+    float s = 1 + 0.025f * wave(clock, 1.8);
+    t->setLocalScale({s, s, 1});
+  }
+  if (Transform* t = runner_.get()) {
+    // He hops along, leaning into it.
+    if (auto* rt = t->gameObject()->getComponent<RectTransform>())
+      rt->setAnchoredPosition({rt->anchoredPosition.x, runnerY_ + 26 * std::fabs(wave(clock, 0.9))});
+    t->setLocalEulerAngles({0, 0, 4 * wave(clock, 0.9, 0.25)});
+  }
+  for (int i = 0; i < 3; ++i)
+    if (Transform* t = coins_[i].get()) t->setLocalEulerAngles({0, 0, 10 * wave(clock, 1.4, 0.3 * i)});
+  if (Transform* t = action_.get()) {
+    float s = 1 + 0.045f * wave(clock, 1.1);
+    t->setLocalScale({s, s, 1});
+  }
+  if (GameObject* c = close_.get()) c->setActive(closeShown);
+  if (GameObject* c = countdown_.get()) c->setActive(!closeShown);
+  if (Label* l = countdownText_.get()) l->setText(std::to_string(int(std::ceil(std::max(0.0, length - clock)))));
+  if (Transform* t = closeButton_.get()) {
+    // An ended video's close button calls for the press that collects the reward.
+    float s = ended ? 1 + 0.08f * wave(clock, 0.8) : 1;
+    t->setLocalScale({s, s, 1});
+  }
+  if (kind_ != Kind::RewardedVideo) return;
+  if (Label* l = timerText_.get()) {
+    int left = int(std::ceil(std::max(0.0, length - clock)));
+    l->setText(ended ? "Reward earned!" : "Reward in " + std::to_string(left) + " s");
+  }
+  if (ImageView* p = progress_.get()) p->setFillAmount(length > 0 ? float(std::min(1.0, clock / length)) : 0);
+}
+
+void AdCard::destroy() {
+  if (GameObject* r = root_.get()) {
+    r->setActive(false);
+    if (World* w = World::current()) w->destroy(r);
+  }
+  root_ = {};
+}
+
+}  // namespace ax
