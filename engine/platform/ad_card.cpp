@@ -103,10 +103,27 @@ void AdCard::build(Kind kind, std::function<void()> onClose, std::function<void(
   // Everything under one element, so scripts and tests find its parts as "Ad/Close".
   Transform* r = b.element("Ad", root->transform(), {0, 0}, {1, 1}, {}, {})->transform();
   const Vec2 mid{0.5f, 0.5f};
+  // The scene stands on the meadows along the bottom; a taller screen has more sky above it.
+  const Vec2 ground{0.5f, 0};
 
   // The sky takes every touch: nothing under the ad can be pressed.
   b.image(b.element("Back", r, {0, 0}, {1, 1}, {}, {}), "sky", Color::white(), Color::hex(0x6EC6EE), false, true);
-  GameObject* glow = b.at("Glow", r, mid, {0, 120}, {1500, 1500});
+  // Clouds drift across the sky.
+  const struct { float x, y, w; } clouds[3] = {{-330, -620, 330}, {300, -760, 260}, {-60, -930, 200}};
+  for (int i = 0; i < 3; ++i) {
+    const float w = clouds[i].w;
+    GameObject* cloud = b.at("Cloud" + std::to_string(i + 1), r, {0.5f, 1}, {clouds[i].x, clouds[i].y}, {w, w * 0.5f});
+    // Three puffs on a flat base.
+    const float puffs[3][3] = {{-0.27f, -0.04f, 0.46f}, {0.02f, 0.1f, 0.62f}, {0.3f, -0.06f, 0.42f}};
+    for (const auto& p : puffs)
+      b.image(b.at("Puff", cloud->transform(), mid, {p[0] * w, p[1] * w}, {p[2] * w, p[2] * w}), "circle",
+              Color(1, 1, 1, 0.92f), Color::clear());
+    b.image(b.at("Base", cloud->transform(), mid, {0, -0.12f * w}, {0.95f * w, 0.2f * w}), "round",
+            Color(1, 1, 1, 0.92f), Color::clear(), true);
+    clouds_[i] = cloud->transform();
+    cloudX_[i] = clouds[i].x;
+  }
+  GameObject* glow = b.at("Glow", r, ground, {0, 1080}, {1500, 1500});
   b.image(glow, "glow", Color(1, 1, 1, 0.9f), Color::clear());
   glow_ = glow->transform();
   // Rolling meadows along the bottom; their rounded ends reach past the screen's edges.
@@ -115,37 +132,36 @@ void AdCard::build(Kind kind, std::function<void()> onClose, std::function<void(
   b.image(b.element("Meadow", r, {0, 0}, {1, 0}, {0, 230}, {300, 560}), "round", Color::hex(0x6CC24A),
           Color::hex(0x6CC24A), true);
 
-  GameObject* house = b.at("House", r, mid, {90, 40}, {680, 680});
+  GameObject* house = b.at("House", r, ground, {90, 1000}, {680, 680});
   b.picture(house, "house_art", Color::hex(0xC8874A));
   house_ = house->transform();
-  GameObject* runner = b.at("Runner", r, mid, {-290, -250}, {420, 420});
+  GameObject* runner = b.at("Runner", r, ground, {-290, 790}, {420, 420});
   b.picture(runner, "runner_art", Color::hex(0x2E9E8F));
   runner_ = runner->transform();
-  runnerY_ = -250;
-  b.picture(b.at("Wood", r, mid, {-20, -380}, {170, 170}), "wood", Color::hex(0xC98B4E));
-  const Vec2 coinAt[3] = {{-230, 330}, {330, 380}, {380, 140}};
+  runnerY_ = 790;
+  b.picture(b.at("Wood", r, ground, {-60, 630}, {150, 150}), "wood", Color::hex(0xC98B4E));
+  const Vec2 coinAt[3] = {{-230, 1290}, {330, 1340}, {380, 1100}};
   for (int i = 0; i < 3; ++i) {
-    GameObject* coin = b.at("Coin" + std::to_string(i + 1), r, mid, coinAt[i], {120, 120});
+    GameObject* coin = b.at("Coin" + std::to_string(i + 1), r, ground, coinAt[i], {120, 120});
     b.picture(coin, "coin", Color::hex(0xF2B630));
     coins_[i] = coin->transform();
   }
 
   // The name, as the game's menu shows it, and what the game is about.
-  GameObject* title = b.at("Title", r, {0.5f, 0.86f}, {40, 0}, {860, 200});
+  GameObject* title = b.at("Title", r, {0.5f, 1}, {40, -270}, {860, 200});
   Label* name = b.label(title, "AXEWAY", 150, Color::white(), true);
   name->effectColor = Color::hex(0x1A5F7A);
   name->effectDistance = {6, 6};
   b.picture(b.at("Axe", title->transform(), {0, 0.5f}, {10, 6}, {170, 170}), "axe", Color::hex(0x8D9AAD));
-  b.label(b.at("Tagline", r, {0.5f, 0.86f}, {0, -150}, {1000, 90}), "Chop trees. Build houses!", 62, Color::white(),
-          true);
+  b.label(b.at("Tagline", r, {0.5f, 1}, {0, -420}, {1000, 90}), "Chop trees. Build houses!", 62, Color::white(), true);
 
   // The store's line above the call to action: five stars, the rating, the price.
-  GameObject* rating = b.at("Rating", r, {0.5f, 0}, {0, 520}, {760, 90});
+  GameObject* rating = b.at("Rating", r, {0.5f, 0}, {0, 470}, {760, 90});
   for (int i = 0; i < 5; ++i)
     b.picture(b.at("Star" + std::to_string(i + 1), rating->transform(), {0, 0.5f}, {45 + 80 * float(i), 0}, {76, 76}),
               "star", Color::hex(0xFFC933));
   b.label(b.element("Score", rating->transform(), {0.55f, 0}, {1, 1}, {}, {}), "4.9  FREE", 58, Color::white(), true);
-  GameObject* action = b.at("Action", r, {0.5f, 0}, {0, 330}, {720, 216});
+  GameObject* action = b.at("Action", r, {0.5f, 0}, {0, 290}, {720, 216});
   b.image(action, "button_green", Color::white(), Color::hex(0x5CC93B), true, true);
   b.button(action, std::move(onAction));
   b.picture(b.at("Icon", action->transform(), mid, {-205, 8}, {110, 110}), "play", Color::clear());
@@ -183,7 +199,6 @@ void AdCard::build(Kind kind, std::function<void()> onClose, std::function<void(
     progress_->fillAmount = 0;
   }
   if (b.missing) log::warning("ads: the ad card is drawn without its pictures (" + b.why + ")");
-  update(0, 0, kind == Kind::RewardedVideo, false);
 }
 
 void AdCard::update(double clock, double length, bool closeShown, bool ended) {
@@ -201,6 +216,10 @@ void AdCard::update(double clock, double length, bool closeShown, bool ended) {
   }
   for (int i = 0; i < 3; ++i)
     if (Transform* t = coins_[i].get()) t->setLocalEulerAngles({0, 0, 10 * wave(clock, 1.4, 0.3 * i)});
+  for (int i = 0; i < 3; ++i)
+    if (Transform* t = clouds_[i].get())
+      if (auto* rt = t->gameObject()->getComponent<RectTransform>())
+        rt->setAnchoredPosition({cloudX_[i] + 40 * wave(clock, 9 + 3 * i, 0.2 * i), rt->anchoredPosition.y});
   if (Transform* t = action_.get()) {
     float s = 1 + 0.045f * wave(clock, 1.1);
     t->setLocalScale({s, s, 1});

@@ -38,7 +38,8 @@ class AdCard {
   Kind kind_ = Kind::Interstitial;
   Ref<GameObject> root_;
   Ref<Transform> glow_, house_, runner_, action_, closeButton_;
-  Ref<Transform> coins_[3];
+  Ref<Transform> coins_[3], clouds_[3];
+  float cloudX_[3] = {0, 0, 0};
   Ref<GameObject> close_, countdown_;
   Ref<Label> countdownText_, timerText_;
   Ref<ImageView> progress_;

@@ -116,8 +116,9 @@ void bringUp(AdShowing kind, const std::string& placement) {
   n.show.placement = AdPlacement{placement};
   n.show.clock = 0;
   n.show.ended = false;
-  n.show.card.build(kind == AdShowing::RewardedVideo ? AdCard::Kind::RewardedVideo : AdCard::Kind::Interstitial,
-                    pressedClose, pressedAction);
+  const bool video = kind == AdShowing::RewardedVideo;
+  n.show.card.build(video ? AdCard::Kind::RewardedVideo : AdCard::Kind::Interstitial, pressedClose, pressedAction);
+  n.show.card.update(0, video ? Ads::kVideoLength : Ads::kCloseCountdown, video, false);
 }
 
 void endVideo() {
