@@ -9,7 +9,7 @@ class SkinButton : public ax::Component {
   AX_COMPONENT(SkinButton)
 
  public:
-  int skinID = 0;                         // set by the shop: the cell's place, 0 to 5
+  int skinID = 0;                          // set by the shop: the cell's place, 0 to 5
   ax::Ref<ax::Toggle> selectedSkinToggle;  // equips the skin once it is owned
   ax::Ref<ax::GameObject> particle;        // the unlock burst
   ax::Ref<ax::GameObject> locked;          // the lock overlay

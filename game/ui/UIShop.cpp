@@ -11,6 +11,7 @@
 #include "engine/ui/ui_fields.h"
 #include "game/av/AudioManager.h"
 #include "game/core/PreLoader.h"
+#include "game/services/AdsManager.h"
 #include "game/session/GameManager.h"
 #include "game/session/LevelController.h"
 #include "game/ui/SkinButton.h"
@@ -36,6 +37,16 @@ ax::Task UIShop::Init() {
   skinTotal = 5;
   anim = getComponent<ax::Animator>();
   if (ax::Button* b = buySkin.get()) b->onClick.addListener([this] { BuySkin(); });
+  if (ax::Button* b = changeBtn.get()) b->onClick.addListener([this] { ChangeButton(); });
+  fly_.coins.assign(getCoin.begin(), getCoin.end());
+  fly_.target = coinObj;
+  fly_.balance = money;
+  fly_.onLastCoin = [self = ax::Ref<UIShop>(this)] {
+    if (UIShop* s = self.get()) {
+      UIManager::Instance()->RaycastTarget(false);
+      s->EnableUI();
+    }
+  };
   GameManager* gm = GameManager::Instance().get();
   lockedSkin.clear();
   lockedSkinButton.clear();
@@ -113,9 +124,30 @@ void UIShop::EnableUI() {
   if (ax::Label* l = money.get()) l->setText(std::to_string(gm->Money()));
   UpdatePrice();
   SetActiveParticle();
-  // No ad network is linked into this build, so there is never a video to offer.
-  if (ax::Button* b = changeBtn.get()) b->setInteractable(false);
+  if (ax::Button* b = changeBtn.get()) b->setInteractable(AdsManager::Instance()->IsRewardedVideoReady());
 }
+
+void UIShop::ChangeButton() {
+  AudioManager::Instance()->PlaySFX(SFX::ACCEPT);
+  ax::Haptics::pulse(25);
+  ax::Ref<UIShop> self(this);
+  AdsManager::Instance()->ShowRewardedVideo(
+      [self] {
+        UIShop* s = self.get();
+        GameManager* gm = GameManager::Instance().get();
+        if (!s || !gm) return;
+        s->temp = GIFT / CoinFly::kCoins;  // 416 five times, then the last 420
+        s->tempTotalCoin = ax::addSaturated(gm->Money(), GIFT);
+        // Granted: owed in the store at once, so a kill before the last coin still pays it all.
+        gm->OwePayout(GIFT);
+        s->GetMoneyAnimation();
+      },
+      [self] {
+        if (UIShop* s = self.get()) s->EnableUI();
+      });
+}
+
+void UIShop::GetMoneyAnimation() { fly_.Fly(temp, GIFT); }
 
 void UIShop::UpdatePrice() {
   GameManager* gm = GameManager::Instance().get();

@@ -3,7 +3,8 @@
 // preview above them. Buying never lets the player choose: the buy button runs a roulette in
 // which a highlight jumps over the locked cells, slowing down, and the skin it stops on is
 // unlocked, paid for and equipped. Owned skins are equipped by tapping their cells. The second
-// button plays a rewarded video for 2500 coins, which fly to the balance.
+// button plays a rewarded video for 2500 coins, which fly to the balance: the gift is owed in the
+// store from the moment the video grants it, and each landing coin credits its share.
 //
 // Prices: the n-th skin bought (n skins owned so far) costs 4000 + 2000 x n, and that is what
 // the price label shows and what the not-enough-coins mark compares with.
@@ -25,6 +26,7 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/toggle.h"
 #include "engine/ui/toggle_group.h"
+#include "game/ui/CoinFly.h"
 
 class SkinButton;
 
@@ -83,12 +85,16 @@ class UIShop : public ax::Component {
   void Home();
   /// True while a purchase runs (from the press to the end of the unlock).
   bool Purchasing() const { return purchase_.running(); }
+  /// The video's coins still to land.
+  int CoinsFlying() const { return fly_.Pending(); }
 
   void onEnable() override;
   void onDisable() override;
 
  private:
   void ChangeSkin(bool act, int skinID);
+  void ChangeButton();
+  void GetMoneyAnimation();
   void BuySkin();
   ax::Task _BuySkin(int rand, int n);
   void Unlock(size_t position, int n);
@@ -99,4 +105,5 @@ class UIShop : public ax::Component {
   void ShowChecks(bool on);
   void ShowCell(int skinID, int look);
   ax::TaskHandle purchase_;
+  CoinFly fly_;
 };

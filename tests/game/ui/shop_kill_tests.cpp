@@ -76,7 +76,8 @@ int buyASkin(const std::vector<std::string>& args, int out, int in) {
         ui->UIState(UISTATE::SHOP, 0);
         openAt = f;
       }
-      if (shop && openAt > 0 && f == openAt + 20) ax::Input::feedPointerDown(0, ax::UiSystem::centreOf(shop->buySkin->gameObject()));
+      if (shop && openAt > 0 && f == openAt + 20)
+        ax::Input::feedPointerDown(0, ax::UiSystem::centreOf(shop->buySkin->gameObject()));
       if (shop && openAt > 0 && f == openAt + 21) {
         ax::Input::feedPointerUp(0, ax::UiSystem::centreOf(shop->buySkin->gameObject()));
         pressAt = f;

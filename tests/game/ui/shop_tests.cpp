@@ -7,6 +7,7 @@
 #include <set>
 
 #include "engine/core/random.h"
+#include "engine/platform/ads.h"
 #include "engine/platform/haptics.h"
 #include "engine/render/camera.h"
 #include "engine/ui/image_view.h"
@@ -266,6 +267,78 @@ TEST_F(ShopTest, FlagsThatSayMoreThanTheCountAreShownAndTheRouletteLandsOnALocke
     EXPECT_EQ(gm->Money(), c.money - (4000 + 2000 * c.counted));
     EXPECT_EQ(gm->TotalSkin(), c.counted + 1);
   }
+}
+
+// The video's gift: offered only while a video is ready, owed in the store the moment it is
+// granted, then paid by six coins, 416 five times and 420 last; a failed video pays nothing and
+// refreshes the shop, a video closed early changes nothing.
+TEST_F(ShopTest, TheVideoPaysExactlyTwentyFiveHundredInSixCoinsOwedFromTheGrant) {
+  UserData d;
+  d.money = 1000;
+  startWith(d);
+  ax::Ads::setMode(ax::AdMode::None);  // the network's mode starts over with each world
+  boot();
+  shop = ui->uiShop.get();
+  openShop();
+  EXPECT_FALSE(shop->changeBtn->isInteractable()) << "no video to offer";
+  tap(shop->backHome->gameObject());
+  seconds(0.5f);
+
+  ax::Ads::setMode(ax::AdMode::Fill);
+  ASSERT_TRUE(app->world.runUntil([] { return ax::Ads::isRewardedVideoAvailable(); }, 60 * 30));
+  openShop();
+  ASSERT_TRUE(shop->changeBtn->isInteractable());
+  tap(shop->changeBtn->gameObject());
+  ASSERT_EQ(ax::Ads::showing(), ax::AdShowing::RewardedVideo);
+  seconds(1);
+  EXPECT_EQ(gm->Money(), 1000) << "nothing before the reward";
+  ASSERT_TRUE(ax::Ads::finishShowing());
+  std::vector<int> balances;
+  int last = gm->Money();
+  bool owedSeen = false;
+  for (int f = 0; f < 120; ++f) {
+    frames(1);
+    if (!owedSeen && gm->PayoutOwed() == 2500) {
+      owedSeen = true;
+      EXPECT_EQ(stored(PrefStoreExt::PAYOUT_KEY), "2500") << "the gift is owed in the store before a coin lands";
+      EXPECT_EQ(storedProfile().money, 1000);
+      EXPECT_TRUE(ui->Blocked());
+    }
+    if (gm->Money() != last) {
+      balances.push_back(gm->Money() - last);
+      last = gm->Money();
+      EXPECT_EQ(shop->money->text, std::to_string(last));
+    }
+  }
+  EXPECT_TRUE(owedSeen);
+  EXPECT_EQ(balances, (std::vector<int>{416, 416, 416, 416, 416, 420}));
+  EXPECT_EQ(gm->Money(), 3500);
+  EXPECT_EQ(gm->PayoutOwed(), 0);
+  EXPECT_EQ(storedProfile().money, 3500);
+  EXPECT_EQ(stored(PrefStoreExt::PAYOUT_KEY), "");
+  EXPECT_FALSE(ui->Blocked()) << "the last coin lowers the blocker";
+  EXPECT_EQ(ui->currState, UISTATE::SHOP) << "the shop stays";
+  EXPECT_FALSE(shown(shop->notEnoughMoney) && gm->Money() >= 4000);
+
+  // A video that fails to show: the shop is refreshed, no coin. One closed early: nothing at all.
+  for (ax::AdMode mode : {ax::AdMode::Fail, ax::AdMode::Skip}) {
+    SCOPED_TRACE(ax::Ads::modeName(mode));
+    ax::Ads::setMode(ax::AdMode::Fill);
+    ASSERT_TRUE(app->world.runUntil([] { return ax::Ads::isRewardedVideoAvailable(); }, 60 * 30));
+    tap(shop->backHome->gameObject());
+    seconds(0.5f);
+    openShop();
+    ASSERT_TRUE(shop->changeBtn->isInteractable());
+    ax::Ads::setMode(mode);
+    tap(shop->changeBtn->gameObject());
+    seconds(3);
+    if (ax::Ads::showing() != ax::AdShowing::Nothing) ax::Ads::closeShowing();
+    seconds(1);
+    EXPECT_EQ(gm->Money(), 3500);
+    EXPECT_EQ(gm->PayoutOwed(), 0);
+    EXPECT_EQ(shop->CoinsFlying(), 0);
+  }
+  ax::Ads::setMode(ax::AdMode::Fill);
 }
 
 }  // namespace
