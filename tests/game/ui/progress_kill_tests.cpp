@@ -174,8 +174,7 @@ Booted boot(const std::string& dir) {
 }
 
 // Runs the child, killing it once it has reported killAt frames (and delayUs more), or to its end.
-Report runChild(const std::string& dir, long killAt, int delayUs, long* progressAt = nullptr,
-                long* menuAt = nullptr) {
+Report runChild(const std::string& dir, long killAt, int delayUs, long* progressAt = nullptr, long* menuAt = nullptr) {
   axtest::Child c = axtest::startChildRole("win-to-the-collection", {dir});
   EXPECT_GT(c.pid, 0);
   Report last, r;
