@@ -64,14 +64,50 @@ std::unique_ptr<Shots> Run() {
     for (int built : {0, 1, 6}) store.setInt(PrefStoreExt::FlagKey(PrefStoreExt::HOUSE_COLLECTED_KEY, built), 1);
     EXPECT_TRUE(store.flush());
   }
-  const std::vector<std::string> lines = {
-      "wait 3", "tap UIMenu.shop", "wait 1", "shot shop", "tap UIShop.buySkin", "wait 1.5", "shot roulette", "wait 4.5",
-      "shot bought", "tap UIShop.backHome", "wait 1", "tap UIMenu.house", "wait 1", "shot page0", "tap UIHouseView.next",
-      "wait 0.8", "tap UIHouseView.houseToggle[4]", "wait 0.5", "shot page1", "tap UIHouseView.next", "wait 0.8",
-      "tap UIHouseView.houseToggle[6]", "wait 0.5", "shot page2", "tap UIHouseView.close", "wait 1", "tap UIMenu.play",
-      "wait 45", "tap UIWin.cont", "wait 2", "shot filling", "wait 2.5", "shot full", "tap UIGetSkin.cont[1]", "wait 3",
-      "tap UIMenu.house", "wait 1", "tap UIHouseView.prev", "wait 0.8", "tap UIHouseView.prev", "wait 0.8",
-      "tap UIHouseView.houseToggle[2]", "wait 0.5", "shot collected"};
+  const std::vector<std::string> lines = {"wait 3",
+                                          "tap UIMenu.shop",
+                                          "wait 1",
+                                          "shot shop",
+                                          "tap UIShop.buySkin",
+                                          "wait 1.5",
+                                          "shot roulette",
+                                          "wait 4.5",
+                                          "shot bought",
+                                          "tap UIShop.backHome",
+                                          "wait 1",
+                                          "tap UIMenu.house",
+                                          "wait 1",
+                                          "shot page0",
+                                          "tap UIHouseView.next",
+                                          "wait 0.8",
+                                          "tap UIHouseView.houseToggle[4]",
+                                          "wait 0.5",
+                                          "shot page1",
+                                          "tap UIHouseView.next",
+                                          "wait 0.8",
+                                          "tap UIHouseView.houseToggle[6]",
+                                          "wait 0.5",
+                                          "shot page2",
+                                          "tap UIHouseView.close",
+                                          "wait 1",
+                                          "tap UIMenu.play",
+                                          "wait 45",
+                                          "tap UIWin.cont",
+                                          "wait 2",
+                                          "shot filling",
+                                          "wait 2.5",
+                                          "shot full",
+                                          "tap UIGetSkin.cont[1]",
+                                          "wait 3",
+                                          "tap UIMenu.house",
+                                          "wait 1",
+                                          "tap UIHouseView.prev",
+                                          "wait 0.8",
+                                          "tap UIHouseView.prev",
+                                          "wait 0.8",
+                                          "tap UIHouseView.houseToggle[2]",
+                                          "wait 0.5",
+                                          "shot collected"};
   std::ofstream script(s->dir / "script.txt");
   for (const std::string& l : lines)
     script << (l.rfind("shot ", 0) == 0 ? "screenshot " + (s->dir / l.substr(5)).string() + ".png" : l) << "\n";
@@ -188,7 +224,8 @@ TEST(CollectionScreensAt540, EachPageOfTheCollection) {
   const int dots[3] = {240, 270, 300};
   auto checkDots = [&](const Sampler& s, int page) {
     for (int k = 0; k < 3; ++k)
-      EXPECT_EQ(Teal(s.at(dots[k], 772)), k == page) << "page " << page << ", dot " << k << ": " << Rgb(s.at(dots[k], 772));
+      EXPECT_EQ(Teal(s.at(dots[k], 772)), k == page)
+          << "page " << page << ", dot " << k << ": " << Rgb(s.at(dots[k], 772));
   };
   // The stage's blue sky is pale; a house's blue is deeper.
   auto blue = [](ax::Color c) { return c.b > c.r + 0.15f && Lum(c) < 0.75f; };
