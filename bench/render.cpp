@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/frame_statistics.h"
 #include "engine/core/random.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
@@ -100,24 +101,29 @@ void BM_StageScene(benchmark::State& state) {
 }
 BENCHMARK(BM_StageScene)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Both frames alternately in one loop, so the ratio compares like with like.
+// Both frames alternately in one loop, so the ratio compares like with like. The frame times are
+// summarised with the frame statistics --stats prints.
 void BM_SceneOverEmpty(benchmark::State& state) {
   if (!ready(state)) return;
   using clock = std::chrono::steady_clock;
-  double emptyTotal = 0, sceneTotal = 0;
+  std::vector<double> empty, scene;
+  const uint64_t compiles = stage().renderer->counters().shaderCompiles;
   for (auto _ : state) {
     auto t0 = clock::now();
     stage().empty();
     auto t1 = clock::now();
     stage().scene();
     auto t2 = clock::now();
-    emptyTotal += std::chrono::duration<double, std::milli>(t1 - t0).count();
-    sceneTotal += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    empty.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    scene.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
   }
-  double n = double(state.iterations());
-  state.counters["empty_ms"] = emptyTotal / n;
-  state.counters["scene_ms"] = sceneTotal / n;
-  state.counters["ratio"] = emptyTotal > 0 ? sceneTotal / emptyTotal : 0;
+  FrameTimeSummary e = summarizeFrameTimes(empty), s = summarizeFrameTimes(scene);
+  state.counters["empty_ms"] = e.mean;
+  state.counters["scene_ms"] = s.mean;
+  state.counters["scene_p95_ms"] = s.p95;
+  state.counters["ratio"] = e.mean > 0 ? s.mean / e.mean : 0;
+  state.counters["p50_ratio"] = e.p50 > 0 ? s.p50 / e.p50 : 0;
+  state.counters["compiles"] = double(stage().renderer->counters().shaderCompiles - compiles);
 }
 BENCHMARK(BM_SceneOverEmpty)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

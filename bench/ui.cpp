@@ -204,12 +204,16 @@ void BM_MenuOverTheStage(benchmark::State& state) {
     state.counters["without_ms"] = without / double(state.iterations()) * 1000;
     state.counters["with_ms"] = with / double(state.iterations()) * 1000;
     state.counters["ratio"] = with / without;
+    // A look at what was timed: frames are kept for reading back only now, as the copy costs.
+    const char* dir = std::getenv("AX_SHOT_DIR");
+    if (dir) renderer->keepPresentedFrames(true);
     timed(true);
     state.counters["draws_with"] = renderer->lastFrameStats().drawCalls;
-    if (const char* dir = std::getenv("AX_SHOT_DIR")) {  // a look at what was timed
+    if (dir) {
       Image shot = renderer->readPixels();
       writePng(std::string(dir) + "/menu_over_stage_" + std::to_string(state.range(0)) + ".png", shot.width,
                shot.height, shot.rgba);
+      renderer->keepPresentedFrames(false);
     }
     timed(false);
     state.counters["draws_without"] = renderer->lastFrameStats().drawCalls;

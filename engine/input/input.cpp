@@ -1,5 +1,7 @@
 #include "engine/input/input.h"
 
+#include <cstdint>
+
 namespace ax {
 namespace {
 struct PointerState {
@@ -20,6 +22,8 @@ Pending pending;
 Vec2 screen{540, 960};
 bool multi = false;
 bool claimed = false;
+// Function keys F1..F12 as bits 1..12: pressed since the last frame, and this frame.
+uint32_t pendingKeys = 0, frameKeys = 0;
 }  // namespace
 
 bool Input::pointerDown() { return cur.down && !claimed; }
@@ -66,6 +70,10 @@ void Input::feedPointerUp(int finger, Vec2 pos) {
 }
 
 void Input::feedBack() { pending.back = true; }
+void Input::feedFunctionKey(int n) {
+  if (n >= 1 && n <= 12) pendingKeys |= 1u << n;
+}
+bool Input::functionKeyPressed(int n) { return n >= 1 && n <= 12 && (frameKeys & (1u << n)) != 0; }
 void Input::feedScreenSize(Vec2 size) {
   if (size.x > 0 && size.y > 0) screen = size;
 }
@@ -92,6 +100,8 @@ void Input::beginFrame() {
   cur.focusChanged = pending.focusChanged;
   if (pending.focusChanged) cur.focused = pending.focused;
   pending.down = pending.up = pending.back = pending.hiddenChanged = pending.focusChanged = false;
+  frameKeys = pendingKeys;
+  pendingKeys = 0;
 }
 
 void Input::reset() {
@@ -100,6 +110,7 @@ void Input::reset() {
   screen = {540, 960};
   multi = false;
   claimed = false;
+  pendingKeys = frameKeys = 0;
 }
 
 }  // namespace ax

@@ -33,6 +33,8 @@ class Input {
   static Vec2 pointerPosition();
   /// True on the frame the back key (Escape or Backspace) was pressed.
   static bool backPressed();
+  /// True on the frame function key Fn (1..12) was pressed: testers' keys, such as F3's statistics.
+  static bool functionKeyPressed(int n);
   /// Window size in pixels, as the pointer positions are measured.
   static Vec2 screenSize();
   /// With multi-touch off (the default) only the first finger counts.
@@ -45,6 +47,8 @@ class Input {
   static void feedPointerMove(int finger, Vec2 pos);
   static void feedPointerUp(int finger, Vec2 pos);
   static void feedBack();
+  /// Function key Fn (1..12); other numbers are ignored.
+  static void feedFunctionKey(int n);
   static void feedScreenSize(Vec2 size);
   /// Window hidden (true) or shown (false); read with hiddenChanged().
   static void feedHidden(bool hidden);

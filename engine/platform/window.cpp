@@ -25,6 +25,7 @@ struct Window::Impl {
   bool focused = true;  // as the game first assumes; the platform reports changes
   bool mouseHeld = false;
   int sleepApplied = 1;  // the sleep request last given to the platform: <0 never, else allowed
+  int swapInterval = 0;
   std::array<SDL_FingerID, kMaxFingers> fingers{};
   std::array<bool, kMaxFingers> fingerUsed{};
 
@@ -80,8 +81,10 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  // The scene has its own depth buffer off screen; the window only shows pictures.
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  // A scene rendered at the window's size is drawn straight into the window, so the window
+  // has depth (and stencil, for the shadows) of its own.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -107,10 +110,11 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
   }
   if (options.vsync) {
     // Adaptive first (tears only when late), then plain vsync.
-    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+    if (SDL_GL_SetSwapInterval(-1) != 0 && SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
   } else {
     SDL_GL_SetSwapInterval(0);  // some drivers refuse; then they pace as they like
   }
+  d.swapInterval = SDL_GL_GetSwapInterval();
   WindowSize s = self->size();
   Input::feedScreenSize(Vec2(float(s.width), float(s.height)));
   return self;
@@ -118,6 +122,9 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
 
 void Window::pollEvents() {
   applySleepTimeout();
+  // A new world forgets the input state; the window it is shown in stays as it was.
+  WindowSize s = size();
+  Input::feedScreenSize(Vec2(float(s.width), float(s.height)));
   SDL_Event e;
   while (SDL_PollEvent(&e)) handleEvent(&e);
 }
@@ -195,6 +202,8 @@ void Window::handleEvent(const void* event) {
       if (e.key.repeat) break;
       if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_BACKSPACE || e.key.keysym.sym == SDLK_AC_BACK)
         Input::feedBack();
+      else if (e.key.keysym.sym >= SDLK_F1 && e.key.keysym.sym <= SDLK_F12)
+        Input::feedFunctionKey(int(e.key.keysym.sym - SDLK_F1) + 1);
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
@@ -291,6 +300,13 @@ void Window::simulate(SimulatedEvent event, Vec2 position, long long finger) {
       e.key.keysym.sym = SDLK_ESCAPE;
       e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
       break;
+    case SimulatedEvent::StatsKey:
+      e.type = SDL_KEYDOWN;
+      e.key.windowID = windowId;
+      e.key.state = SDL_PRESSED;
+      e.key.keysym.sym = SDLK_F3;
+      e.key.keysym.scancode = SDL_SCANCODE_F3;
+      break;
     case SimulatedEvent::Hide:
       windowEvent(SDL_WINDOWEVENT_MINIMIZED);
       break;
@@ -311,6 +327,8 @@ void Window::simulate(SimulatedEvent event, Vec2 position, long long finger) {
 }
 
 void Window::swap() { SDL_GL_SwapWindow(impl_->window); }
+
+int Window::swapInterval() const { return impl_->swapInterval; }
 
 WindowSize Window::size() const {
   WindowSize s;

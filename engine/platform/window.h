@@ -14,7 +14,7 @@ struct WindowOptions {
   int height = 960;
   bool resizable = true;
   bool hidden = false;  // not shown on screen (tests, benchmarks)
-  bool vsync = false;   // off: the frame loop paces itself
+  bool vsync = false;   // the swap waits for the display where the driver offers it
 };
 
 /// Platform events a test or a scripted demo can queue as if the user made them.
@@ -26,6 +26,7 @@ enum class SimulatedEvent {
   FingerMove,
   FingerUp,
   BackKey,
+  StatsKey,  // F3, the frame-statistics overlay
   Hide,
   Show,
   FocusLost,
@@ -59,6 +60,8 @@ class Window {
   bool screenSaverAllowed() const;
   /// Shows the frame drawn into the default framebuffer.
   void swap();
+  /// The swap interval the driver accepted: 0 (no waiting), 1 (vsync) or -1 (adaptive vsync).
+  int swapInterval() const;
   /// True once the user or the system asked the app to close.
   bool quitRequested() const { return quit_; }
   /// Sets or clears the quit request (a scripted run may end itself this way).

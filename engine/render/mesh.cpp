@@ -75,6 +75,7 @@ Mesh::Mesh() : id_(newId()) {}
 
 Mesh::Mesh(const Mesh& o)
     : name(o.name),
+      streamed(o.streamed),
       id_(newId()),
       positions_(o.positions_),
       normals_(o.normals_),
@@ -85,6 +86,7 @@ Mesh::Mesh(const Mesh& o)
 Mesh& Mesh::operator=(const Mesh& o) {
   if (this == &o) return *this;
   name = o.name;
+  streamed = o.streamed;
   positions_ = o.positions_;
   normals_ = o.normals_;
   colors_ = o.colors_;
@@ -98,6 +100,7 @@ Mesh& Mesh::operator=(const Mesh& o) {
 // made for the old contents is never mistaken for the new ones.
 Mesh::Mesh(Mesh&& o) noexcept
     : name(std::move(o.name)),
+      streamed(o.streamed),
       id_(newId()),
       positions_(std::move(o.positions_)),
       normals_(std::move(o.normals_)),
@@ -110,6 +113,7 @@ Mesh::Mesh(Mesh&& o) noexcept
 Mesh& Mesh::operator=(Mesh&& o) noexcept {
   if (this == &o) return *this;
   name = std::move(o.name);
+  streamed = o.streamed;
   positions_ = std::move(o.positions_);
   normals_ = std::move(o.normals_);
   colors_ = std::move(o.colors_);

@@ -32,6 +32,9 @@ class Mesh {
   Mesh& operator=(Mesh&&) noexcept;
 
   std::string name;
+  /// Rebuilt most frames (particles, view cones): its sends count as streaming, not as uploads,
+  /// since no warm-up can send them ahead.
+  bool streamed = false;
 
   /// Replaces the positions. Normals, colours and uvs of another length are kept but
   /// not drawn until they match again.

@@ -274,6 +274,7 @@ const Mesh& ParticleSystem::buildMesh() {
   }
   mesh_.clear();
   mesh_.name = "Particles";
+  mesh_.streamed = true;
   mesh_.setVertices(std::move(pos));
   mesh_.setNormals(std::move(nrm));
   mesh_.setColors(std::move(col));

@@ -1,6 +1,8 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstring>
 #include <span>
 #include <string>
@@ -129,7 +131,8 @@ void main() {
   alpha = mix(base.a, uEdgeColor.a, glow);
 #endif
 #if FOG
-  float f = clamp((uFogRange.y - length(vRel)) / max(uFogRange.y - uFogRange.x, 1e-4), 0.0, 1.0);
+  // uFogRange: the fog's end and one over its depth, so a pixel pays a multiply, not a divide.
+  float f = clamp((uFogRange.x - length(vRel)) * uFogRange.y, 0.0, 1.0);
   rgb = mix(uFogColor, rgb, f);
 #endif
   fragColor = vec4(rgb, alpha);
@@ -162,8 +165,8 @@ uniform float uExponent;
 out vec4 fragColor;
 void main() {
   float h = normalize(vDir).y;
-  vec3 c = h >= 0.0 ? mix(uHorizon, uTop, pow(h, uExponent))
-                    : mix(uHorizon, uBottom, pow(-h, uExponent));
+  // One power for either half: a software rasteriser would pay for both sides of a branch.
+  vec3 c = mix(uHorizon, h >= 0.0 ? uTop : uBottom, pow(abs(h), uExponent));
   fragColor = vec4(c, 1.0);
 }
 )";
@@ -226,6 +229,49 @@ void main() {
 }
 )";
 
+// Soft shadows: a quad on the ground per caster whose colour multiplies the
+// scene, darkest in the middle. The same quad, lowered, first marks in the
+// stencil the pixels whose surface lies well below the shadow's ground (water
+// under a track's edge), and the shadow skips them.
+const char* kShadowVs = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aCenter;  // ground point and opacity
+layout(location = 2) in vec4 aAxes;    // both half extents as level vectors (x, z)
+uniform mat4 uViewProj;
+uniform vec3 uEye;
+uniform vec2 uFogRange;
+uniform bool uFog;
+uniform float uLift;
+out vec2 vCorner;
+out float vOpacity;
+void main() {
+  vec3 p = aCenter.xyz + vec3(aAxes.x, 0.0, aAxes.y) * aCorner.x + vec3(aAxes.z, 0.0, aAxes.w) * aCorner.y;
+  p.y += uLift;
+  float f = 1.0;
+  // Fades with the fog the ground it lies on fades into.
+  if (uFog) f = clamp((uFogRange.x - length(aCenter.xyz - uEye)) * uFogRange.y, 0.0, 1.0);
+  vOpacity = aCenter.w * f;
+  vCorner = aCorner;
+  gl_Position = uViewProj * vec4(p, 1.0);
+}
+)";
+
+const char* kShadowFs = R"(#version 330 core
+in vec2 vCorner;
+in float vOpacity;
+uniform vec3 uTint;
+out vec4 fragColor;
+void main() {
+  // A dark core with a soft rim.
+  float k = 1.0 - smoothstep(0.4, 1.0, length(vCorner));
+  fragColor = vec4(mix(vec3(1.0), uTint, vOpacity * k), 1.0);
+}
+)";
+
+// How far below a shadow's ground a surface may lie and still take the shadow,
+// and how far above the ground the shadow is drawn.
+constexpr float kShadowBand = 0.3f, kShadowLift = 0.04f;
+
 GLuint compile(GLenum type, const char* source, const char* what) {
   GLuint s = gl::CreateShader(type);
   gl::ShaderSource(s, 1, &source, nullptr);
@@ -287,6 +333,17 @@ struct QuadProgram {
   GLint mvp, page0, page1;
 };
 
+struct ShadowProgram {
+  GLuint id = 0;
+  GLint viewProj, eye, fogRange, fog, lift, tint;
+};
+
+// Per-instance data of a shadow quad.
+struct ShadowInstance {
+  float center[4];  // ground point, opacity
+  float axes[4];    // first half extent (x, z), second half extent (x, z)
+};
+
 struct GpuMesh {
   GLuint vao = 0, vbo = 0;
   uint32_t version = 0;
@@ -294,8 +351,44 @@ struct GpuMesh {
   bool hasUv = false;
   Vec3 center;  // bounding sphere in mesh space, for culling
   float radius = 0;
+  Bounds box;          // bounds in mesh space
+  bool isBox = false;  // its faces are exactly the outward faces of its bounds (a solid box)
   uint64_t lastFrame = 0;
+  uint32_t pin = 0;  // the warm-up that keeps it resident
 };
+
+// True when the triangles cover the six faces of the mesh's bounds exactly, each facing out:
+// seen from outside, the mesh is that box.
+bool coversItsBounds(const Mesh& mesh) {
+  Bounds b = mesh.bounds();
+  Vec3 size = b.size();
+  if (b.empty() || size.x <= 0 || size.y <= 0 || size.z <= 0) return false;
+  const auto& p = mesh.vertices();
+  const auto& idx = mesh.triangles();
+  float area[6] = {};  // faces -x, +x, -y, +y, -z, +z
+  for (size_t t = 0; t + 2 < idx.size(); t += 3) {
+    Vec3 a = p[idx[t]], c1 = p[idx[t + 1]], c2 = p[idx[t + 2]];
+    Vec3 n = cross(c1 - a, c2 - a);
+    int face = -1;
+    for (int axis = 0; axis < 3 && face < 0; ++axis)
+      for (int side = 0; side < 2 && face < 0; ++side) {
+        float plane = side ? b.max[axis] : b.min[axis];
+        float eps = 1e-5f * std::max(1.0f, std::fabs(plane));
+        if (std::fabs(a[axis] - plane) < eps && std::fabs(c1[axis] - plane) < eps && std::fabs(c2[axis] - plane) < eps)
+          face = axis * 2 + side;
+      }
+    if (face < 0) return false;
+    float outward = (face % 2) ? n[face / 2] : -n[face / 2];
+    if (outward <= 0) return false;
+    area[face] += outward * 0.5f;
+  }
+  for (int f = 0; f < 6; ++f) {
+    int axis = f / 2;
+    float want = size[(axis + 1) % 3] * size[(axis + 2) % 3];
+    if (std::fabs(area[f] - want) > 1e-4f * want) return false;
+  }
+  return true;
+}
 
 struct FlatVertex {
   Vec3 position;
@@ -330,6 +423,7 @@ struct GpuTexture {
   uint32_t version = 0;
   bool smooth = true, repeat = false;
   uint64_t lastFrame = 0;
+  uint32_t pin = 0;
 };
 
 // A material's values as they were when the draw was recorded.
@@ -341,12 +435,13 @@ struct MaterialState {
   const Texture* source = nullptr;  // the texture and its version when recorded
   uint32_t sourceVersion = 0;
   GLuint texture = 0;
-  uint32_t batch = 0;  // first material of the frame that differs from this one at most in colour
+  uint32_t batch = 0;      // first material of the frame that differs from this one at most in colour
+  int forcedVariant = -1;  // a warm-up's stand-in for a shader variant
 
   bool sameBatch(const MaterialState& o) const {
     return kind == o.kind && edgeColor == o.edgeColor && edgeWidth == o.edgeWidth && rimPower == o.rimPower &&
            blended == o.blended && doubleSided == o.doubleSided && fog == o.fog && source == o.source &&
-           sourceVersion == o.sourceVersion;
+           sourceVersion == o.sourceVersion && forcedVariant == o.forcedVariant;
   }
   bool sameValues(const MaterialState& o) const { return color == o.color && sameBatch(o); }
 };
@@ -399,6 +494,7 @@ struct GpuTarget {
   GLuint fbo = 0, color = 0, depth = 0;
   int width = 0, height = 0;
   uint64_t lastFrame = 0;
+  uint32_t pin = 0;  // the warm-up that keeps it resident
 };
 
 // One entry of the blended pass: a mesh draw or a world-space quad draw.
@@ -417,6 +513,19 @@ Mat4 viewMatrix(Vec3 position, Quat rotation) {
   return Mat4::lookAt(position, position + rotation * Vec3::forward(), rotation * Vec3::up());
 }
 
+// What a warm-up builds shader programs for, in the states each is drawn in:
+// the opaque variants (no outline look), every blended variant, the sky, the
+// shadows, world and screen quads, the interface's one-texture and plain
+// overlays (clipped and not), and the scaling of a smaller scene.
+constexpr int kOpaqueVariants[] = {0, 1, 4, 5, 8, 9, 12, 13};
+constexpr int kWarmOpaque = 0, kWarmBlended = 8, kWarmSky = kWarmBlended + kVariantCount, kWarmShadow = kWarmSky + 1,
+              kWarmWorldQuads = kWarmShadow + 1, kWarmScreenQuads = kWarmWorldQuads + 1,
+              kWarmOnePage = kWarmScreenQuads + 1, kWarmPlain = kWarmOnePage + 1, kWarmScaling = kWarmPlain + 1,
+              kWarmCount = kWarmScaling + 1;
+// The shader states warmed per target: the window, and an off-screen target (the smaller
+// scene's, whose formats the render textures share).
+constexpr int kWindowStates = 0, kOffscreenStates = 1;
+
 struct Renderer::Impl {
   Window* window = nullptr;
   unsigned glGeneration = 0;
@@ -425,19 +534,45 @@ struct Renderer::Impl {
   QuadProgram quadProg;
   QuadProgram onePageProg, plainProg;  // made on the first overlay draw that can use them
   bool onePageFailed = false, plainFailed = false;
+  ShadowProgram shadowProg;
   GLuint emptyVao = 0;
   GLuint instanceVbo = 0;
   GLsizeiptr instanceCapacity = 0;
   GLuint quadVao = 0, quadVbo = 0;
   GLsizeiptr quadCapacity = 0;
+  GLuint shadowVao = 0, shadowCornerVbo = 0, shadowVbo = 0;
+  GLsizeiptr shadowCapacity = 0;
   GLuint whiteTexture = 0;
 
-  // Off-screen scene target and the window-sized picture the overlays go on.
+  // Off-screen target for scenes rendered below the window's size.
   GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
   WindowSize sceneSize;
-  GLuint presentFbo = 0, presentColor = 0;
-  WindowSize present;
+  WindowSize present;  // the window's drawable size at the last frame
+  // The window has its own depth (and stencil): same-size scenes are drawn straight into it.
+  bool windowHasDepth = false, windowHasStencil = false;
+  bool direct = false;  // the last frame went straight into the window
+  // A copy of every presented frame, only while frames are kept (screenshots, tests).
+  bool keepFrames = false;
+  GLuint captureFbo = 0, captureColor = 0;
+  WindowSize captureSize;
   GLint maxSize = 4096;
+
+  RenderCounters counters;
+  RenderCounters countedAtLastFrame;
+
+  // Warm-ups: what they keep resident, and the shader states built for each
+  // target (0: the window, 1: the off-screen target).
+  bool warming = false, warmDrew = false;
+  bool drawingDirect = false;                        // the last frame or warm-up drew into the window
+  bool passStencil = true;                           // the target the passes under way draw into has a stencil
+  GLuint warmFbo = 0, warmColor = 0, warmDepth = 0;  // see ensureWarmTarget
+  bool warmTargetFailed = false;
+  double shaderBudget = -1;
+  uint32_t pinGeneration = 0;
+  std::array<std::array<bool, kWarmCount>, 2> warmed{};
+  Mesh warmMesh;
+  Texture warmTexture;
+  std::shared_ptr<Material> warmSky = Material::gradientSky(Color::white(), Color::white(), Color::white(), "Warm");
 
   std::unordered_map<uint64_t, GpuMesh> meshes;
   std::unordered_map<uint64_t, GpuTexture> textures;
@@ -467,6 +602,8 @@ struct Renderer::Impl {
   std::vector<uint32_t> order;
   std::vector<BlendedEntry> entries;
   std::vector<FlatVertex> scratch;
+  std::vector<ShadowBlob> shadows;
+  std::vector<ShadowInstance> shadowInstances;
   FrameStats stats, building;
 
   ~Impl() {
@@ -478,15 +615,23 @@ struct Renderer::Impl {
     gl::DeleteTextures(1, &whiteTexture);
     for (const MeshProgram& m : meshProgs)
       if (m.id) gl::DeleteProgram(m.id);
-    GLuint progs[] = {skyProg.id, quadProg.id, onePageProg.id, plainProg.id};
+    GLuint progs[] = {skyProg.id, quadProg.id, onePageProg.id, plainProg.id, shadowProg.id};
     for (GLuint p : progs)
       if (p) gl::DeleteProgram(p);
-    GLuint vaos[] = {emptyVao, quadVao};
-    gl::DeleteVertexArrays(2, vaos);
-    GLuint bufs[] = {instanceVbo, quadVbo};
-    gl::DeleteBuffers(2, bufs);
+    GLuint vaos[] = {emptyVao, quadVao, shadowVao};
+    gl::DeleteVertexArrays(3, vaos);
+    GLuint bufs[] = {instanceVbo, quadVbo, shadowCornerVbo, shadowVbo};
+    gl::DeleteBuffers(4, bufs);
     destroyScene();
-    destroyPresent();
+    destroyCapture();
+    destroyWarmTarget();
+  }
+
+  // Builds a program and counts it: no frame after the warm-up should need one.
+  GLuint build(const char* vs, const char* fs, const char* what) {
+    GLuint p = link(vs, fs, what);
+    if (p) ++counters.shaderCompiles;
+    return p;
   }
 
   static void release(GpuMesh& m) {
@@ -505,6 +650,7 @@ struct Renderer::Impl {
   GpuTarget* ensureTarget(const Texture& tex) {
     GpuTarget& t = targets[tex.id()];
     t.lastFrame = frame;
+    if (warming) t.pin = pinGeneration;
     if (t.fbo && t.width == tex.width() && t.height == tex.height()) return &t;
     if (t.fbo) release(t);
     int w = std::clamp(tex.width(), 1, maxSize), h = std::clamp(tex.height(), 1, maxSize);
@@ -519,11 +665,12 @@ struct Renderer::Impl {
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl::GenRenderbuffers(1, &t.depth);
     gl::BindRenderbuffer(GL_RENDERBUFFER, t.depth);
-    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    // Depth and stencil as the scene's own target has: shadows keep off what lies far below them.
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
     gl::GenFramebuffers(1, &t.fbo);
     gl::BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
     gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, t.depth);
     if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       log::error("Render texture " + std::to_string(w) + "x" + std::to_string(h) + " is incomplete");
       gl::BindFramebuffer(GL_FRAMEBUFFER, GLuint(previous));
@@ -541,9 +688,10 @@ struct Renderer::Impl {
   }
 
   bool init() {
-    skyProg.id = link(kSkyVs, kSkyFs, "sky");
-    quadProg.id = link(kQuadVs, kQuadFs, "quad");
-    if (!meshProgram(kVariantFog) || !skyProg.id || !quadProg.id) return false;
+    skyProg.id = build(kSkyVs, kSkyFs, "sky");
+    quadProg.id = build(kQuadVs, kQuadFs, "quad");
+    shadowProg.id = build(kShadowVs, kShadowFs, "shadow");
+    if (!meshProgram(kVariantFog) || !skyProg.id || !quadProg.id || !shadowProg.id) return false;
     auto u = [](GLuint p, const char* n) { return gl::GetUniformLocation(p, n); };
     SkyProgram& s = skyProg;
     s.rayX = u(s.id, "uRayX");
@@ -561,6 +709,13 @@ struct Renderer::Impl {
     gl::Uniform1i(quadProg.page0, kPage0Unit);
     gl::Uniform1i(quadProg.page1, kPage1Unit);
     gl::UseProgram(0);
+    ShadowProgram& sh = shadowProg;
+    sh.viewProj = u(sh.id, "uViewProj");
+    sh.eye = u(sh.id, "uEye");
+    sh.fogRange = u(sh.id, "uFogRange");
+    sh.fog = u(sh.id, "uFog");
+    sh.lift = u(sh.id, "uLift");
+    sh.tint = u(sh.id, "uTint");
 
     gl::GenVertexArrays(1, &emptyVao);
     gl::GenBuffers(1, &instanceVbo);
@@ -577,6 +732,23 @@ struct Renderer::Impl {
     gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(4 * sizeof(float)));
     gl::EnableVertexAttribArray(3);
     gl::VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(8 * sizeof(float)));
+
+    const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    gl::GenVertexArrays(1, &shadowVao);
+    gl::GenBuffers(1, &shadowCornerVbo);
+    gl::GenBuffers(1, &shadowVbo);
+    gl::BindVertexArray(shadowVao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, shadowCornerVbo);
+    gl::BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    gl::EnableVertexAttribArray(0);
+    gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    gl::BindBuffer(GL_ARRAY_BUFFER, shadowVbo);
+    for (GLuint i = 1; i <= 2; ++i) {
+      gl::EnableVertexAttribArray(i);
+      gl::VertexAttribDivisor(i, 1);
+      gl::VertexAttribPointer(i, 4, GL_FLOAT, GL_FALSE, sizeof(ShadowInstance),
+                              reinterpret_cast<void*>((i - 1) * 4 * sizeof(float)));
+    }
     gl::BindVertexArray(0);
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -590,6 +762,25 @@ struct Renderer::Impl {
     gl::GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
     gl::GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRb);
     maxSize = std::max(64, std::min(maxTex, maxRb));
+
+    GLint depthBits = 0, stencilBits = 0;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    gl::GetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_STENCIL_SIZE,
+                                            &stencilBits);
+    GLint samples = 0;
+    gl::GetIntegerv(GL_SAMPLES, &samples);
+    // A multisampled window cannot take a scaled copy; without depth it cannot take the scene.
+    windowHasDepth = depthBits >= 16 && samples == 0;
+    windowHasStencil = windowHasDepth && stencilBits >= 8;
+    gl::GetError();  // drivers that cannot answer for the window leave an error behind
+
+    // The warm-up's stand-ins: one triangle with uvs, and a smooth texture with mipmaps as
+    // the game's textures have.
+    warmMesh.setVertices({{0, 0, 0}, {0, 1, 0}, {1, 0, 0}});
+    warmMesh.setUvs({{0, 0}, {0, 1}, {1, 0}});
+    warmMesh.setTriangles({0, 1, 2});
+    warmTexture.setPixels(2, 2, std::vector<uint8_t>(16, 255));
 
     // Clockwise front faces: the meshes' convention (see mesh.h).
     gl::FrontFace(GL_CW);
@@ -605,11 +796,11 @@ struct Renderer::Impl {
     sceneSize = {};
   }
 
-  void destroyPresent() {
-    if (presentFbo) gl::DeleteFramebuffers(1, &presentFbo);
-    if (presentColor) gl::DeleteRenderbuffers(1, &presentColor);
-    presentFbo = presentColor = 0;
-    present = {};
+  void destroyCapture() {
+    if (captureFbo) gl::DeleteFramebuffers(1, &captureFbo);
+    if (captureColor) gl::DeleteRenderbuffers(1, &captureColor);
+    captureFbo = captureColor = 0;
+    captureSize = {};
   }
 
   bool ensureScene(WindowSize s) {
@@ -622,11 +813,11 @@ struct Renderer::Impl {
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::GenRenderbuffers(1, &sceneDepth);
     gl::BindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
-    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, s.width, s.height);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, s.width, s.height);
     gl::GenFramebuffers(1, &sceneFbo);
     gl::BindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
     GLenum status = gl::CheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
       log::error("Render target " + std::to_string(s.width) + "x" + std::to_string(s.height) + " is incomplete");
@@ -637,30 +828,32 @@ struct Renderer::Impl {
     return true;
   }
 
-  bool ensurePresent(WindowSize s) {
-    if (presentFbo && present == s) return true;
-    destroyPresent();
-    gl::GenRenderbuffers(1, &presentColor);
-    gl::BindRenderbuffer(GL_RENDERBUFFER, presentColor);
+  bool ensureCapture(WindowSize s) {
+    if (captureFbo && captureSize == s) return true;
+    destroyCapture();
+    gl::GenRenderbuffers(1, &captureColor);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, captureColor);
     gl::RenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, s.width, s.height);
-    gl::GenFramebuffers(1, &presentFbo);
-    gl::BindFramebuffer(GL_FRAMEBUFFER, presentFbo);
-    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, presentColor);
+    gl::GenFramebuffers(1, &captureFbo);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, captureFbo);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, captureColor);
     if (gl::CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      log::error("Window picture " + std::to_string(s.width) + "x" + std::to_string(s.height) + " is incomplete");
-      destroyPresent();
+      log::error("Frame copy " + std::to_string(s.width) + "x" + std::to_string(s.height) + " is incomplete");
+      destroyCapture();
       return false;
     }
-    present = s;
+    captureSize = s;
     return true;
   }
 
   GpuMesh* ensureMesh(const Mesh& mesh) {
     GpuMesh& g = meshes[mesh.id()];
     g.lastFrame = frame;
+    if (warming) g.pin = pinGeneration;
     if (g.vao && g.version == mesh.version()) return &g;
     g.version = mesh.version();
-    ++building.uploads;
+    if (mesh.streamed) ++counters.streamed;
+    else ++counters.uploads;
     if (!g.vao) {
       gl::GenVertexArrays(1, &g.vao);
       gl::GenBuffers(1, &g.vbo);
@@ -698,6 +891,8 @@ struct Renderer::Impl {
     Bounds b = mesh.bounds();
     g.center = b.center();
     g.radius = length(b.size()) * 0.5f;
+    g.box = b;
+    g.isBox = coversItsBounds(mesh);
     return &g;
   }
 
@@ -709,11 +904,12 @@ struct Renderer::Impl {
     }
     GpuTexture& g = textures[tex->id()];
     g.lastFrame = frame;
+    if (warming) g.pin = pinGeneration;
     bool fresh = g.name == 0;
     if (fresh) gl::GenTextures(1, &g.name);
     gl::ActiveTexture(GL_TEXTURE0 + kMeshUnit);
     if (fresh || g.version != tex->version()) {
-      ++building.uploads;
+      ++counters.uploads;
       gl::BindTexture(GL_TEXTURE_2D, g.name);
       gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
       gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -764,7 +960,15 @@ struct Renderer::Impl {
   }
 
   bool recording(const char* what) {
-    if (inFrame) return true;
+    if (inFrame) {
+      // What a warm-up draws stays resident until the next warm-up that draws something, so the
+      // frames that only build shaders keep the scene's resources in place.
+      if (warming && !warmDrew) {
+        warmDrew = true;
+        ++pinGeneration;
+      }
+      return true;
+    }
     if (!warnedOutsideFrame) {
       log::error(std::string("Renderer: ") + what + " outside beginFrame/endFrame is ignored");
       warnedOutsideFrame = true;
@@ -773,6 +977,7 @@ struct Renderer::Impl {
   }
 
   int meshVariant(const MaterialState& s) const {
+    if (s.forcedVariant >= 0) return s.forcedVariant;
     return (s.texture ? kVariantTexture : 0) | (s.kind == MaterialKind::Outline ? kVariantOutline : 0) |
            (settings.fog && s.fog ? kVariantFog : 0) | (s.doubleSided ? kVariantDoubleSided : 0);
   }
@@ -787,7 +992,7 @@ struct Renderer::Impl {
                           "#define OUTLINE " + on(kVariantOutline) + "#define FOG " + on(kVariantFog) +
                           "#define DOUBLE_SIDED " + on(kVariantDoubleSided);
     std::string vs = defines + kMeshVs, fs = defines + kMeshFs;
-    m.id = link(vs.c_str(), fs.c_str(), "mesh");
+    m.id = build(vs.c_str(), fs.c_str(), "mesh");
     if (!m.id) {
       m.failed = true;
       return nullptr;
@@ -823,7 +1028,7 @@ struct Renderer::Impl {
       Vec3 toLight = -normalize(light.direction);
       gl::Uniform3f(p->lightDir, toLight.x, toLight.y, toLight.z);
       setColor3(p->fogColor, settings.fogColor);
-      gl::Uniform2f(p->fogRange, settings.fogStart, settings.fogEnd);
+      setFogRange(p->fogRange);
     }
     // Unlit is lit by a full ambient and no sun.
     int unlit = s.kind == MaterialKind::Unlit ? 1 : 0;
@@ -903,10 +1108,14 @@ struct Renderer::Impl {
   }
 
   void plan() {
-    float planes[6][4];
-    frustumPlanes(planes);
-    cull(opaque, planes);
-    cull(blendedMeshes, planes);
+    // A warm-up draws everything it was given, wherever it is.
+    if (!warming) {
+      float planes[6][4];
+      frustumPlanes(planes);
+      cull(opaque, planes);
+      cull(blendedMeshes, planes);
+    }
+    planShadows();
     order.resize(opaque.size());
     for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     // Same material and mesh next to each other: each run is one instanced draw.
@@ -936,6 +1145,100 @@ struct Renderer::Impl {
       }
   }
 
+  // Where the light comes from, the shadows lean away: each blob moves and
+  // stretches along the light's level direction by part of its caster's height.
+  void planShadows() {
+    shadowInstances.clear();
+    Vec3 lean;
+    if (lightOn && light.intensity > 0) {
+      Vec3 d = normalize(light.direction);
+      float down = std::max(-d.y, 0.25f);  // a light near the horizon would throw the blob away
+      lean = Vec3{d.x, 0, d.z} * (1.0f / down);
+    }
+    float planes[6][4];
+    frustumPlanes(planes);
+    for (const ShadowBlob& b : shadows) {
+      Vec3 a = Vec3{b.axis.x, 0, b.axis.z};
+      float len = length(a);
+      a = len > 1e-6f ? a * (1.0f / len) : Vec3{1, 0, 0};
+      Vec3 across{-a.z, 0, a.x};
+      // Half the caster's height as a lean: the blob centres under the middle of its cast.
+      Vec3 shift = lean * (std::max(b.height, 0.0f) * 0.5f);
+      float r0 = std::max(b.radii.x, 0.0f) + std::fabs(dot(shift, a)) * 0.5f;
+      float r1 = std::max(b.radii.y, 0.0f) + std::fabs(dot(shift, across)) * 0.5f;
+      Vec3 c = b.ground + shift * 0.5f;
+      float opacity = std::clamp(b.opacity, 0.0f, 1.0f);
+      if (r0 <= 0 || r1 <= 0 || opacity <= 0) continue;
+      ShadowInstance in{{c.x, c.y, c.z, opacity}, {a.x * r0, a.z * r0, across.x * r1, across.z * r1}};
+      if (!warming) {
+        // Off-screen blobs are not sent (a sphere around the quad against the view).
+        float r = std::max(r0, r1) * 1.42f;
+        bool inside = true;
+        for (int i = 0; i < 6 && inside; ++i)
+          inside = planes[i][0] * c.x + planes[i][1] * c.y + planes[i][2] * c.z + planes[i][3] >= -r;
+        if (!inside) continue;
+      }
+      shadowInstances.push_back(in);
+    }
+  }
+
+  // The light the ground gets in a shadow, as a fraction of what it gets in the open:
+  // the ambient alone against ambient and sun, never quite black and always visible.
+  Color shadowTint() const {
+    Color amb = settings.ambientLight;
+    float sun = 0;
+    if (lightOn) sun = std::max(light.intensity, 0.0f) * std::max(-normalize(light.direction).y, 0.0f);
+    auto part = [&](float a, float l) { return std::clamp(a / std::max(a + l * sun, 1e-3f), 0.35f, 0.8f); };
+    return Color(part(amb.r, light.color.r), part(amb.g, light.color.g), part(amb.b, light.color.b));
+  }
+
+  void drawShadows() {
+    if (shadowInstances.empty()) return;
+    GLsizeiptr bytes = GLsizeiptr(shadowInstances.size() * sizeof(ShadowInstance));
+    gl::BindBuffer(GL_ARRAY_BUFFER, shadowVbo);
+    shadowCapacity = std::max(bytes, shadowCapacity);
+    gl::BufferData(GL_ARRAY_BUFFER, shadowCapacity, nullptr, GL_STREAM_DRAW);
+    gl::BufferSubData(GL_ARRAY_BUFFER, 0, bytes, shadowInstances.data());
+    gl::UseProgram(shadowProg.id);
+    gl::UniformMatrix4fv(shadowProg.viewProj, 1, GL_FALSE, viewProj.m);
+    gl::Uniform3f(shadowProg.eye, eye.x, eye.y, eye.z);
+    setFogRange(shadowProg.fogRange);
+    gl::Uniform1i(shadowProg.fog, settings.fog ? 1 : 0);
+    setColor3(shadowProg.tint, shadowTint());
+    gl::BindVertexArray(shadowVao);
+    gl::Disable(GL_CULL_FACE);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthMask(GL_FALSE);
+    const GLsizei n = GLsizei(shadowInstances.size());
+    const bool stencil = targetHasStencil();
+    if (stencil) {
+      // Mark where the scene lies below the band under the shadows' ground.
+      gl::Enable(GL_STENCIL_TEST);
+      gl::StencilMask(0xFF);
+      gl::StencilFunc(GL_ALWAYS, 1, 0xFF);
+      gl::StencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+      gl::ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+      gl::Disable(GL_BLEND);
+      gl::DepthFunc(GL_LESS);
+      gl::Uniform1f(shadowProg.lift, -kShadowBand);
+      gl::DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, n);
+      gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+      gl::StencilFunc(GL_EQUAL, 0, 0xFF);
+      gl::StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+      ++building.drawCalls;
+    }
+    gl::Enable(GL_BLEND);
+    gl::BlendFuncSeparate(GL_DST_COLOR, GL_ZERO, GL_ZERO, GL_ONE);
+    gl::DepthFunc(GL_LEQUAL);
+    gl::Uniform1f(shadowProg.lift, kShadowLift);
+    gl::DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, n);
+    ++building.drawCalls;
+    building.shadowsDrawn += int(n);
+    if (stencil) gl::Disable(GL_STENCIL_TEST);
+    gl::Disable(GL_BLEND);
+    gl::DepthMask(GL_TRUE);
+  }
+
   void drawOpaque() {
     if (opaque.empty()) return;
     const size_t base = 0;
@@ -961,8 +1264,62 @@ struct Renderer::Impl {
     gl::FrontFace(GL_CW);
   }
 
+  bool drawsSky() const { return sky && settings.skybox && settings.skybox->kind == MaterialKind::Skybox; }
+
+  // True when one opaque box fills the whole view (the sea under a camera looking down): no
+  // pixel is left for the sky. A box's picture is convex, so it covers the screen when the rays
+  // through the four corners all meet it between the near and far planes, as long as the near
+  // plane stays clear of it (a box cut open there would show what lies behind it).
+  bool viewCoveredByABox() const {
+    const Mat4 inv = viewProj.inverse();
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
+    Vec3 nearCorner[4], farCorner[4];
+    float nearReach = 0;
+    for (int i = 0; i < 4; ++i) {
+      nearCorner[i] = inv.transformPoint({corners[i][0], corners[i][1], -1});
+      farCorner[i] = inv.transformPoint({corners[i][0], corners[i][1], 1});
+      nearReach = std::max(nearReach, distance(nearCorner[i], eye));
+    }
+    // A box that fills the view spans at least its narrower angle: smaller ones are not tried.
+    float tanHalf = std::min(std::fabs(1.0f / projection.at(0, 0)), std::fabs(1.0f / projection.at(1, 1)));
+    for (const MeshDraw& d : opaque) {
+      if (!d.mesh->isBox) continue;
+      const Mat4& m = d.model;
+      float scale[3];
+      for (int c = 0; c < 3; ++c) scale[c] = length(Vec3{m.at(0, c), m.at(1, c), m.at(2, c)});
+      if (scale[0] < 1e-6f || scale[1] < 1e-6f || scale[2] < 1e-6f) continue;
+      float reach = d.mesh->radius * std::max({scale[0], scale[1], scale[2]});
+      if (reach < distance(m.transformPoint(d.mesh->center), eye) * tanHalf * 0.5f) continue;
+      const Mat4 toBox = m.inverse();
+      const Bounds& b = d.mesh->box;
+      // The sphere around the eye that holds the near plane's corners, bounded in box space.
+      Vec3 e = toBox.transformPoint(eye);
+      bool clear = false;
+      for (int k = 0; k < 3 && !clear; ++k)
+        clear = e[k] + nearReach / scale[k] < b.min[k] || e[k] - nearReach / scale[k] > b.max[k];
+      if (!clear) continue;
+      bool all = true;
+      for (int i = 0; i < 4 && all; ++i) {
+        Vec3 o = toBox.transformPoint(nearCorner[i]), dir = toBox.transformPoint(farCorner[i]) - o;
+        float enter = 0, leave = 1;
+        for (int k = 0; k < 3 && enter <= leave; ++k) {
+          if (std::fabs(dir[k]) < 1e-12f) {
+            if (o[k] < b.min[k] || o[k] > b.max[k]) leave = -1;
+            continue;
+          }
+          float t0 = (b.min[k] - o[k]) / dir[k], t1 = (b.max[k] - o[k]) / dir[k];
+          enter = std::max(enter, std::min(t0, t1));
+          leave = std::min(leave, std::max(t0, t1));
+        }
+        all = enter <= leave;
+      }
+      if (all) return true;
+    }
+    return false;
+  }
+
   void drawSkyPass() {
-    if (!sky || !settings.skybox || settings.skybox->kind != MaterialKind::Skybox) return;
+    if (!drawsSky()) return;
     const Material& m = *settings.skybox;
     // World direction through each corner of the screen: the view's axes scaled
     // by the frustum's half-extents (view space looks down -z).
@@ -1109,7 +1466,7 @@ struct Renderer::Impl {
   bool overlayProgram(QuadProgram& p, bool& failed, const char* fs) {
     if (p.id) return true;
     if (failed) return false;
-    p.id = link(kQuadVs, fs, "overlay");
+    p.id = build(kQuadVs, fs, "overlay");
     if (!p.id) {
       failed = true;
       return false;
@@ -1120,6 +1477,206 @@ struct Renderer::Impl {
     gl::UseProgram(p.id);
     if (p.page0 >= 0) gl::Uniform1i(p.page0, kPage0Unit);
     return true;
+  }
+
+  void setFogRange(GLint loc) const {
+    gl::Uniform2f(loc, settings.fogEnd, 1.0f / std::max(settings.fogEnd - settings.fogStart, 1e-4f));
+  }
+
+  bool targetHasStencil() const { return passStencil; }
+
+  // The scene's passes into the bound target.
+  void drawScenePasses() {
+    drawOpaque();
+    drawShadows();
+    drawSkyPass();
+    drawBlended();
+  }
+
+  void clearRecording() {
+    materials.clear();
+    materialIndex.clear();
+    opaque.clear();
+    blendedMeshes.clear();
+    quadDraws.clear();
+    quadVerts.clear();
+    shadows.clear();
+    sky = false;
+  }
+
+  void recordQuads(const QuadList& quads, const Texture& page0, const Texture& page1, const Mat4& model,
+                   bool worldSpace) {
+    QuadDraw q;
+    q.first = GLint(quadVerts.size() / 9);
+    q.page0 = ensureTexture(&page0);
+    q.page1 = ensureTexture(&page1);
+    q.model = model;
+    q.worldSpace = worldSpace;
+    q.depth = distance(Vec3{model.at(0, 3), model.at(1, 3), model.at(2, 3)}, eye);
+    for (const TexturedQuad& t : quads) {
+      float page = t.page == QuadPage::SpriteSheet ? 1.0f : 0.0f;
+      auto vert = [&](float x, float y, float u, float v) {
+        quadVerts.insert(quadVerts.end(), {x, y, u, v, t.color.r, t.color.g, t.color.b, t.color.a, page});
+      };
+      // Corner order keeps the pair of triangles consistent; quads are never culled.
+      vert(t.min.x, t.min.y, t.uvMin.x, t.uvMax.y);
+      vert(t.max.x, t.min.y, t.uvMax.x, t.uvMax.y);
+      vert(t.max.x, t.max.y, t.uvMax.x, t.uvMin.y);
+      vert(t.min.x, t.min.y, t.uvMin.x, t.uvMax.y);
+      vert(t.max.x, t.max.y, t.uvMax.x, t.uvMin.y);
+      vert(t.min.x, t.max.y, t.uvMin.x, t.uvMin.y);
+    }
+    q.count = GLsizei(quads.size() * 6);
+    building.quadsDrawn += int(quads.size());
+    quadDraws.push_back(q);
+  }
+
+  void recordOverlay(std::span<const OverlayVertex> vertices, const Texture* page0, const Texture* page1,
+                     const ScissorRect* scissor) {
+    QuadDraw q;
+    q.first = GLint(quadVerts.size() / 9);
+    q.count = GLsizei(vertices.size() - vertices.size() % 3);
+    q.page0 = ensureTexture(page0);
+    q.page1 = ensureTexture(page1);
+    q.worldSpace = false;
+    if (scissor) {
+      q.clipped = true;
+      q.clip = *scissor;
+    }
+    q.onePage = std::none_of(vertices.begin(), vertices.begin() + q.count,
+                             [](const OverlayVertex& v) { return v.page >= 0.5f; });
+    const float* raw = reinterpret_cast<const float*>(vertices.data());
+    quadVerts.insert(quadVerts.end(), raw, raw + size_t(q.count) * 9);
+    quadDraws.push_back(q);
+  }
+
+  // A warm-up: the recorded draws once through every pass, then the shader
+  // states not built yet for this target, one at a time while the budget lasts.
+  // Everything lands in the corner pixel, which the next frame clears.
+  void warmUp(GLuint fbo, bool scaleLinear) {
+    using clock = std::chrono::steady_clock;
+    const auto start = clock::now();
+    plan();
+    uploadStreams();
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl::Viewport(0, 0, 1, 1);
+    passStencil = drawingDirect ? windowHasStencil : true;
+    drawScenePasses();
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    drawOverlays();
+    auto inBudget = [&] {
+      return shaderBudget < 0 || std::chrono::duration<double>(clock::now() - start).count() < shaderBudget;
+    };
+    // At least one state per warm-up, so a small budget still gets there.
+    auto warmSet = [&](int set, GLuint into, bool intoWindow, bool linear) {
+      for (int i = 0; i < kWarmCount; ++i) {
+        if (warmed[set][i]) continue;
+        passStencil = intoWindow ? windowHasStencil : true;
+        warmState(i, into, intoWindow, linear);
+        warmed[set][i] = true;
+        if (!inBudget()) return false;
+      }
+      return true;
+    };
+    bool more = warmSet(drawingDirect ? kWindowStates : kOffscreenStates, fbo, drawingDirect, scaleLinear);
+    // Render textures are off-screen targets: with the scene in the window their states are
+    // built in a pixel of their own, never in a texture a panel shows.
+    if (more && drawingDirect && !targets.empty() && ensureWarmTarget())
+      warmSet(kOffscreenStates, warmFbo, false, true);
+    clearRecording();
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::BindVertexArray(0);
+  }
+
+  // A one-pixel target of the render textures' formats (colour texture, depth and stencil).
+  bool ensureWarmTarget() {
+    if (warmFbo) return true;
+    if (warmTargetFailed) return false;
+    gl::GenTextures(1, &warmColor);
+    gl::BindTexture(GL_TEXTURE_2D, warmColor);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::GenRenderbuffers(1, &warmDepth);
+    gl::BindRenderbuffer(GL_RENDERBUFFER, warmDepth);
+    gl::RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, 1, 1);
+    gl::GenFramebuffers(1, &warmFbo);
+    gl::BindFramebuffer(GL_FRAMEBUFFER, warmFbo);
+    gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, warmColor, 0);
+    gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, warmDepth);
+    bool complete = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+      log::warning("Renderer: no off-screen pixel to warm the render textures' shader states in");
+      destroyWarmTarget();
+      warmTargetFailed = true;
+    }
+    return complete;
+  }
+
+  void destroyWarmTarget() {
+    if (warmFbo) gl::DeleteFramebuffers(1, &warmFbo);
+    if (warmColor) gl::DeleteTextures(1, &warmColor);
+    if (warmDepth) gl::DeleteRenderbuffers(1, &warmDepth);
+    warmFbo = warmColor = warmDepth = 0;
+  }
+
+  // Draws one stand-in in the states the real passes use for shader state i, into fbo (the
+  // window's own when intoWindow is set).
+  void warmState(int i, GLuint fbo, bool intoWindow, bool scaleLinear) {
+    clearRecording();
+    if (i == kWarmScaling) {
+      if (intoWindow) return;
+      gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+      gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      gl::BlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, scaleLinear ? GL_LINEAR : GL_NEAREST);
+      return;
+    }
+    std::shared_ptr<Material> skybox = settings.skybox;
+    if (i < kWarmSky) {
+      const bool blended = i >= kWarmBlended;
+      const int v = blended ? i - kWarmBlended : kOpaqueVariants[i - kWarmOpaque];
+      MaterialState st;
+      st.kind = (v & kVariantOutline) ? MaterialKind::Outline : MaterialKind::Lit;
+      st.blended = blended;
+      st.doubleSided = (v & kVariantDoubleSided) != 0;
+      st.fog = (v & kVariantFog) != 0;
+      st.forcedVariant = v;
+      if (v & kVariantTexture) {
+        st.source = &warmTexture;
+        st.sourceVersion = warmTexture.version();
+        st.texture = ensureTexture(&warmTexture);
+      }
+      materials.push_back(st);
+      MeshDraw draw{ensureMesh(warmMesh), 0, 1.0f, false, Mat4::identity()};
+      (blended ? blendedMeshes : opaque).push_back(draw);
+    } else if (i == kWarmSky) {
+      sky = true;
+      settings.skybox = warmSky;
+    } else if (i == kWarmShadow) {
+      shadows.push_back(ShadowBlob{});
+    } else if (i == kWarmOnePage || i == kWarmPlain) {
+      const OverlayVertex corner[3] = {{{0, 0}, {0, 0}, Color::white(), 0},
+                                       {{1, 0}, {1, 0}, Color::white(), 0},
+                                       {{0, 1}, {0, 1}, Color::white(), 0}};
+      const Texture* page = i == kWarmOnePage ? &warmTexture : nullptr;
+      const ScissorRect clip{0, 0, 1, 1};
+      recordOverlay(corner, page, nullptr, nullptr);
+      recordOverlay(corner, page, nullptr, &clip);
+    } else {
+      QuadList quad{{Vec2(0, 0), Vec2(1, 1), Vec2(0, 0), Vec2(1, 1), Color::white(), QuadPage::FontAtlas}};
+      recordQuads(quad, warmTexture, warmTexture, Mat4::identity(), i == kWarmWorldQuads);
+    }
+    plan();
+    uploadStreams();
+    gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
+    gl::Viewport(0, 0, 1, 1);
+    drawScenePasses();
+    if (i == kWarmScreenQuads || i == kWarmOnePage || i == kWarmPlain) {
+      gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+      drawOverlays();
+    }
+    settings.skybox = skybox;
   }
 
   void uploadStreams() {
@@ -1140,10 +1697,13 @@ struct Renderer::Impl {
     }
   }
 
+  // Resident since the current warm-up: kept whether drawn or not.
+  bool pinned(uint32_t pin) const { return pinGeneration != 0 && pin == pinGeneration; }
+
   void evict() {
     if (frame % 60 != 0) return;
     for (auto it = meshes.begin(); it != meshes.end();) {
-      if (frame - it->second.lastFrame > kEvictAfterFrames) {
+      if (frame - it->second.lastFrame > kEvictAfterFrames && !pinned(it->second.pin)) {
         release(it->second);
         it = meshes.erase(it);
       } else {
@@ -1151,7 +1711,7 @@ struct Renderer::Impl {
       }
     }
     for (auto it = textures.begin(); it != textures.end();) {
-      if (frame - it->second.lastFrame > kEvictAfterFrames) {
+      if (frame - it->second.lastFrame > kEvictAfterFrames && !pinned(it->second.pin)) {
         gl::DeleteTextures(1, &it->second.name);
         it = textures.erase(it);
       } else {
@@ -1159,7 +1719,7 @@ struct Renderer::Impl {
       }
     }
     for (auto it = targets.begin(); it != targets.end();) {
-      if (frame - it->second.lastFrame > kEvictAfterFrames) {
+      if (frame - it->second.lastFrame > kEvictAfterFrames && !pinned(it->second.pin)) {
         release(it->second);
         it = targets.erase(it);
       } else {
@@ -1205,15 +1765,26 @@ void Renderer::beginFrame(int renderWidth, int renderHeight) {
   want.height = std::max(want.height, 1);
   d.target = want;
   d.inFrame = true;
-  d.sky = false;
+  d.warming = false;
   ++d.frame;
   d.building = {};
-  d.materials.clear();
-  d.materialIndex.clear();
-  d.opaque.clear();
-  d.blendedMeshes.clear();
-  d.quadDraws.clear();
-  d.quadVerts.clear();
+  d.clearRecording();
+}
+
+void Renderer::beginWarmUp(int renderWidth, int renderHeight, double shaderSeconds) {
+  beginFrame(renderWidth, renderHeight);
+  Impl& d = *impl_;
+  d.warming = true;
+  d.warmDrew = false;
+  d.shaderBudget = shaderSeconds;
+}
+
+bool Renderer::shadersReady() const {
+  const Impl& d = *impl_;
+  auto all = [&](int set) { return std::all_of(d.warmed[set].begin(), d.warmed[set].end(), [](bool b) { return b; }); };
+  if (!all(d.drawingDirect ? kWindowStates : kOffscreenStates)) return false;
+  // With render textures in use, their states too (unless no target of their kind can be made).
+  return !d.drawingDirect || d.targets.empty() || d.warmTargetFailed || all(kOffscreenStates);
 }
 
 void Renderer::setCamera(const CameraView& c) {
@@ -1264,29 +1835,13 @@ void Renderer::drawQuads(const QuadList& quads, const Texture& page0, const Text
                          bool worldSpace) {
   Impl& d = *impl_;
   if (!d.recording("drawQuads") || quads.empty()) return;
-  QuadDraw q;
-  q.first = GLint(d.quadVerts.size() / 9);
-  q.page0 = d.ensureTexture(&page0);
-  q.page1 = d.ensureTexture(&page1);
-  q.model = model;
-  q.worldSpace = worldSpace;
-  q.depth = distance(Vec3{model.at(0, 3), model.at(1, 3), model.at(2, 3)}, d.eye);
-  for (const TexturedQuad& t : quads) {
-    float page = t.page == QuadPage::SpriteSheet ? 1.0f : 0.0f;
-    auto vert = [&](float x, float y, float u, float v) {
-      d.quadVerts.insert(d.quadVerts.end(), {x, y, u, v, t.color.r, t.color.g, t.color.b, t.color.a, page});
-    };
-    // Corner order keeps the pair of triangles consistent; quads are never culled.
-    vert(t.min.x, t.min.y, t.uvMin.x, t.uvMax.y);
-    vert(t.max.x, t.min.y, t.uvMax.x, t.uvMax.y);
-    vert(t.max.x, t.max.y, t.uvMax.x, t.uvMin.y);
-    vert(t.min.x, t.min.y, t.uvMin.x, t.uvMax.y);
-    vert(t.max.x, t.max.y, t.uvMax.x, t.uvMin.y);
-    vert(t.min.x, t.max.y, t.uvMin.x, t.uvMin.y);
-  }
-  q.count = GLsizei(quads.size() * 6);
-  d.building.quadsDrawn += int(quads.size());
-  d.quadDraws.push_back(q);
+  d.recordQuads(quads, page0, page1, model, worldSpace);
+}
+
+void Renderer::drawShadow(const ShadowBlob& blob) {
+  Impl& d = *impl_;
+  if (!d.recording("drawShadow")) return;
+  d.shadows.push_back(blob);
 }
 
 void Renderer::drawOverlay(std::span<const OverlayVertex> vertices, const Texture* page0, const Texture* page1,
@@ -1294,21 +1849,7 @@ void Renderer::drawOverlay(std::span<const OverlayVertex> vertices, const Textur
   Impl& d = *impl_;
   if (!d.recording("drawOverlay") || vertices.size() < 3) return;
   if (d.textureTarget) return;  // a render texture has no overlays
-  QuadDraw q;
-  q.first = GLint(d.quadVerts.size() / 9);
-  q.count = GLsizei(vertices.size() - vertices.size() % 3);
-  q.page0 = d.ensureTexture(page0);
-  q.page1 = d.ensureTexture(page1);
-  q.worldSpace = false;
-  if (scissor) {
-    q.clipped = true;
-    q.clip = *scissor;
-  }
-  q.onePage =
-      std::none_of(vertices.begin(), vertices.begin() + q.count, [](const OverlayVertex& v) { return v.page >= 0.5f; });
-  const float* raw = reinterpret_cast<const float*>(vertices.data());
-  d.quadVerts.insert(d.quadVerts.end(), raw, raw + size_t(q.count) * 9);
-  d.quadDraws.push_back(q);
+  d.recordOverlay(vertices, page0, page1, scissor);
 }
 
 void Renderer::beginTextureFrame(const RenderTexture& target, Color clear) {
@@ -1318,16 +1859,11 @@ void Renderer::beginTextureFrame(const RenderTexture& target, Color clear) {
     return;
   }
   d.inFrame = true;
+  d.warming = false;
   d.textureTarget = &target;
   d.textureClear = clear;
-  d.sky = false;
   ++d.frame;  // camera uniforms are cached per frame number
-  d.materials.clear();
-  d.materialIndex.clear();
-  d.opaque.clear();
-  d.blendedMeshes.clear();
-  d.quadDraws.clear();
-  d.quadVerts.clear();
+  d.clearRecording();
 }
 
 void Renderer::endTextureFrame() {
@@ -1348,10 +1884,11 @@ void Renderer::endTextureFrame() {
   gl::ClearColor(d.textureClear.r, d.textureClear.g, d.textureClear.b, d.textureClear.a);
   gl::ClearDepth(1.0);
   gl::DepthMask(GL_TRUE);
-  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  d.drawOpaque();
-  d.drawSkyPass();
-  d.drawBlended();
+  gl::StencilMask(0xFF);
+  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  d.passStencil = true;
+  d.drawScenePasses();
+  // The window's framebuffer is bound again for whatever draws next.
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::BindVertexArray(0);
 }
@@ -1366,55 +1903,94 @@ void Renderer::endFrame() {
   WindowSize windowPixels = d.window->drawableSize();
   windowPixels.width = std::clamp(windowPixels.width, 1, d.maxSize);
   windowPixels.height = std::clamp(windowPixels.height, 1, d.maxSize);
-  if (!d.ensureScene(d.target) || !d.ensurePresent(windowPixels)) return;
-
+  // At the window's size the scene goes straight into the window; smaller, it is scaled up into it.
+  const bool direct = d.windowHasDepth && d.target == windowPixels;
+  const bool scaleLinear = !(d.target == windowPixels);
+  if (!direct && !d.ensureScene(d.target)) {
+    d.warming = false;
+    return;
+  }
+  const GLuint fbo = direct ? 0 : d.sceneFbo;
+  d.drawingDirect = direct;
+  if (d.warming) {
+    d.warmUp(fbo, scaleLinear);
+    d.warming = false;
+    return;
+  }
+  d.direct = direct;
+  d.present = windowPixels;
   d.plan();
   d.uploadStreams();
 
-  gl::BindFramebuffer(GL_FRAMEBUFFER, d.sceneFbo);
+  gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
   gl::Viewport(0, 0, d.target.width, d.target.height);
+  d.passStencil = direct ? d.windowHasStencil : true;
   Color bg = d.settings.background;
   gl::ClearColor(bg.r, bg.g, bg.b, 1.0f);
   gl::ClearDepth(1.0);
   gl::DepthMask(GL_TRUE);
-  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  gl::StencilMask(0xFF);
+  // The sky fills every pixel the scene leaves open, so with one the colours need no clearing;
+  // and where a box fills the view, nothing is left open for the sky either.
+  GLbitfield clear = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+  const bool skyDrawn = d.drawsSky() && !d.viewCoveredByABox();
+  if (!d.drawsSky()) clear |= GL_COLOR_BUFFER_BIT;
+  if (!skyDrawn) d.sky = false;
+  d.building.skyDrawn = skyDrawn;
+  gl::Clear(clear);
+  d.drawScenePasses();
 
-  d.drawOpaque();
-  d.drawSkyPass();
-  d.drawBlended();
-
-  // Scale the scene to the window, then lay the overlays over it.
-  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, d.presentFbo);
-  bool same = d.target == windowPixels;
-  gl::BlitFramebuffer(0, 0, d.target.width, d.target.height, 0, 0, windowPixels.width, windowPixels.height,
-                      GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-  gl::BindFramebuffer(GL_FRAMEBUFFER, d.presentFbo);
+  if (!direct) {
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl::BlitFramebuffer(0, 0, d.target.width, d.target.height, 0, 0, windowPixels.width, windowPixels.height,
+                        GL_COLOR_BUFFER_BIT, scaleLinear ? GL_LINEAR : GL_NEAREST);
+    ++d.building.windowCopies;
+  }
+  // The overlays go over the scene in the window, at its own resolution.
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::Viewport(0, 0, windowPixels.width, windowPixels.height);
   d.drawOverlays();
 
-  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, d.presentFbo);
-  gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  gl::BlitFramebuffer(0, 0, windowPixels.width, windowPixels.height, 0, 0, windowPixels.width, windowPixels.height,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  if (d.keepFrames && d.ensureCapture(windowPixels)) {
+    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, d.captureFbo);
+    gl::BlitFramebuffer(0, 0, windowPixels.width, windowPixels.height, 0, 0, windowPixels.width, windowPixels.height,
+                        GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    ++d.building.windowCopies;
+  }
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::BindVertexArray(0);
   d.window->swap();
 
+  ++d.counters.frames;
   d.stats = d.building;
+  d.stats.shaderCompiles = int(d.counters.shaderCompiles - d.countedAtLastFrame.shaderCompiles);
+  d.stats.uploads = int(d.counters.uploads - d.countedAtLastFrame.uploads);
+  d.stats.streamed = int(d.counters.streamed - d.countedAtLastFrame.streamed);
+  d.countedAtLastFrame = d.counters;
   d.evict();
 }
 
 void Renderer::finish() { gl::Finish(); }
 
+void Renderer::keepPresentedFrames(bool keep) {
+  impl_->keepFrames = keep;
+  if (!keep) impl_->destroyCapture();
+}
+
 Image Renderer::readPixels() const {
   const Impl& d = *impl_;
   Image img;
-  if (!d.presentFbo) return img;
-  img.width = d.present.width;
-  img.height = d.present.height;
+  if (!d.keepFrames) {
+    log::warning("Renderer: readPixels needs keepPresentedFrames(true) before the frame");
+    return img;
+  }
+  if (!d.captureFbo) return img;
+  img.width = d.captureSize.width;
+  img.height = d.captureSize.height;
   img.rgba.resize(size_t(img.width) * size_t(img.height) * 4);
-  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, d.presentFbo);
+  gl::BindFramebuffer(GL_READ_FRAMEBUFFER, d.captureFbo);
   gl::ReadBuffer(GL_COLOR_ATTACHMENT0);
   gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
   gl::ReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, img.rgba.data());
@@ -1436,6 +2012,8 @@ WindowSize Renderer::renderSize() const { return impl_->target; }
 WindowSize Renderer::presentSize() const { return impl_->present; }
 float Renderer::aspect() const { return impl_->window->aspect(); }
 const FrameStats& Renderer::lastFrameStats() const { return impl_->stats; }
+const RenderCounters& Renderer::counters() const { return impl_->counters; }
+bool Renderer::drewDirect() const { return impl_->direct; }
 bool Renderer::inFrame() const { return impl_->inFrame; }
 Window& Renderer::window() const { return *impl_->window; }
 

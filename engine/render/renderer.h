@@ -1,15 +1,26 @@
 #pragma once
-// Draws frames into the window: the scene goes into an off-screen target at
-// the render resolution, which is then scaled to the window; screen overlays
-// are drawn on top at the window's own resolution.
+// Draws frames into the window. A scene rendered at the window's size is drawn
+// straight into the window's back buffer; a smaller one goes into an
+// off-screen target that is scaled into the back buffer. Screen overlays (the
+// screen-space quads and the interface's triangles, each clipped to its scissor
+// rect) are drawn last, over the scene, at the window's own resolution, in
+// call order. Cameras with a target texture draw into it between
+// beginTextureFrame and endTextureFrame, before the frame that shows it.
 //
-// A frame: beginFrame, set camera / settings / light, drawSky, drawMesh and
-// drawQuads in any order, endFrame. Draws are recorded and submitted at
-// endFrame (opaque batches first, then the sky, then blended draws farthest
-// first). A material's values and the mesh's GPU copy are taken when the draw
-// is recorded, so the caller may change them afterwards; a mesh changed twice
-// in one frame is drawn as it was last recorded. Draws sharing a mesh and a
-// material look (colours may differ) become one instanced draw.
+// A frame: beginFrame, set camera / settings / light, drawSky, drawMesh,
+// drawShadow and drawQuads in any order, endFrame. Draws are recorded and
+// submitted at endFrame (opaque batches first, then the shadows, the sky, then
+// blended draws farthest first). A material's values and the mesh's GPU copy
+// are taken when the draw is recorded, so the caller may change them
+// afterwards; a mesh changed twice in one frame is drawn as it was last
+// recorded. Draws sharing a mesh and a material look (colours may differ)
+// become one instanced draw.
+//
+// A warm-up (beginWarmUp ... endFrame) is recorded the same way but drawn into
+// a single pixel and never presented: behind a loading screen it sends every
+// mesh and texture of a scene to the GPU (and keeps them there until the next
+// warm-up that draws something), and it builds the shader programs for every
+// state they are drawn in, so no later frame stalls on either.
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -57,11 +68,31 @@ class RenderTexture;
 
 /// What the last finished frame cost.
 struct FrameStats {
-  int drawCalls = 0;    // GL draw calls for meshes and quads
+  int drawCalls = 0;    // GL draw calls for meshes, shadows and quads
   int meshesDrawn = 0;  // mesh instances submitted
   int culled = 0;       // mesh draws skipped as wholly outside the view
   int quadsDrawn = 0;
-  int uploads = 0;  // meshes and textures sent to the GPU this frame
+  int shadowsDrawn = 0;
+  int uploads = 0;         // meshes and textures sent to the GPU new or changed since the last frame
+  int streamed = 0;        // sends of streamed meshes (Mesh::streamed), counted apart from uploads
+  int shaderCompiles = 0;  // shader programs built since the last frame
+  int windowCopies = 0;    // window-sized copies: scaling a smaller scene up, keeping the frame
+  bool skyDrawn = false;   // false with no sky, or when one box fills the view and leaves it no pixel
+};
+
+/// Totals since the renderer was made.
+struct RenderCounters {
+  uint64_t frames = 0;  // presented frames
+  uint64_t shaderCompiles = 0, uploads = 0, streamed = 0;
+};
+
+/// A soft shadow on the ground under a caster.
+struct ShadowBlob {
+  Vec3 ground;             // below the caster's middle, on the surface the shadow lies on
+  Vec3 axis{1, 0, 0};      // direction of the first half extent (kept level)
+  Vec2 radii{0.5f, 0.5f};  // half extents along the axis and across it
+  float height = 0;        // the caster's height: the shadow leans away from the light by part of it
+  float opacity = 0.5f;    // darkness in the middle, 0..1
 };
 
 class Renderer {
@@ -89,6 +120,8 @@ class Renderer {
   void drawSky();
   /// Draws a mesh with a material at a model-to-world matrix. Skybox-kind materials are ignored.
   void drawMesh(const Mesh& mesh, const Material& material, const Mat4& model);
+  /// Lays a soft shadow on whatever surface lies at the blob's height (not on surfaces far below it).
+  void drawShadow(const ShadowBlob& blob);
   /// Draws textured quads. worldSpace: label units through `model` into the world, depth-tested,
   /// blended among the transparent draws. Otherwise screen space: window pixels, origin
   /// bottom-left, drawn over the finished scene in call order.
@@ -99,11 +132,11 @@ class Renderer {
   /// nothing outside it is touched.
   void drawOverlay(std::span<const OverlayVertex> vertices, const Texture* page0, const Texture* page1,
                    const ScissorRect* scissor = nullptr);
-  /// Submits the frame, scales it to the window and presents it.
+  /// Submits the frame, scales it to the window and presents it (a warm-up is drawn and dropped).
   void endFrame();
 
-  /// Starts a picture for a render texture: the camera, sky, meshes and world quads recorded until
-  /// endTextureFrame go into it (screen overlays are ignored). clear is its background; alpha 0
+  /// Starts a picture for a render texture: the camera, sky, meshes, shadows and world quads
+  /// recorded until endTextureFrame go into it (screen overlays are ignored). clear is its background; alpha 0
   /// leaves what the camera does not cover see-through. Not inside beginFrame/endFrame.
   void beginTextureFrame(const RenderTexture& target, Color clear);
   /// Draws what was recorded since beginTextureFrame into the texture; nothing is presented.
@@ -111,7 +144,19 @@ class Renderer {
   /// Waits until the GPU has finished everything submitted.
   void finish();
 
-  /// The last presented frame at window resolution, rows from the top.
+  /// Starts a warm-up instead of a frame (see the top of this file). Besides what is recorded it
+  /// builds the shader programs still missing for any material, the sky, shadows, quads and
+  /// overlays, in the states the frame's target needs them (and, once a render texture is in
+  /// use, the states of an off-screen target), for up to `shaderSeconds` (no limit: negative).
+  void beginWarmUp(int renderWidth = 0, int renderHeight = 0, double shaderSeconds = -1);
+  /// True when every shader program is built for the target the last frame or warm-up used (and
+  /// for render textures, once one is in use).
+  bool shadersReady() const;
+
+  /// Keeps a copy of every presented frame for readPixels (one window-sized copy per frame).
+  void keepPresentedFrames(bool keep);
+  /// The last presented frame at window resolution, rows from the top; empty (with a warning)
+  /// unless frames are kept.
   Image readPixels() const;
   /// Size of the off-screen target of the current (or last) frame.
   WindowSize renderSize() const;
@@ -120,6 +165,9 @@ class Renderer {
   /// Width / height used for cameras.
   float aspect() const;
   const FrameStats& lastFrameStats() const;
+  const RenderCounters& counters() const;
+  /// True when the last frame was drawn straight into the window (no off-screen target).
+  bool drewDirect() const;
   /// True between beginFrame and endFrame.
   bool inFrame() const;
   Window& window() const;

@@ -1,6 +1,7 @@
 #include "engine/render/text_label.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -18,7 +19,7 @@
 namespace ax {
 
 AX_REGISTER(TextLabel, text, fontSize, color, horizontal, vertical, lineSpacing, wrapWidth, worldSpace, worldScale,
-            font, spriteSheet)
+            font, spriteSheet, outlineColor, outlineWidth)
 
 namespace {
 
@@ -176,7 +177,38 @@ Mat4 TextLabel::modelMatrix() const {
 void TextLabel::draw(Renderer& renderer) {
   const TextLayout& l = layout();
   if (l.quads.empty() || !usedFont_) return;
-  renderer.drawQuads(l.quads, atlasTexture(usedFont_), sheetTexture(usedSheet_), modelMatrix(), worldSpace);
+  const QuadList* quads = &l.quads;
+  bool badWidth = !std::isfinite(outlineWidth) || outlineWidth < 0;
+  if (badWidth && !warnedOutline_) {
+    log::warning("TextLabel '" + (gameObject() ? name() : std::string("?")) +
+                 "': outlineWidth must be a number of label units, at least 0; drawn without an outline");
+    warnedOutline_ = true;
+  }
+  if (!badWidth && outlineWidth > 0 && outlineColor.a > 0) {
+    // The rim first: blended quads are drawn in order without writing depth, so the text lands on top.
+    static constexpr float kDiagonal = 0.70710678f;
+    static constexpr Vec2 kDirections[] = {{1, 0},
+                                           {-1, 0},
+                                           {0, 1},
+                                           {0, -1},
+                                           {kDiagonal, kDiagonal},
+                                           {-kDiagonal, kDiagonal},
+                                           {kDiagonal, -kDiagonal},
+                                           {-kDiagonal, -kDiagonal}};
+    drawn_.clear();
+    drawn_.reserve(l.quads.size() * 9);
+    for (Vec2 d : kDirections)
+      for (TexturedQuad q : l.quads) {
+        Vec2 shift = d * outlineWidth;
+        q.min = q.min + shift;
+        q.max = q.max + shift;
+        q.color = {outlineColor.r, outlineColor.g, outlineColor.b, outlineColor.a * q.color.a};
+        drawn_.push_back(q);
+      }
+    drawn_.insert(drawn_.end(), l.quads.begin(), l.quads.end());
+    quads = &drawn_;
+  }
+  renderer.drawQuads(*quads, atlasTexture(usedFont_), sheetTexture(usedSheet_), modelMatrix(), worldSpace);
 }
 
 }  // namespace ax

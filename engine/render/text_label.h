@@ -46,6 +46,10 @@ class TextLabel : public Component {
   float worldScale = 0.01f;                  // world units per label unit
   std::shared_ptr<Font> font;                // none: kDefaultFont from the asset store
   std::shared_ptr<SpriteSheet> spriteSheet;  // none: kDefaultSpriteSheet from the asset store
+  // A rim around every glyph and icon, so the text reads over any background: the quads are
+  // drawn again first, shifted this many label units in eight directions, in this colour.
+  Color outlineColor{0, 0, 0, 0};
+  float outlineWidth = 0;  // 0: no outline
 
   /// Same as assigning `text`; the next layout() or draw() picks it up.
   void setText(std::string t) { text = std::move(t); }
@@ -74,9 +78,11 @@ class TextLabel : public Component {
   void resolveAssets();
 
   TextLayout layout_;
+  QuadList drawn_;  // the outline copies and the text, kept so a steady label allocates nothing
   uint32_t layoutCount_ = 0;
   bool laidOut_ = false;
   bool warnedNoFont_ = false;
+  bool warnedOutline_ = false;
   bool triedDefaultFont_ = false;
   bool triedDefaultSheet_ = false;
   std::shared_ptr<Font> defaultFont_;

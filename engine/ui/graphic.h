@@ -3,6 +3,8 @@
 // element's rect (its RectTransform) in colour; with raycastTarget it also
 // takes touches there, even at alpha 0 (a full-screen alpha-0 image is the
 // input blocker that swallows every touch while it is active).
+#include <vector>
+
 #include "engine/core/math.h"
 #include "engine/scene/component.h"
 #include "engine/scene/registry.h"
@@ -11,6 +13,8 @@
 #include "engine/ui/ui_draw.h"
 
 namespace ax {
+
+class Texture;
 
 class Graphic : public UiBehaviour {
  public:
@@ -29,6 +33,9 @@ class Graphic : public UiBehaviour {
 
   /// Adds the graphic's triangles; rect is the element's rect in its own space.
   virtual void populate(UiMeshBuilder& out, const Rect& rect, const UiPaint& paint) = 0;
+  /// Readies what the graphic may draw (a label's glyphs) and adds the textures it draws with; a
+  /// warm-up sends them before the screen is first shown.
+  virtual void warmUp(std::vector<const Texture*>& textures) = 0;
   /// True when a touch at a point of element space lands on the graphic (its rect by default).
   virtual bool hitTest(Vec2 local, const Rect& rect) const { return rect.contains(local); }
 

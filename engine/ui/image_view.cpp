@@ -161,4 +161,9 @@ void ImageView::filled(UiMeshBuilder& out, const Rect& r, Color c, const Texture
   }
 }
 
+void ImageView::warmUp(std::vector<const Texture*>& textures) {
+  Vec2 uv0, uv1;
+  if (const Texture* tex = picture(uv0, uv1)) textures.push_back(tex);
+}
+
 }  // namespace ax

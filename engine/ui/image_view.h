@@ -48,6 +48,7 @@ class ImageView : public Graphic {
   void setSprite(const Sprite& s) { sprite = s; }
 
   void populate(UiMeshBuilder& out, const Rect& rect, const UiPaint& paint) override;
+  void warmUp(std::vector<const Texture*>& textures) override;
 
  private:
   const Texture* picture(Vec2& uvMin, Vec2& uvMax) const;

@@ -10,6 +10,8 @@
 #include "engine/render/text_label.h"
 #include "engine/scene/registry_fields.h"
 #include "engine/scene/world.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
 
 namespace ax {
 
@@ -69,10 +71,7 @@ void Label::resolve() {
   usedSheet_ = spriteSheet ? spriteSheet : defaultSheet();
 }
 
-const TextLayout& Label::layout(const Rect& rect) {
-  std::shared_ptr<Font> fontBefore = usedFont_;
-  std::shared_ptr<SpriteSheet> sheetBefore = usedSheet_;
-  resolve();
+RichTextStyle Label::style(const Rect& rect) const {
   int col = int(alignment) % 3, row = int(alignment) / 3;
   RichTextStyle s;
   s.fontSize = fontSize;
@@ -82,6 +81,14 @@ const TextLayout& Label::layout(const Rect& rect) {
   s.lineSpacing = lineSpacing;
   s.wrapWidth = wrap ? std::max(rect.width, 1.0f) : 0.0f;
   s.outline = effect == TextEffect::Outline ? std::max(std::fabs(effectDistance.x), std::fabs(effectDistance.y)) : 0.0f;
+  return s;
+}
+
+const TextLayout& Label::layout(const Rect& rect) {
+  std::shared_ptr<Font> fontBefore = usedFont_;
+  std::shared_ptr<SpriteSheet> sheetBefore = usedSheet_;
+  resolve();
+  RichTextStyle s = style(rect);
   Vec2 size = rect.size();
   if (laidOut_ && text == laidText_ && size == laidSize_ && sameStyle(s, laidStyle_) && bestFit == laidBestFit_ &&
       minSize == laidMin_ && maxSize == laidMax_ && usedFont_ == fontBefore && usedSheet_ == sheetBefore)
@@ -104,7 +111,11 @@ const TextLayout& Label::layout(const Rect& rect) {
     layout_ = layoutRichText(text, s, *usedFont_, usedSheet_.get());
     return layout_;
   }
-  // The largest whole size from minSize to maxSize whose block fits the rect.
+  // The largest whole size from minSize to maxSize whose block fits the rect. An outline leaves the
+  // block's size alone, so the search measures without it: outlines are grown per size, and growing
+  // them at every size tried would fill the font atlas and send it again mid-run.
+  const float outline = s.outline;
+  s.outline = 0;
   auto fits = [&](const TextLayout& l) { return l.size.x <= rect.width + 0.5f && l.size.y <= rect.height + 0.5f; };
   float lo = std::max(1.0f, std::floor(std::min(minSize, maxSize))), hi = std::max(lo, std::floor(maxSize));
   s.fontSize = hi;
@@ -128,6 +139,11 @@ const TextLayout& Label::layout(const Rect& rect) {
     }
   }
   shownSize_ = bestSize;
+  if (outline > 0) {
+    s.outline = outline;
+    s.fontSize = bestSize;
+    best = layoutRichText(text, s, *usedFont_, usedSheet_.get());
+  }
   layout_ = std::move(best);
   return layout_;
 }
@@ -161,6 +177,59 @@ void Label::populate(UiMeshBuilder& out, const Rect& rect, const UiPaint& paint)
   emit(QuadPage::FontAtlas, {0, 0}, nullptr);
   if (effect == TextEffect::Shadow) emit(QuadPage::SpriteSheet, effectDistance, &effectColor);
   emit(QuadPage::SpriteSheet, {0, 0}, nullptr);
+}
+
+bool Label::unshownRect(Rect& out) const {
+  // Sizes only depend on the parent's size, the anchors and the size delta: walk up to the canvas,
+  // then down again.
+  std::vector<const RectTransform*> chain;
+  const Canvas* canvas = nullptr;
+  for (const Transform* t = transform(); t && !canvas; t = t->parent()) {
+    canvas = t->gameObject()->getComponent<Canvas>();
+    if (canvas) break;
+    const RectTransform* rt = t->gameObject()->getComponent<RectTransform>();
+    if (!rt) return false;
+    chain.push_back(rt);
+  }
+  if (!canvas || chain.empty()) return false;
+  Vec2 size{canvas->rect().width, canvas->rect().height};
+  for (size_t i = chain.size(); i-- > 0;) {
+    const RectTransform* rt = chain[i];
+    size = {size.x * (rt->anchorMax.x - rt->anchorMin.x) + rt->sizeDelta.x,
+            size.y * (rt->anchorMax.y - rt->anchorMin.y) + rt->sizeDelta.y};
+  }
+  const RectTransform* self = chain.front();
+  out = {-size.x * self->pivot.x, -size.y * self->pivot.y, size.x, size.y};
+  return size.x > 0 && size.y > 0;
+}
+
+void Label::warmUp(std::vector<const Texture*>& textures) {
+  resolve();
+  if (!usedFont_) return;
+  // A best-fit label on a screen never shown yet has no size chosen: lay it out in the rect its
+  // screen would give it, so its outlines are grown at the size it will show.
+  if (bestFit && shownSize_ <= 0) {
+    Rect r;
+    if (unshownRect(r)) layout(r);
+  }
+  RichTextStyle s = style(Rect{});
+  s.wrapWidth = 0;
+  s.fontSize = shownSize_ > 0 ? shownSize_ : bestFit ? maxSize : fontSize;
+  // Every printable character, regular and bold, shared by every label of the font ('<' goes
+  // last, where it cannot open a tag).
+  std::string ascii;
+  for (char c = 32; c < 127; ++c)
+    if (c != '<') ascii += c;
+  ascii += '<';
+  RichTextStyle plain = s;
+  plain.outline = 0;
+  layoutRichText(ascii + "<b>" + ascii + "</b>", plain, *usedFont_, usedSheet_.get());
+  // An outline is grown for each size (best fit: the size last chosen, else the largest), so an
+  // outlined label readies only what it shows and the digits its counters change to: every
+  // character at every size would fill the atlas.
+  if (s.outline > 0) layoutRichText(text + " 0123456789 <b>0123456789</b>", s, *usedFont_, usedSheet_.get());
+  textures.push_back(&TextLabel::atlasTexture(usedFont_));
+  textures.push_back(&TextLabel::sheetTexture(usedSheet_));
 }
 
 }  // namespace ax

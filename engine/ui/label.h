@@ -64,9 +64,15 @@ class Label : public Graphic {
   uint32_t layoutCount() const { return layoutCount_; }
 
   void populate(UiMeshBuilder& out, const Rect& rect, const UiPaint& paint) override;
+  /// Draws every printable character, regular and bold, into the font atlas (and, outlined, the
+  /// outlines of its text and of the digits at its size), and adds the atlas and the icon sheet.
+  void warmUp(std::vector<const Texture*>& textures) override;
 
  private:
+  // The rect a label on a hidden screen will get when its screen shows; false without a canvas.
+  bool unshownRect(Rect& out) const;
   void resolve();
+  RichTextStyle style(const Rect& rect) const;
   TextLayout layout_;
   uint32_t layoutCount_ = 0;
   bool laidOut_ = false;

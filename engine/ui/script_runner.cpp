@@ -250,6 +250,10 @@ std::string ScriptRunner::readLine(World&, GameObject* go, const std::string& ta
   return j.dump();
 }
 
+bool ScriptRunner::takesScreenshots() const {
+  return std::any_of(steps_.begin(), steps_.end(), [](const Step& step) { return step.kind == Kind::Screenshot; });
+}
+
 ScriptRunner::Status ScriptRunner::beforeFrame(World& world) {
   for (;;) {
     if (busy_) {

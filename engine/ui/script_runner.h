@@ -44,6 +44,8 @@ class ScriptRunner {
   /// Reads a script; false with "line N: reason" (nothing is kept then).
   bool parse(const std::string& text, std::string& error);
   bool empty() const { return steps_.empty(); }
+  /// True when a step writes a screenshot (the frames must then be kept for reading back).
+  bool takesScreenshots() const;
 
   /// The members the application adds to the state line, as the text of a JSON object.
   std::function<std::string()> stateProvider;

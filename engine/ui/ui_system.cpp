@@ -249,6 +249,17 @@ void UiSystem::drawOverlay(World&, Renderer& renderer) {
   draw_.submit(renderer);
 }
 
+void UiSystem::warmUpOverlay(World& world, Renderer& renderer) {
+  std::vector<const Texture*> textures{nullptr};  // plain colour first
+  for (Graphic* g : world.findObjectsOfType<Graphic>(true)) safely("warming up", g, [&] { g->warmUp(textures); });
+  std::sort(textures.begin(), textures.end());
+  textures.erase(std::unique(textures.begin(), textures.end()), textures.end());
+  // One pixel's triangle each: what a warm-up draws never reaches the screen.
+  const OverlayVertex corner[3] = {
+      {{0, 0}, {0, 0}, Color::white(), 0}, {{1, 0}, {1, 0}, Color::white(), 0}, {{0, 1}, {0, 1}, Color::white(), 0}};
+  for (const Texture* t : textures) renderer.drawOverlay(corner, t, nullptr);
+}
+
 void UiSystem::endTouch() {
   if (Selectable* s = touch_.press.get()) s->applyState(false, s->isInteractable());
   touch_ = Touch{};

@@ -38,6 +38,9 @@ class UiSystem : public WorldSystem, public OverlayPass {
 
   void frameBegin(World& world) override;
   void drawOverlay(World& world, Renderer& renderer) override;
+  /// Every graphic of the world, shown or hidden: the glyphs of its labels at their sizes, and one
+  /// small draw of each texture (and of plain colour) into the warm-up.
+  void warmUpOverlay(World& world, Renderer& renderer) override;
 
   /// Lays every canvas out now, from Input::screenSize().
   void layout();

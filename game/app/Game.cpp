@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "engine/assets/asset_store.h"
 #include "engine/audio/audio.h"
+#include "engine/core/frame_statistics.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/time.h"
@@ -19,12 +19,15 @@
 #include "engine/platform/ads.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_dir.h"
+#include "engine/platform/frame_pacer.h"
 #include "engine/platform/haptics.h"
+#include "engine/platform/startup.h"
 #include "engine/platform/window.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/render/image.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "engine/render/stats_overlay.h"
 #include "engine/scene/world.h"
 #include "engine/ui/script_runner.h"
 #include "game/av/AudioManager.h"
@@ -59,6 +62,7 @@ std::string Game::Usage() {
          "  --input FILE        scripted input: lines of '<frame> down|move|up <x> <y>' or '<frame> back'\n"
          "                      (a file of at most 64 MiB)\n"
          "  --script FILE       scripted play, one step a line (see below)\n"
+         "  --stats             at exit, print the run's frame statistics on stderr (F3 shows them live)\n"
          "  --ads MODE          how the ad network fills: fill (default: ads load and show), none (no ad\n"
          "                      is ever available), fail (every show fails), skip (every rewarded video\n"
          "                      is closed before its reward)\n"
@@ -150,6 +154,8 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
       if (!value(v)) return false;
       if (v.empty()) return error = "--screenshot needs a file name", false;
       o.screenshot = v;
+    } else if (a == "--stats") {
+      o.stats = true;
     } else if (a == "--input") {
       if (!value(v)) return false;
       if (v.empty()) return error = "--input needs a file name", false;
@@ -190,9 +196,6 @@ bool Game::LoadInputs(const GameOptions& o, GameInputs& in, std::string& error) 
 
 namespace {
 
-// The process's start, as near as static data sees it: the boot is timed from here.
-const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
-
 // --start-run: once the boot's switch to the menu has completed, play is pressed as a player would.
 ax::Task PressPlayWhenTheMenuIsUp(ax::Ref<UIManager> ui) {
   for (;;) {
@@ -221,7 +224,7 @@ bool Game::BuildWorld(ax::World& world, const GameOptions& options) {
   // The screen manager boots the game before its first frame.
   UIManager* ui = UIManager::Instance().get();
   UIManager::onMenuInteractive = [] {
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - kProcessStart).count();
+    double wall = ax::Startup::secondsSinceStart();
     char line[160];
     std::snprintf(line, sizeof line,
                   "boot: the menu takes touches %.3f s after the process started (%.3f s of game clock)", wall,
@@ -233,7 +236,8 @@ bool Game::BuildWorld(ax::World& world, const GameOptions& options) {
 }
 
 int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, const ax::InputScript* script,
-                  ax::ScriptRunner* play) {
+                  ax::ScriptRunner* play, ax::FrameStatistics* stats, const ax::Renderer* renderer) {
+  using ax::Startup;
   const float frame = 1.0f / 60.0f;
   long number = 0;  // frames counted from 1, as input scripts count them
   // Runs the play script's steps due before a frame: false when the run must end (rc says how).
@@ -255,6 +259,12 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
     }
     return true;
   };
+  // What the frame that began at `start` cost, now that it is presented.
+  auto sample = [renderer](double start) {
+    ax::FrameStats f = renderer ? renderer->lastFrameStats() : ax::FrameStats{};
+    return ax::FrameSample{
+        start, Startup::secondsSinceStart() - start, Startup::interactive(), f.shaderCompiles, f.uploads, f.streamed};
+  };
   if (opt.headless) {
     // The manual clock: every frame is exactly 1/60 s, as fast as the machine goes. A budget
     // beyond what the frame counter holds (inf among them) is no budget.
@@ -263,17 +273,24 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
     for (long f = 0; frames < 0 || f < frames; ++f) {
       if (!playOn()) break;
       if (script) script->feed(++number);
+      double start = Startup::secondsSinceStart();
       world.frame(frame);
+      if (stats) stats->add(sample(start));
       if (ax::Application::quitRequested()) break;
     }
     return rc;
   }
-  using clock = std::chrono::steady_clock;
-  auto start = clock::now(), last = start;
+  // Frames begin on fixed deadlines; where the driver offers a swap that waits for the display,
+  // that paces them instead (see FramePacer).
+  ax::FramePacer pacer(window && window->swapInterval() != 0);
+  ax::StatsOverlay overlay;
+  ax::FrameStatistics shown;  // what F3 shows when the run is not recorded
+  const double start = Startup::secondsSinceStart();
+  double last = start;
   for (;;) {
-    auto now = clock::now();
+    const double now = Startup::secondsSinceStart();
     // A long stall (a dragged window, a debugger) counts as one slow frame, not a jump.
-    float dt = std::min(std::chrono::duration<float>(now - last).count(), 0.25f);
+    float dt = static_cast<float>(std::min(now - last, 0.25));
     last = now;
     if (window) {
       window->pollEvents();
@@ -282,12 +299,19 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
     if (!playOn()) break;
     if (script) script->feed(++number);
     world.frame(dt);
+    if (stats) {
+      stats->add(sample(now));
+    } else if (overlay.visible()) {
+      shown.add(sample(now));
+      shown.forgetBefore(now - 1);
+    }
+    if (ax::Input::functionKeyPressed(3)) overlay.setVisible(!overlay.visible());
+    overlay.update(stats ? *stats : shown, now);
     if (ax::Application::quitRequested()) break;
-    if (opt.seconds >= 0 && std::chrono::duration<double>(now - start).count() >= opt.seconds) break;
+    if (opt.seconds >= 0 && now - start >= opt.seconds) break;
     int fps = ax::Time::targetFrameRate();
-    auto budget = std::chrono::duration<double>(1.0 / (fps > 0 ? fps : 60));
-    auto spent = clock::now() - now;
-    if (spent < budget) std::this_thread::sleep_for(budget - spent);
+    double budget = 1.0 / (fps > 0 ? fps : 60);
+    ax::FramePacer::waitUntil(pacer.next(now, Startup::secondsSinceStart(), budget));
   }
   return rc;
 }
@@ -444,8 +468,11 @@ int Game::Main(int argc, char** argv) {
     ax::WindowOptions wo;
     wo.width = opt.windowWidth;
     wo.height = opt.windowHeight;
+    wo.vsync = true;
     window = ax::Window::create(wo);
     if (window) renderer = ax::Renderer::create(*window);
+    // Screenshots read back a copy of the presented frame, which costs one window-sized copy a frame.
+    if (renderer && (!opt.screenshot.empty() || inputs.play.takesScreenshots())) renderer->keepPresentedFrames(true);
     if (!window || !renderer) {
       ax::log::error("no window could be opened; try --headless");
       ax::PrefStore::closeMain();
@@ -478,8 +505,14 @@ int Game::Main(int argc, char** argv) {
             return false;
           };
       }
+      ax::FrameStatistics stats;
       rc = RunLoop(world, opt, window.get(), inputs.script.empty() ? nullptr : &inputs.script,
-                   opt.playScript.empty() ? nullptr : &inputs.play);
+                   opt.playScript.empty() ? nullptr : &inputs.play, opt.stats ? &stats : nullptr, renderer.get());
+      if (opt.stats) {
+        ax::FrameReport report = stats.report();
+        report.peakMemoryBytes = ax::peakMemoryBytes();
+        std::fputs(ax::formatFrameReport(report).c_str(), stderr);
+      }
       if (!opt.stateOut.empty() && !WriteSessionState(opt.stateOut)) rc = 1;
       if (!opt.screenshot.empty()) {
         if (!renderer) {

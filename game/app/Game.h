@@ -22,11 +22,14 @@ struct GameOptions {
   std::string inputScript;   // scripted pointer and back-key events, frame by frame
   std::string playScript;    // scripted play by name (taps on targets, state and read lines)
   std::string ads = "fill";  // how the ad network fills: fill, none, fail, skip
+  bool stats = false;        // at exit, print the frame statistics of the run on stderr
 };
 
 namespace ax {
 class World;
 class Window;
+class Renderer;
+class FrameStatistics;
 }  // namespace ax
 
 /// What the options name that must be read before the run starts.
@@ -55,11 +58,13 @@ class Game {
   /// presses play once the menu is up; false (logged) when the scene cannot be loaded.
   static bool BuildWorld(ax::World& world, const GameOptions& options);
   /// Runs frames until the --seconds budget is spent (forever without one).
-  /// Windowed, it pumps the window's events and stops when the window is closed.
+  /// Windowed, it pumps the window's events, paces the frames and stops when the window is closed;
+  /// F3 shows the frame-statistics overlay. Each frame goes into `stats` when given.
   /// A play script runs its steps before each frame; headless, the run ends with it.
   /// Returns the exit code: 0, or 3 when a script step failed.
   static int RunLoop(ax::World& world, const GameOptions& options, ax::Window* window = nullptr,
-                     const ax::InputScript* script = nullptr, ax::ScriptRunner* play = nullptr);
+                     const ax::InputScript* script = nullptr, ax::ScriptRunner* play = nullptr,
+                     ax::FrameStatistics* stats = nullptr, const ax::Renderer* renderer = nullptr);
   /// The game's members of a play script's state line (screen state, screens, blocker, profile,
   /// run values, the skin and house flags, runner with the skin he wears, ads), as a JSON object's text.
   static std::string ScriptState();

@@ -4,7 +4,9 @@
 // effect's root, which the spawner places), fades every label below it, and
 // turns to face the main camera however the object it hangs on turns (without
 // a camera it holds a fixed world orientation tilted towards where the
-// following camera would be).
+// following camera would be). A text over a runner in an outer lane would
+// leave the narrow view at its side: it slides back in sideways, so the whole
+// of it stays on the screen whatever the screen's shape.
 #include "engine/core/math.h"
 #include "engine/scene/registry.h"
 
@@ -18,10 +20,12 @@ class FloatingText : public ax::Component {
   float pop = 0.35f;       // how far the scale punches out when the text appears
   bool holdWorldRotation = true;
   ax::Quat worldRotation = ax::Quat::euler(50, 0, 0);  // used without a camera: tilted back, up and behind
+  float screenMargin = 0.03f;                          // share of the screen's width kept free at each side
 
   void onStart() override;
   void onLateUpdate() override;
 
  private:
   void Face();
+  void KeepOnScreen();
 };

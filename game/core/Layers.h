@@ -24,6 +24,9 @@ struct Layers {
   /// The mask that selects one layer.
   static constexpr uint32_t Mask(int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 0u; }
 
+  /// What shadows lie on: the track's layer (not the colliders of whoever casts them).
+  static constexpr uint32_t GROUND_MASK = 1u << 0;
+
   // Masks of the characters' eyes: whom they look for, and what hides him.
   static constexpr uint32_t TARGET_MASK = 1u << PLAYER;
   static constexpr uint32_t SIGHT_BLOCKER_MASK = (1u << OBSTACLE) | (1u << TREE);

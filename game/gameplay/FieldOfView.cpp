@@ -20,6 +20,8 @@ bool isZero(ax::Vec3 v) { return ax::dot(v, v) < 1e-10f; }
 void FieldOfView::onStart() {
   viewMesh = std::make_shared<ax::Mesh>();
   viewMesh->name = "View Mesh";
+  // Rebuilt every frame from the sight rays: its sends are streaming, which no warm-up can do ahead.
+  viewMesh->streamed = true;
   if (ax::MeshRenderer* shown = viewMeshFilter.get()) shown->mesh = viewMesh;
   startTask(FindTargetsWithDelay(SCAN_DELAY));
 }

@@ -54,6 +54,9 @@ void PlayerMovement::onUpdate() {
     gm->FinishGame(false, 0, false);
     AudioManager::Instance()->PlaySFX(SFX::DIE);
     rb->setConstraints(ax::RigidbodyConstraints::FreezeAll);
+    // Caught in the water: he goes under with a splash, and his planks float where he sank.
+    if (ax::Animator* a = anim.get()) a->play("Fall");
+    ParticleManager::Instance()->StartParticle("Splash", transform()->position(), 2.0f);
     return;
   }
 
@@ -227,6 +230,8 @@ void PlayerMovement::Finish() {
   if (!build) {
     fx->StartParticle("NeedWood", 0.0f, finish);
   } else {
+    // He goes off to build it, in a puff.
+    fx->StartParticle("Poof", transform()->position(), 1.0f);
     woodParent->gameObject()->setActive(false);
     gameObject()->setActive(false);
   }

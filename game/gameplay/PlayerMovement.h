@@ -5,7 +5,8 @@
 // line ends the run. His wood (totalWood) is both his score and his life.
 //
 // Once he is dead or across the finish line nothing more happens to him: further hits,
-// contacts and falls are ignored, so a run ends exactly once.
+// contacts and falls are ignored, so a run ends exactly once. A fall off the track shows as
+// his sinking ("Fall", which also floats his planks) with a "Splash" where he went in.
 #include <cstdint>
 #include <vector>
 

@@ -14,9 +14,11 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/render_system.h"
 #include "engine/scene/registry_fields.h"
 #include "engine/scene/tween.h"
 #include "game/av/AudioManager.h"
+#include "game/av/HouseRise.h"
 #include "game/core/Const.h"
 #include "game/core/Vesk.h"
 #include "game/gameplay/SkinPreview.h"
@@ -289,7 +291,9 @@ ax::Task GameManager::LoadLevel(bool next) {
       r->material = silhouetteHouseMaterial;
   }
   co_await ax::NextFixedStep{};
-  // Step 4: done.
+  // Step 4: done. Its meshes and textures reach the GPU now, behind the loading screen or the
+  // transition's cover, not in the run's first frames.
+  if (ax::RenderSystem* render = ax::World::current()->system<ax::RenderSystem>()) render->requestWarmUp();
 }
 
 ax::GameObject* GameManager::CreateHouse(const std::string& name) {
@@ -358,6 +362,7 @@ ax::Task GameManager::_FinishGame(bool win, float delay, bool build) {
       if (ax::GameObject* built = CreateHouse("Finish_House_0" + std::to_string(ChooseHouse(CompletedHouse())))) {
         house = built;
         if (levelController) levelController->house = built->transform();
+        built->addComponent<HouseRise>();  // shown rising out of the plaza over the build sound
       }
       SetCompletedHouse(ax::addSaturated(CompletedHouse(), 1));
     }

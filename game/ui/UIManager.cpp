@@ -4,6 +4,8 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/haptics.h"
+#include "engine/platform/startup.h"
+#include "engine/render/render_system.h"
 #include "engine/scene/registry_fields.h"
 #include "game/av/AudioManager.h"
 #include "game/core/Chronos.h"
@@ -148,7 +150,12 @@ ax::Task UIManager::Boot() {
   if (UIShop* s = uiShop.get()) co_await s->Init();
   // 19.
   Bar(0.1f);
+  // During the loading screen's last second every shader, mesh and texture of the stage and of
+  // every screen (hidden ones too) is made ready, so no frame from the menu's first on builds or
+  // sends one; the boot waits longer only when that takes more than the second.
+  ax::TaskHandle warm = startTask(ax::RenderSystem::warmUp());
   co_await ax::WaitSeconds{1};
+  co_await warm;
   // 20.
   if (AdsManager* ads = AdsManager::Instance().get()) ads->LoadInterstitial();
   if (UILoading* l = uiLoading.get()) l->FadeAnimation();
@@ -156,6 +163,7 @@ ax::Task UIManager::Boot() {
   co_await ax::WaitSeconds{0.4f};
   // 21.
   isFinishLoading = true;
+  ax::Startup::markInteractive();
   if (GameManager* gm = GameManager::Instance().get())
     if (SkinPreview* houses = gm->skinPreviewHouse.get()) houses->SetHouse(0);
   if (onMenuInteractive) onMenuInteractive();

@@ -60,8 +60,9 @@ class UIManager : public SingletonComponent<UIManager> {
   UISTATE currState = UISTATE::MENU;  // the state of the last completed switch
   bool isFinishLoading = false;       // true once the boot has finished
 
-  /// Raised once, at the end of the boot, when the main menu first takes touches. The executable
-  /// listens here to time the boot (to be joined with the engine's start-up signal).
+  /// Raised once, at the end of the boot, when the main menu first takes touches (right after the
+  /// engine's interactive signal, ax::Startup::markInteractive). The executable listens here to
+  /// log the boot's time.
   static inline std::function<void()> onMenuInteractive;
 
   /// Requests a switch to state: the input blocker goes up at once; the screens change duration

@@ -30,6 +30,9 @@ win1=('wait 3' 'tap UIMenu.play' 'wait 45')
 play "$tmp/p" fill "${win1[@]}" 'state' 'tap UIWin.cont' 'wait 2.5' 'state'
 check "the plain win exits 0 (rc=$rc)" '[ $rc -eq 0 ]'
 check "it logs no error" '! grep -q "^\[error\]" "$tmp/err"'
+key=$(grep -o '"androidKey": "[^"]*"' "$assets/Prefabs/Scenes/Main.json" | cut -d'"' -f4)
+check "the network started with the scene's key ($key), which is never logged" \
+  '[ -n "$key" ] && grep -q "started the interstitial unit" "$tmp/err" && ! grep -qF "$key" "$tmp/err"'
 won=$(line 1); paid=$(line 2)
 pay=$(num "$won" TempMoney)
 check "the win screen is up with a payout of 200 to 499 ($pay): $won" \

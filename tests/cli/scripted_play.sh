@@ -49,4 +49,7 @@ SDL_VIDEODRIVER=offscreen "$exe" --assets "$assets" --window 270x480 --data-dir 
   --script "$tmp/shot.txt" >/dev/null 2>"$tmp/err"; rc=$?
 check "a windowed script exits 0 at quit (rc=$rc)" '[ $rc -eq 0 ]'
 check "and wrote its screenshot" '[ -s "$tmp/shot.png" ]'
+# The picture is the window's: 270 by 480 in the PNG's header (frames are kept for the step to read).
+size=$(od -An -tu1 -j16 -N8 "$tmp/shot.png" 2>/dev/null | tr -s ' ' | sed 's/^ //')
+check "of the window's size (header: '$size')" '[ "$size" = "0 0 1 14 0 0 1 224" ]'
 exit $fail

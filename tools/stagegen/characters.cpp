@@ -180,6 +180,8 @@ Json smallMonsterTemplate() {
                {{"type", "Animator"}, {"controller", "Animations/SmallMonster"}, {"defaultState", "Dance_Idle_01"}});
   addComponent(root, eyes(5.5f, 60, 1, 0.5f));
   addComponent(root, {{"type", "Enemy"}, {"canAttack", false}, {"speed", num(0.08)}, {"delay", num(0.3)}});
+  // They walk up to the runner, so their shadows lie on the track wherever they are.
+  addComponent(root, groundShadow(0.36f, 0.32f, 0.8f, 0.7f));
   addChild(root, impModel());
   addChild(root, viewCone(mat("ViewConeMonster"), 0.02f));
   return root;
@@ -351,6 +353,7 @@ Json bigMonsterTemplate() {
   addComponent(
       root, {{"type", "Enemy"}, {"canAttack", true}, {"animSpeed", num(0.9)}, {"roar", "Roar"}, {"delay", num(1.1)}});
   addComponent(root, {{"type", "StompSound"}});
+  addComponent(root, groundShadow(0.9f, 0.75f, 2.8f, 0.7f));
   addChild(root, bruteModel());
   addChild(root, roarEffect());
   addChild(root, viewCone(mat("ViewConeMonster"), 0.03f));
@@ -520,6 +523,8 @@ Json bystanderTemplate(int number) {
   // All round: a bystander notices the runner from any side once he is close.
   addComponent(root, eyes(1.2f, 360, 0.1f, 0.3f));
   addComponent(root, {{"type", "NPC"}});
+  // A bystander joins the runner and follows him over gaps: the shadow goes where the track is.
+  addComponent(root, groundShadow(0.32f, 0.26f, 1.2f, 0.7f));
   addChild(root, bystanderModel(look));
   addChild(root, viewCone(mat("ViewConeBystander"), 0.015f));
   return root;

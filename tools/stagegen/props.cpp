@@ -24,6 +24,10 @@ const Paint kPalette[] = {
     {"Earth", 0x9C6B43},
     {"Curb", 0xF7F3EA},
     {"Water", 0x4FB3E0},
+    // The water of the other times of day (the stages of lighting bands 0, 2 and 3).
+    {"WaterMorning", 0x72D3C3},
+    {"WaterDusk", 0x3C7FB4},
+    {"WaterNight", 0x24508F},
     {"Grass", 0x6CC24A},
     {"Bark", 0x7A4B2A},
     {"Leaf", 0x3E9B4F},
@@ -59,6 +63,7 @@ const Paint kPalette[] = {
     {"Wizard", 0x2743A6},
     {"Star", 0xFFD84A},
     {"FinishRed", 0xE53935},
+    {"SignBoard", 0x243150},
     // The characters.
     {"Imp", 0x8E3FD6},
     {"ImpBelly", 0xD2A6F5},
@@ -225,6 +230,10 @@ Json runnerTemplate() {
   addComponent(root,
                {{"type", "CapsuleCollider"}, {"center", vec(0, 0.55, 0)}, {"radius", 0.25}, {"height", num(1.15)}});
   addComponent(root, {{"type", "Animator"}, {"controller", "Animations/Runner"}, {"defaultState", "Idle"}});
+  // He runs over gaps and may fall off: his shadow lies on the track below him, or nowhere.
+  Json feet = groundShadow(0.34f, 0.26f, 1.2f, 0.7f);
+  feet["probeDistance"] = 2;
+  addComponent(root, std::move(feet));
   addComponent(root, {{"type", "PlayerMovement"},
                       {"speed", 5},
                       {"delay", num(0.6)},
@@ -320,17 +329,37 @@ Json runnerAnimations() {
            {{0, {0, 0, 150}}, {0.2, {0, 0, 165}}, {0.4, {0, 0, 140}}, {0.8, {0, 0, 150}}},
            {{0, zero}, {0.2, {-20, 0, 0}}, {0.4, zero}},
            {{0, zero}, {0.2, {20, 0, 0}}, {0.4, zero}}};
+  // Into the water: a bob as he lands in it, arms thrown up, then down he goes while his
+  // planks drop onto the surface behind him and float there.
+  Pose sink{{{0, zero}, {0.12, {0, 0.06f, 0}}, {0.35, {0, -0.35f, 0}}, {1.1, {0, -1.9f, 0}}},
+            {{0, zero}, {0.3, {-14, 8, 0}}, {1.1, {-24, 20, 6}}},
+            {{0, hips}},
+            {{0, zero}, {0.25, {0, 0, 6}}, {0.5, {0, 0, -6}}, {0.75, {0, 0, 6}}},
+            {{0, zero}, {0.15, {-165, 0, -30}}, {0.4, {-150, 0, -10}}, {0.65, {-170, 0, -35}}, {0.9, {-155, 0, -15}}},
+            {{0, axeHeld}, {0.15, {-165, 0, 30}}, {0.4, {-175, 0, 12}}, {0.65, {-150, 0, 35}}, {0.9, {-170, 0, 15}}},
+            {{0, zero}, {0.2, {-30, 0, 0}}, {0.4, {20, 0, 0}}, {0.6, {-30, 0, 0}}, {0.8, {20, 0, 0}}},
+            {{0, zero}, {0.2, {25, 0, 0}}, {0.4, {-25, 0, 0}}, {0.6, {25, 0, 0}}, {0.8, {-25, 0, 0}}}};
+  Json fall = state("Fall", 1.1, false, sink);
+  fall["tracks"].push_back(track("WoodStack", "position",
+                                 {{0, {0, 0.74f, -0.25f}},
+                                  {0.35, {0, 0.32f, -0.5f}},
+                                  {0.5, {0, 0.25f, -0.62f}},
+                                  {0.75, {0, 0.29f, -0.7f}},
+                                  {1.1, {0, 0.27f, -0.76f}}}));
+  fall["tracks"].push_back(
+      track("WoodStack", "rotation", {{0, zero}, {0.5, {8, 25, -6}}, {0.8, {4, 32, 5}}, {1.1, {6, 38, -3}}}));
   return {{"kind", "animation"},
           {"name", "Runner"},
           {"default", "Idle"},
           {"states", Json::array({state("Idle", 1.2, true, idle), state("Run", 0.5, true, run),
                                   state("Cut_Tree", 0.6, false, chop), state("Lose", 0.7, false, lose),
-                                  state("Win", 0.8, true, win)})}};
+                                  state("Win", 0.8, true, win), std::move(fall)})}};
 }
 
 // ------------------------------------------------------------- track props
 
 Json pineModel(Json n) {
+  addComponent(n, shadow(1.5f, 1.5f, 7.0f, 0.65f));
   addChild(n, shape("Trunk", CYLINDER, mat("Bark"), {0, 1.2f, 0}, {0.9f, 2.4f, 0.9f}));
   addChild(n, shape("Leaves1", CONE, mat("Leaf"), {0, 3.1f, 0}, {4.2f, 3.0f, 4.2f}));
   addChild(n, shape("Leaves2", CONE, mat("LeafLight"), {0, 4.5f, 0}, {3.4f, 2.7f, 3.4f}, {0, 18, 0}));
@@ -355,18 +384,18 @@ Json rockTemplate() {
   root["tag"] = Layers::OBSTACLE_TAG;
   root["layer"] = Layers::OBSTACLE;
   addComponent(root, {{"type", "BoxCollider"}, {"center", vec(0, 0.35, 0)}, {"size", vec(0.9, 0.9, 0.8)}});
+  addComponent(root, shadow(0.6f, 0.55f, 0.8f, 0.65f));
   addChild(root, shape("Boulder", ROCK, mat("Stone"), {0, 0.36f, 0}, {1.0f, 0.8f, 0.9f}, {0, 20, 0}));
   addChild(root, shape("Pebble", ROCK, mat("StoneDark"), {0.32f, 0.12f, -0.28f}, {0.34f, 0.26f, 0.3f}));
   addChild(root, box("Warning", "BarrierRed", {0, 0.78f, 0}, {0.12f, 0.12f, 0.12f}, {45, 0, 45}));
   return root;
 }
 
-// One block of a barrier wall, a unit wide; walls scale it to fit.
+// One board of a barrier wall, a unit wide; walls scale it to fit. It is only the look: the
+// wall it stands in carries the colliders, one per stretch, and brings its boards down.
 Json barrierTemplate() {
   Json root = node("Barrier");
-  root["tag"] = Layers::OBSTACLE_TAG;
-  root["layer"] = Layers::OBSTACLE;
-  addComponent(root, {{"type", "BoxCollider"}, {"center", vec(0, 0.4, 0)}, {"size", vec(1, 1, 0.4)}});
+  addComponent(root, shadow(0.55f, 0.25f, 0.85f, 0.6f));
   addChild(root, box("Board", "BarrierRed", {0, 0.55f, 0}, {0.96f, 0.6f, 0.3f}));
   addChild(root, box("Stripe", "White", {0, 0.55f, 0}, {0.3f, 0.61f, 0.31f}));
   addChild(root, box("LegL", "Metal", {-0.34f, 0.13f, 0}, {0.1f, 0.26f, 0.1f}));
@@ -425,6 +454,20 @@ Json housePreviewTemplate() {
 }
 
 }  // namespace
+
+Json shadow(float halfX, float halfZ, float height, float opacity) {
+  return {{"type", "ShadowCaster"},
+          {"size", Json::array({num(halfX), num(halfZ)})},
+          {"height", num(height)},
+          {"opacity", num(opacity)}};
+}
+
+Json groundShadow(float halfX, float halfZ, float height, float opacity) {
+  Json s = shadow(halfX, halfZ, height, opacity);
+  s["probeGround"] = true;
+  s["groundLayers"] = Layers::GROUND_MASK;
+  return s;
+}
 
 std::string mat(const std::string& name) { return "Materials/" + name; }
 

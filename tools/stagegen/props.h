@@ -39,6 +39,11 @@ constexpr float SMALL_MONSTER_REACH = 0.48f;
 constexpr float BIG_MONSTER_REACH = 0.75f;
 constexpr float BYSTANDER_REACH = 0.39f;
 
+/// A soft shadow under an object; sizes in the object's own units (see ax::ShadowCaster).
+Json shadow(float halfX, float halfZ, float height, float opacity);
+/// The same, lying on the track below wherever the object walks, or nowhere over a gap.
+Json groundShadow(float halfX, float halfZ, float height, float opacity);
+
 /// Meshes, materials, the runner with his animations, and the track props.
 void addProps(Output& out);
 /// The monsters and the bystanders with their animations, body mesh and view-cone materials.

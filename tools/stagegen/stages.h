@@ -7,8 +7,9 @@
 //   W<lane>         a barrier wall across the track with one opening of the
 //                   stage's gap width, centred on the lane                    +9
 //   B<lanes><len>   from here on, for len units, the track is only the lanes
-//                   named (adjacent lanes join; "lr" is two strips with a hole
-//                   between); the tokens that follow go on as usual            +0
+//                   named (adjacent lanes join; "lr" forks into two prongs set
+//                   well apart, with a fence in the water between them); the
+//                   tokens that follow go on as usual                          +0
 //   .[<who><lanes>]...  open track, kept free for the characters; who stands
 //                   there follows the dot, each letter with its lanes:
 //                   m small monster, M big monster, b bystander, x a rock to
@@ -16,9 +17,12 @@
 //                   one lane stand in a row, the first nearest the runner      +8
 //   _               a short stretch of plain track                            +4
 //
-// The runner starts at z = 0, the first token sits at z = 10, and the finish line
-// comes 6 units after the last one. Everything must stand on the track, walls
-// only where it has its full width.
+// The distances of every token but the open stretch (and the lengths of B) are
+// multiplied by the stage's spacing: later stages pack the same kinds of things
+// closer together, so they grow harder without growing longer. The runner starts
+// at z = 0, the first token sits at z = 10, and the finish line comes 6 units
+// after the last one. Everything must stand on the track, walls only where it
+// has its full width.
 #include <string>
 
 #include "tools/stagegen/asset_writer.h"
@@ -27,8 +31,9 @@ namespace stagegen {
 
 struct StageLayout {
   int number;
-  float width;  // of the track; the three lanes split it evenly
-  float gap;    // width of the opening in each barrier wall
+  float width;    // of the track; the three lanes split it evenly
+  float gap;      // width of the opening in each barrier wall
+  float spacing;  // how far apart the tokens stand, against the distances below (open stretches keep theirs)
   const char* plan;
 };
 

@@ -172,6 +172,33 @@ TEST_F(WindowTest, BackKeyHidingFocusAndQuitReachTheGame) {
   EXPECT_TRUE(window->quitRequested());
 }
 
+TEST_F(WindowTest, FunctionKeysReachTheGameForOneFrame) {
+  window->simulate(SimulatedEvent::StatsKey);
+  frame();
+  EXPECT_TRUE(Input::functionKeyPressed(3));
+  EXPECT_FALSE(Input::functionKeyPressed(2));
+  EXPECT_FALSE(Input::backPressed()) << "F3 is not the back key";
+  frame();
+  EXPECT_FALSE(Input::functionKeyPressed(3));
+  // Keys beyond F12 do not exist; asking for them reads false.
+  Input::feedFunctionKey(13);
+  Input::feedFunctionKey(0);
+  frame();
+  for (int n = -1; n <= 14; ++n) EXPECT_FALSE(Input::functionKeyPressed(n)) << n;
+}
+
+TEST_F(WindowTest, ANewWorldStillSeesTheWindowsSize) {
+  window->setSize(360, 720);
+  for (int i = 0; i < 200 && !(window->size() == WindowSize{360, 720}); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    frame();
+  }
+  Input::reset();  // what creating a world does
+  EXPECT_EQ(Input::screenSize(), Vec2(540, 960));
+  frame();
+  EXPECT_EQ(Input::screenSize(), Vec2(360, 720)) << "screen labels are laid out in it";
+}
+
 TEST_F(WindowTest, ResizingReportsTheNewScreenSize) {
   window->setSize(300, 600);
   // A display server may apply the size a moment later and report it by event.

@@ -21,6 +21,7 @@ class RenderFixture : public ::testing::Test {
                                   "'offscreen' expected; see the error line above). Screenshot tests need one.";
     renderer = Renderer::create(*window);
     ASSERT_NE(renderer, nullptr) << "The renderer could not be built on " << window->glVersion();
+    renderer->keepPresentedFrames(true);  // the tests read back what was presented
   }
   void TearDown() override {
     renderer.reset();

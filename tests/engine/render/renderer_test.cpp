@@ -191,12 +191,106 @@ TEST_F(RendererTest, HalfResolutionShowsTheSamePictureScaledUp) {
   EXPECT_GE(blurredPixels(half, y, 40, half.width / 2, boxGreen, groundGreen), 1);
 }
 
+TEST_F(RendererTest, OnlyAScaledSceneOrAKeptFrameCostsAWindowSizedCopy) {
+  struct Case {
+    const char* what;
+    int width, height;
+    bool keep;
+    bool direct;
+    int copies;
+  };
+  const Case cases[] = {{"window size", 0, 0, false, true, 0},
+                        {"window size, kept", 540, 960, true, true, 1},
+                        {"half size", 270, 480, false, false, 1},
+                        {"half size, kept", 270, 480, true, false, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    renderer->keepPresentedFrames(c.keep);
+    scene.render(*renderer, c.width, c.height);
+    EXPECT_EQ(renderer->drewDirect(), c.direct);
+    EXPECT_EQ(renderer->lastFrameStats().windowCopies, c.copies);
+    EXPECT_EQ(renderer->lastFrameStats().meshesDrawn, 2);
+  }
+  // Nothing kept, nothing to read back: an empty picture and one warning, not a stale frame.
+  renderer->keepPresentedFrames(false);
+  LogCapture capture;
+  Image none = renderer->readPixels();
+  EXPECT_TRUE(none.empty());
+  EXPECT_TRUE(capture.contains(LogLevel::Warning, "keepPresentedFrames"));
+}
+
 TEST_F(RendererTest, WithoutASkyboxTheFrameIsClearedToTheBackground) {
   scene.settings.skybox = nullptr;
   scene.settings.background = Color(0.2f, 0.8f, 0.4f);
   scene.render(*renderer, 0, 0);
   Image img = renderer->readPixels();
   EXPECT_TRUE(colorNear(img.pixel(img.width / 2, 3), scene.settings.background, 1));
+}
+
+TEST_F(RendererTest, ASkyLeavesNothingOfTheFrameBefore) {
+  // A magenta frame, then one with the sky and a box: the sky's frame skips the colour clear.
+  RenderSettings magenta = scene.settings;
+  magenta.skybox = nullptr;
+  magenta.background = Color(1, 0, 1);
+  renderer->beginFrame();
+  renderer->setRenderSettings(magenta);
+  renderer->endFrame();
+  for (int size : {1, 2}) {
+    SCOPED_TRACE(size == 1 ? "at the window's size" : "at half size");
+    scene.render(*renderer, 540 / size, 960 / size);
+    Image img = renderer->readPixels();
+    for (int y = 0; y < img.height; y += 16)
+      for (int x = 0; x < img.width; x += 16) {
+        Color c = img.pixel(x, y);
+        ASSERT_FALSE(c.r > 0.8f && c.b > 0.8f && c.g < 0.3f) << "magenta left at " << x << ", " << y;
+      }
+  }
+}
+
+TEST_F(RendererTest, TheSkyIsSkippedOnlyWhereOneBoxFillsTheView) {
+  Mesh box = Mesh::box(), sphere = Mesh::sphere(0.5f, 24, 16), open = Mesh::box();
+  std::vector<uint32_t> lidless(box.triangles().begin(), box.triangles().end() - 6);  // one face gone
+  open.setTriangles(lidless);
+  auto sea = Material::lit(Color(0.1f, 0.4f, 0.8f));
+  struct Case {
+    const char* what;
+    const Mesh* mesh;
+    Vec3 eye;
+    float pitch;  // degrees down
+    bool skyDrawn;
+  };
+  // A sea 400 wide and 1 deep with its top at y = 0, seen from 12 above.
+  const Case cases[] = {{"looking down on it", &box, {0, 12, 0}, 42, false},
+                        {"looking at the horizon", &box, {0, 12, 0}, 0, true},
+                        {"looking down from inside it", &box, {0, -0.5f, 0}, 42, true},
+                        {"a sphere as large", &sphere, {0, 12, 0}, 42, true},
+                        {"a box without its lid", &open, {0, 12, 0}, 42, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A magenta frame first: whatever the next frame leaves unpainted would show it.
+    RenderSettings magenta = scene.settings;
+    magenta.skybox = nullptr;
+    renderer->beginFrame();
+    renderer->setRenderSettings(magenta);
+    renderer->endFrame();
+    CameraView cam;
+    cam.position = c.eye;
+    cam.rotation = Quat::euler(c.pitch, 0, 0);
+    renderer->beginFrame();
+    renderer->setRenderSettings(scene.settings);
+    renderer->setLight(scene.light);
+    renderer->setCamera(cam);
+    renderer->drawSky();
+    renderer->drawMesh(*c.mesh, *sea, Mat4::trs({0, -0.5f, 0}, {}, {400, 1, 400}));
+    renderer->endFrame();
+    EXPECT_EQ(renderer->lastFrameStats().skyDrawn, c.skyDrawn);
+    Image img = renderer->readPixels();
+    for (int y = 0; y < img.height; y += 24)
+      for (int x = 0; x < img.width; x += 24) {
+        Color p = img.pixel(x, y);
+        ASSERT_FALSE(p.r > 0.8f && p.b > 0.8f && p.g < 0.3f) << "magenta left at " << x << ", " << y;
+      }
+  }
 }
 
 TEST_F(RendererTest, SharedMeshesAreDrawnInBatchesAndOffScreenOnesCulled) {
@@ -478,6 +572,137 @@ TEST_F(RendererTest, BadCallsAreRefusedWithALogLineAndNoHarm) {
   // The renderer still works afterwards.
   scene.render(*renderer, 0, 0);
   EXPECT_EQ(renderer->lastFrameStats().meshesDrawn, 2);
+}
+
+// Every look a material can have (32 boxes), with the sky, shadows, both kinds of quads and the
+// interface's overlays (textured, plain colour, clipped), in one frame.
+void drawEveryLook(Renderer& r, const CameraView& camera) {
+  static Mesh box = Mesh::box();
+  static Texture white = *Texture::solid(2, 2, Color::white());
+  static std::vector<std::shared_ptr<Material>> looks = [] {
+    std::vector<std::shared_ptr<Material>> v;
+    for (int textured = 0; textured < 2; ++textured)
+      for (int fog = 0; fog < 2; ++fog)
+        for (int sides = 0; sides < 2; ++sides)
+          for (int kind = 0; kind < 4; ++kind) {
+            auto m = kind == 0   ? Material::lit(Color(0.8f, 0.5f, 0.2f))
+                     : kind == 1 ? Material::unlit(Color(0.2f, 0.5f, 0.8f))
+                     : kind == 2 ? Material::unlit(Color(0.2f, 0.8f, 0.2f, 0.5f))
+                                 : Material::outline();
+            if (textured) m->texture = Texture::solid(4, 4, Color(1, 1, 0));
+            m->fog = fog != 0;
+            m->doubleSided = sides != 0;
+            v.push_back(m);
+          }
+    return v;
+  }();
+  RenderSettings fogged;
+  fogged.fog = true;
+  fogged.skybox = Material::gradientSky(Color(0, 0, 1), Color(1, 1, 1), Color(0.5f, 0.5f, 0.5f));
+  r.beginFrame();
+  r.setRenderSettings(fogged);
+  r.setLight(DirectionalLight{});
+  r.setCamera(camera);
+  r.drawSky();
+  for (size_t i = 0; i < looks.size(); ++i)
+    r.drawMesh(box, *looks[i], Mat4::trs({float(i % 8) - 4, 0.5f, 8.0f + float(i / 8)}, {}, Vec3::one()));
+  ShadowBlob blob;
+  blob.ground = {0, 0, 8};
+  r.drawShadow(blob);
+  QuadList quad{{Vec2(0, 0), Vec2(10, 10), Vec2(0, 0), Vec2(1, 1), Color::white(), QuadPage::FontAtlas}};
+  r.drawQuads(quad, white, white, Mat4::trs({0, 1, 9}, {}, Vec3::one()), true);
+  r.drawQuads(quad, white, white, Mat4::identity(), false);
+  const OverlayVertex tri[3] = {{{20, 20}, {0, 0}, Color::white(), 0},
+                                {{60, 20}, {1, 0}, Color::white(), 0},
+                                {{20, 60}, {0, 1}, Color::white(), 0}};
+  const ScissorRect clip{0, 0, 40, 40};
+  r.drawOverlay(tri, &white, nullptr);
+  r.drawOverlay(tri, nullptr, nullptr, &clip);
+  r.endFrame();
+}
+
+TEST_F(RendererTest, AfterAWarmUpNoFrameBuildsAShader) {
+  const uint64_t atStart = renderer->counters().shaderCompiles;
+  EXPECT_GE(atStart, 4u) << "the sky, quad, shadow and the common mesh program are built up front";
+  EXPECT_FALSE(renderer->shadersReady());
+
+  // A small budget spreads the warm-up over several frames, each building something.
+  int warmUps = 0;
+  while (!renderer->shadersReady() && warmUps < 100) {
+    renderer->beginWarmUp(0, 0, 0.0);
+    renderer->endFrame();
+    ++warmUps;
+  }
+  EXPECT_TRUE(renderer->shadersReady());
+  EXPECT_GT(warmUps, 10);
+  EXPECT_EQ(renderer->counters().shaderCompiles, atStart + 17)
+      << "the other fifteen mesh variants and the interface's one-texture and plain overlay programs";
+
+  // The first frame after the warm-ups reports what they built; it and the next build nothing.
+  uint64_t warmed = renderer->counters().shaderCompiles;
+  drawEveryLook(*renderer, scene.camera);
+  EXPECT_EQ(renderer->lastFrameStats().shaderCompiles, int(warmed));
+  drawEveryLook(*renderer, scene.camera);
+  EXPECT_EQ(renderer->lastFrameStats().shaderCompiles, 0);
+  EXPECT_EQ(renderer->counters().shaderCompiles, warmed);
+  EXPECT_EQ(renderer->lastFrameStats().meshesDrawn, 32);
+  EXPECT_EQ(renderer->lastFrameStats().shadowsDrawn, 1);
+  EXPECT_EQ(renderer->lastFrameStats().quadsDrawn, 2);
+
+  // Without a warm-up the same frame has to build them itself.
+  RendererTest::TearDown();
+  RendererTest::SetUp();
+  uint64_t before = renderer->counters().shaderCompiles;
+  drawEveryLook(*renderer, scene.camera);
+  EXPECT_EQ(renderer->counters().shaderCompiles - before, 17u);
+}
+
+TEST_F(RendererTest, AWarmUpShowsNothingAndKeepsWhatItSentResident) {
+  renderer->beginWarmUp();  // the shaders and their stand-ins, out of the way
+  renderer->endFrame();
+  RenderSettings plain;
+  plain.fog = false;
+  plain.background = Color(1, 0, 0);
+  renderer->beginFrame();
+  renderer->setRenderSettings(plain);
+  renderer->endFrame();
+
+  // A green wall in front of the camera, only warmed up: the window still shows red.
+  Mesh wall = Mesh::plane(100, 100, 1), idle = Mesh::box();
+  auto green = Material::unlit(Color(0, 1, 0));
+  green->doubleSided = true;
+  renderer->beginWarmUp();
+  renderer->setRenderSettings(plain);
+  renderer->setCamera(scene.camera);
+  renderer->drawMesh(wall, *green,
+                     Mat4::trs(scene.camera.position + Vec3{0, 0, 3}, Quat::euler(90, 0, 0), Vec3::one()));
+  renderer->endFrame();
+  EXPECT_TRUE(colorNear(renderer->readPixels().sample(0.5f, 0.5f), Color(1, 0, 0), 1));
+  // Warm-ups that draw nothing (building shaders, a slice a frame) keep it resident too.
+  for (int i = 0; i < 3; ++i) {
+    renderer->beginWarmUp();
+    renderer->endFrame();
+  }
+
+  // One mesh drawn in a frame, the wall only warmed up; neither is drawn for a long while.
+  renderer->beginFrame();
+  renderer->setCamera(scene.camera);
+  renderer->drawMesh(idle, *green, Mat4::identity());
+  renderer->endFrame();
+  EXPECT_EQ(renderer->lastFrameStats().uploads, 2) << "the frame pays for the warm-up's upload and its own";
+  for (int i = 0; i < 400; ++i) {
+    renderer->beginFrame(8, 8);
+    renderer->endFrame();
+  }
+  auto uploadsToDraw = [&](const Mesh& m) {
+    renderer->beginFrame();
+    renderer->setCamera(scene.camera);
+    renderer->drawMesh(m, *green, Mat4::identity());
+    renderer->endFrame();
+    return renderer->lastFrameStats().uploads;
+  };
+  EXPECT_EQ(uploadsToDraw(wall), 0) << "kept since the warm-up";
+  EXPECT_EQ(uploadsToDraw(idle), 1) << "freed after it went unused, sent again";
 }
 
 TEST_F(RendererTest, AFrameWrittenAsPngReadsBackUnchanged) {

@@ -6,10 +6,13 @@
 #include "engine/core/log.h"
 #include "engine/platform/screen.h"
 #include "engine/render/camera.h"
+#include "engine/render/font.h"
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_assets.h"
 #include "engine/render/render_system.h"
+#include "engine/render/shadow_caster.h"
+#include "engine/render/text_label.h"
 #include "engine/scene/world.h"
 #include "tests/engine/render/render_fixture.h"
 #include "tests/support/temp_assets.h"
@@ -139,6 +142,53 @@ TEST_F(SceneRenderTest, TheScreenResolutionSetsTheRenderTarget) {
   Screen::resetResolution();
   world->frame(1.0f / 60);
   EXPECT_EQ(renderer->renderSize(), (WindowSize{540, 960}));
+}
+
+TEST_F(SceneRenderTest, AWarmUpSendsWhatIsHiddenAndFillsTheLabelsFonts) {
+  std::string previousRoot = AssetStore::root();
+  AssetStore::setRoot(AX_ASSETS_DIR);
+  addCamera();
+  addBox(Material::unlit(Color(1, 0, 0)));
+  // Waiting in the wings: an inactive object, a disabled renderer, a label with one word, and a shadow.
+  GameObject* later = world->createObject("Later");
+  later->setActive(false);
+  MeshRenderer* hidden = addBox(Material::unlit(Color(0, 1, 0)), {1, 0, 0});
+  hidden->mesh = std::make_shared<Mesh>(Mesh::sphere());
+  hidden->transform()->setParent(later->transform());
+  MeshRenderer* off = addBox(Material::unlit(Color(0, 0, 1)), {-1, 0, 0});
+  off->mesh = std::make_shared<Mesh>(Mesh::cone());
+  off->setEnabled(false);
+  auto* label = world->createObject("Label")->addComponent<TextLabel>();
+  label->text = "Go";
+  label->transform()->setPosition({0, 1.5f, 0});
+  auto* caster = world->createObject("Caster")->addComponent<ShadowCaster>();
+
+  // A loading task awaits the warm-up.
+  TaskHandle loading = caster->startTask(RenderSystem::warmUp());
+  EXPECT_TRUE(world->system<RenderSystem>()->warmingUp());
+  int frames = 0;
+  while (loading.running() && frames < 100) {
+    world->frame(1.0f / 60);
+    ++frames;
+  }
+  EXPECT_FALSE(loading.running());
+  EXPECT_FALSE(world->system<RenderSystem>()->warmingUp());
+  EXPECT_GT(frames, 1) << "the shaders are built a slice a frame";
+  EXPECT_TRUE(renderer->shadersReady());
+  ASSERT_TRUE(label->usedFont());
+  EXPECT_GE(label->usedFont()->cachedGlyphCount(), 2 * 95) << "every printable character, regular and bold";
+
+  // Shown now: nothing new to send or build.
+  later->setActive(true);
+  off->setEnabled(true);
+  label->text = "Wood: 125 <b>x2!</b>";
+  caster->size = {2, 2};
+  world->frame(1.0f / 60);
+  EXPECT_EQ(renderer->lastFrameStats().meshesDrawn, 3);
+  EXPECT_EQ(renderer->lastFrameStats().shadowsDrawn, 1);
+  EXPECT_EQ(renderer->lastFrameStats().uploads, 0);
+  EXPECT_EQ(renderer->lastFrameStats().shaderCompiles, 0);
+  AssetStore::setRoot(previousRoot);
 }
 
 TEST_F(SceneRenderTest, TemplatesCarryMeshAndMaterialAssets) {

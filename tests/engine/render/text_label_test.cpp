@@ -211,4 +211,74 @@ TEST_F(TextLabelDrawTest, ScreenLabelShowsTheCoinIconAndText) {
   ax::AssetStore::setRoot(previousRoot);
 }
 
+// An outline rims every glyph and icon in its colour and leaves the text itself as it was.
+TEST_F(TextLabelDrawTest, AnOutlineRimsTheTextAndTheIconInItsColour) {
+  std::string previousRoot = ax::AssetStore::root();
+  ax::AssetStore::setRoot(AX_ASSETS_DIR);
+  {
+    ax::World world;
+    auto* label = world.createObject("Wood")->addComponent<TextLabel>();
+    label->worldSpace = false;
+    label->fontSize = 160;
+    label->text = "<sprite=12>I";
+    ax::WindowSize w = window->size();
+    label->transform()->setPosition({w.width / 2.0f, w.height / 2.0f, 0});
+    ax::RenderSettings settings;
+    settings.fog = false;
+    settings.background = ax::Color(0.2f, 0.6f, 1.0f);
+    auto draw = [&] {
+      renderer->beginFrame();
+      renderer->setRenderSettings(settings);
+      label->draw(*renderer);
+      renderer->endFrame();
+      return renderer->readPixels();
+    };
+    const ax::TextLayout& l = label->layout();
+    ASSERT_EQ(l.quads.size(), 2u);
+    const ax::TexturedQuad icon = l.quads[0], letter = l.quads[1];
+    auto at = [&](const ax::Image& img, float lx, float ly) {
+      return img.pixel(static_cast<int>(w.width / 2.0f + lx), static_cast<int>(w.height / 2.0f - ly));
+    };
+    // In the plain picture, find where the letter's stroke begins along its middle row and where
+    // the icon ends along its middle column: the first pixels that are not the background.
+    ax::Image plain = draw();
+    auto background = [&](float lx, float ly) {
+      return ax::test::colorNear(at(plain, lx, ly), settings.background, 8);
+    };
+    const float midY = (letter.min.y + letter.max.y) / 2;
+    float edge = letter.min.x - 10;
+    while (edge < letter.max.x && background(edge, midY)) edge += 1;
+    ASSERT_LT(edge, letter.max.x) << "the letter was not drawn";
+    const float beside = edge - 4;  // a few pixels left of the stroke, on the background
+    const float iconMidX = (icon.min.x + icon.max.x) / 2;
+    float bottom = icon.min.y - 10;
+    while (bottom < icon.max.y && background(iconMidX, bottom)) bottom += 1;
+    ASSERT_LT(bottom, icon.max.y) << "the icon was not drawn";
+    const float belowIcon = bottom - 4;
+    EXPECT_TRUE(background(beside, midY));
+    EXPECT_TRUE(background(iconMidX, belowIcon));
+
+    label->outlineColor = ax::Color(0.05f, 0.05f, 0.05f);
+    label->outlineWidth = 8;
+    ax::Image rimmed = draw();
+    EXPECT_TRUE(ax::test::colorNear(at(rimmed, beside, midY), label->outlineColor, 20))
+        << "the rim shows beside the stroke";
+    EXPECT_TRUE(ax::test::colorNear(at(rimmed, (letter.min.x + letter.max.x) / 2, midY), ax::Color::white(), 40))
+        << "the stroke itself stays the text colour";
+    EXPECT_TRUE(ax::test::colorNear(at(rimmed, iconMidX, belowIcon), label->outlineColor, 30))
+        << "the icon is rimmed too, in the outline colour, not in its own";
+    EXPECT_TRUE(ax::test::colorNear(at(rimmed, -w.width / 2.0f + 4, 0), settings.background, 12))
+        << "nothing far from the text";
+
+    // A width that is not a number of units draws the plain label, with one warning.
+    ax::LogCapture log;
+    label->outlineWidth = -3;
+    ax::Image refused = draw();
+    draw();
+    EXPECT_TRUE(ax::test::colorNear(at(refused, beside, midY), settings.background, 12));
+    EXPECT_EQ(log.count(ax::LogLevel::Warning), 1u);
+  }
+  ax::AssetStore::setRoot(previousRoot);
+}
+
 }  // namespace

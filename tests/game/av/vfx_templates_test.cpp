@@ -7,6 +7,7 @@
 #include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/text_label.h"
 #include "engine/scene/world.h"
@@ -29,9 +30,10 @@ struct Effect {
 
 // Every name requested in the game, with the shortest lifetime it is requested with.
 const Effect kEffects[] = {
-    {"HitText", 0.7f, true},    {"HitText10", 0.7f, true},   {"Merge", 0.7f, true},  {"MergeText", 0.7f, true},
-    {"Tree_Explode", 3, false}, {"Enemy_Explode", 2, false}, {"Conffeti", 0, false}, {"Walk_Wave", 2, false},
-    {"Hitmark", 1, false},      {"Smokepuff", 2, false},     {"NeedWood", 0, false},
+    {"HitText", 0.7f, true},     {"HitText10", 0.7f, true},   {"Merge", 0.7f, true},  {"MergeText", 0.7f, true},
+    {"Tree_Explode", 3, false},  {"Enemy_Explode", 2, false}, {"Conffeti", 0, false}, {"Walk_Wave", 2, false},
+    {"Hitmark", 1, false},       {"Smokepuff", 2, false},     {"NeedWood", 0, false}, {"Splash", 2, false},
+    {"Build_Dust", 1.5f, false}, {"Poof", 1, false},
 };
 
 std::string withoutTags(const std::string& s) {
@@ -149,8 +151,20 @@ TEST_F(VfxTemplates, ConfettiFromTheFinishEndsOnItsOwnAndNeedWoodShowsTheTotals)
   EXPECT_TRUE(text->worldSpace);
   EXPECT_EQ(text->text, "<sprite=12>\n45/70");
   Vec3 at = label->transform()->position();
-  EXPECT_GT(at.y, 1.0f) << "over the finish line";
-  EXPECT_NEAR(at.z, 120, 1.0f);
+  EXPECT_GT(at.y, 1.0f) << "up where the runner's camera sees it";
+  EXPECT_GT(at.z, 120.0f) << "past the finish line,";
+  EXPECT_LT(at.z, 125.0f) << "in front of the house it counts towards (five past the line)";
+  // Readable over anything: outlined text on a board of its own, just behind it.
+  EXPECT_GT(text->outlineWidth, 0);
+  EXPECT_GT(text->outlineColor.a, 0.5f);
+  EXPECT_LT(text->outlineColor.r + text->outlineColor.g + text->outlineColor.b, 0.6f) << "a dark rim on white";
+  auto boards = label->getComponentsInChildren<MeshRenderer>();
+  ASSERT_FALSE(boards.empty());
+  for (MeshRenderer* board : boards) {
+    Vec3 back = label->transform()->inverseTransformPoint(board->transform()->position());
+    EXPECT_GT(back.z, 0) << "behind the text, seen from the camera";
+    EXPECT_LT(back.z, 0.2f);
+  }
 }
 
 TEST_F(VfxTemplates, ARealEffectThroughTheSpawnerFollowsItsParent) {

@@ -11,6 +11,8 @@
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/renderer.h"
+#include "engine/render/shadow_caster.h"
 #include "game/av/AudioManager.h"
 #include "game/core/Layers.h"
 #include "game/gameplay/Enemy.h"
@@ -312,6 +314,35 @@ TEST_F(CharacterTest, AMonsterThatDiesFallsAndGoesUpInSmoke) {
   EXPECT_TRUE(nearlyEqual(loose("Smokepuff")[0]->position(), at));
   world.runFor(2.0f);
   EXPECT_TRUE(loose("Smokepuff").empty());
+}
+
+// Each casts a soft shadow on the track under it, found with a ray, so it follows them wherever
+// they walk and is gone where no track is below; their view cones, rebuilt every frame, are
+// streamed to the GPU, not uploads a warm-up could send ahead.
+TEST_F(CharacterTest, EveryCharacterCastsAShadowOnTheTrackBelowItAndStreamsItsViewCone) {
+  for (const std::string& tpl : {kSmall, kBig, kBystander, std::string("Prefabs/Characters/Bystander_4")}) {
+    SCOPED_TRACE(tpl);
+    GameObject* g = place(tpl, 1, 20);
+    auto* caster = g->getComponent<ShadowCaster>();
+    ASSERT_NE(caster, nullptr);
+    EXPECT_TRUE(caster->probeGround);
+    EXPECT_EQ(uint32_t(caster->groundLayers), Layers::GROUND_MASK) << "the track, not the characters' colliders";
+    ShadowBlob b;
+    ASSERT_TRUE(caster->blob(b));
+    EXPECT_NEAR(b.ground.y, 0.5f, 1e-3f) << "on the track's top";
+    EXPECT_NEAR(b.ground.x, 1, 0.1f);
+    EXPECT_NEAR(b.ground.z, 20, 0.1f);
+    EXPECT_GT(std::min(b.radii.x, b.radii.y), 0.3f) << "as wide as they stand";
+    EXPECT_GT(b.opacity, 0.5f);
+    g->transform()->setPosition({20, 0.5f, 20});  // beside the track, over nothing
+    EXPECT_FALSE(caster->blob(b));
+    auto* eyes = g->getComponent<FieldOfView>();
+    ASSERT_NE(eyes, nullptr);
+    ASSERT_NE(eyes->viewMesh, nullptr);
+    EXPECT_TRUE(eyes->viewMesh->streamed);
+    world.destroy(g);
+    world.frame(kFrame);
+  }
 }
 
 struct RigCase {

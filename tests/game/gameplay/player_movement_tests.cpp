@@ -99,6 +99,18 @@ TEST_F(MovementTest, FallingOffTheTrackLosesTheRunOnceAndFreezesTheBody) {
   EXPECT_TRUE(nearlyEqual(at(), where, 1e-4f)) << "frozen where he fell";
   EXPECT_EQ(count(log, LogLevel::Info, "level_fail"), 1u) << "with no extra wait, once";
   EXPECT_EQ(gm->TempMoney(), 50);
+  // It reads as a fall into the water: he goes under, with a splash where he went in.
+  EXPECT_EQ(runner->anim->currentState(), "Fall");
+  GameObject* splash = nullptr;
+  for (Transform* t : world.roots())
+    if (t->gameObject()->name() == "Splash") splash = t->gameObject();
+  ASSERT_NE(splash, nullptr);
+  EXPECT_NEAR(splash->transform()->position().x, where.x, 0.01f);
+  EXPECT_NEAR(splash->transform()->position().z, where.z, 0.01f);
+  Transform* head = runner->transform()->find("Model/Hips/Head");
+  ASSERT_NE(head, nullptr);
+  EXPECT_LT(head->position().y + 0.3f, 0.0f) << "his head is well under the water, which stands at 0.3";
+  EXPECT_FALSE(runner->dieVFX->activeSelf()) << "no dizzy stars in the water";
 }
 
 TEST_F(MovementTest, ATreeStopsHimHeChopsItAndRunsOn) {

@@ -14,16 +14,19 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
 #include "game/core/Const.h"
 #include "game/core/Layers.h"
+#include "game/gameplay/BarrierWall.h"
 #include "game/gameplay/Enemy.h"
 #include "game/gameplay/FieldOfView.h"
 #include "game/gameplay/NPC.h"
 #include "game/gameplay/SkinPreview.h"
 #include "game/gameplay/TreeSizeRandomize.h"
+#include "game/session/CameraMovement.h"
 #include "tests/game/gameplay/runner_fixture.h"
 
 using namespace ax;
@@ -176,6 +179,14 @@ TEST_F(StageContentTest, EachStageHoldsARunnerTreesObstaclesATrackAndTheFinishLa
       EXPECT_GE(obstacles, 2);
     }
     EXPECT_NE(t->transform()->find("Characters"), nullptr) << "room for monsters and bystanders";
+
+    // The water stands between the road and the fall line, so a runner who leaves the road is
+    // seen in it, sinking, before the fall check catches him.
+    Transform* water = t->transform()->find("Scenery/Water");
+    ASSERT_NE(water, nullptr);
+    float surface = water->position().y + water->lossyScale().y / 2;
+    EXPECT_GT(surface, 0.15f);
+    EXPECT_LT(surface, 0.45f);
   }
 }
 
@@ -328,6 +339,120 @@ TEST_F(StageContentTest, NineDistinctHousesEachOneMeshTheOutlinesInTheOutlineLoo
     shapes.insert({g[0]->mesh->vertexCount(), b.size().y, g[0]->mesh->bounds().size().x});
   }
   EXPECT_EQ(shapes.size(), 9u);
+}
+
+// Stopped at the line, the runner's camera sees the whole house over the finish banner, and the
+// wood sign between them: the banner's top edge lies lower on the screen than the foot of every
+// house and than the sign's lower edge.
+TEST_F(StageContentTest, FromTheLineTheBannerHidesNeitherTheHouseNorTheWoodSign) {
+  GameObject* scene = AssetStore::loadTemplate("Prefabs/Scenes/Main");
+  ASSERT_NE(scene, nullptr);
+  Transform* camTpl = scene->transform()->find("Main Camera");
+  ASSERT_NE(camTpl, nullptr);
+  GameObject* camObject = world.createObject("Main Camera");
+  camObject->setTag("MainCamera");
+  auto* cam = camObject->addComponent<Camera>();
+  camObject->transform()->setRotation(camTpl->localRotation());
+  cam->fieldOfView = GameManager::CalcVertivalFOV(gm->height, 540.0f / 960.0f);
+  GameObject* sign = AssetStore::loadTemplate("Prefabs/VFX/NeedWood");
+  ASSERT_NE(sign, nullptr);
+  for (int s = 1; s <= Const::TOTAL_LEVEL; ++s) {
+    SCOPED_TRACE(s);
+    GameObject* t = AssetStore::loadTemplate(Const::STAGE_PATH + std::to_string(s));
+    Transform* finish = t->transform()->child(t->transform()->childCount() - 1);
+    const float line = finish->position().z;
+    auto* trigger = finish->gameObject()->getComponent<BoxCollider>();
+    auto* runner = t->getComponentsInChildren<PlayerMovement>(true)[0];
+    float radius = runner->getComponent<CapsuleCollider>()->radius * runner->transform()->lossyScale().x;
+    const float stop = line - trigger->size.z / 2 - radius;  // where the trigger stops him
+    camObject->transform()->setPosition({0, CameraMovement::CAMERA_HEIGHT, stop - CameraMovement::FOLLOW_DISTANCE});
+    auto screenY = [&](Vec3 p) { return cam->worldToScreenPoint(p).y; };  // up from the bottom
+    Transform* banner = finish->find("Banner");
+    ASSERT_NE(banner, nullptr);
+    Vec3 b = banner->position(), bs = banner->lossyScale();
+    float bannerTop = screenY({0, b.y + bs.y / 2, b.z - bs.z / 2});
+    for (int h = 0; h <= 8; ++h) {
+      SCOPED_TRACE("house " + std::to_string(h));
+      GameObject* ghost = AssetStore::loadTemplate(Const::HOUSE_PATH + "House_0" + std::to_string(h));
+      Bounds m = ghost->getComponentInChildren<MeshRenderer>(true)->mesh->bounds();
+      // Placed as the session places it: behind the line, a little above the track.
+      Vec3 at = finish->position() + Vec3{0, 0.5f, 5};
+      // Its foot where it meets the plaza (the dome hut is half sunk into it).
+      EXPECT_GT(screenY({0, at.y + std::max(0.0f, m.min.y), at.z + m.min.z}), bannerTop)
+          << "its foot shows over the banner";
+    }
+    Transform* board = sign->transform()->find("Frame");
+    ASSERT_NE(board, nullptr);
+    Mat4 place = Mat4::trs(finish->position() + sign->transform()->localPosition(), sign->transform()->localRotation(),
+                           Vec3::one());
+    Vec3 bottom = place.transformPoint(board->localPosition() + Vec3{0, -board->localScale().y / 2, 0});
+    EXPECT_GT(screenY(bottom), bannerTop) << "the sign shows whole over the banner";
+  }
+}
+
+// Difficulty grows with the stage number through how close together things stand and how
+// precisely the runner must steer between them, not through the track growing longer.
+TEST_F(StageContentTest, LaterStagesPackMoreIntoTheirLengthAndLeaveLessRoom) {
+  struct Band {
+    float density = 0;   // hazards per 100 units of track, on average
+    float opening = 99;  // the narrowest wall opening
+    float width = 99;    // the narrowest full track
+    float longest = 0;   // the longest track
+  };
+  std::vector<Band> bands(4);
+  for (int s = 1; s <= Const::TOTAL_LEVEL; ++s) {
+    GameObject* t = AssetStore::loadTemplate(Const::STAGE_PATH + std::to_string(s));
+    Band& b = bands[static_cast<size_t>((s - 1) / 5)];
+    float length = t->transform()->child(t->transform()->childCount() - 1)->position().z;
+    int hazards = t->transform()->find("Obstacles")->childCount() + t->transform()->find("Fences")->childCount() +
+                  static_cast<int>(t->getComponentsInChildren<Enemy>(true).size());
+    b.density += 100.0f * static_cast<float>(hazards) / length / 5;
+    b.longest = std::max(b.longest, length);
+    // The track under the runner's start is the full track.
+    float full = t->transform()->find("Track")->child(0)->gameObject()->getComponent<BoxCollider>()->size.x;
+    b.width = std::min(b.width, full);
+    for (Transform* o : t->transform()->find("Obstacles")->children()) {
+      auto* wall = o->gameObject()->getComponent<BarrierWall>();
+      if (!wall) continue;
+      // The opening is what the wall's stretches leave of the track between them.
+      std::vector<std::pair<float, float>> spans;
+      for (BoxCollider* c : o->gameObject()->getComponents<BoxCollider>())
+        spans.push_back({c->center.x - c->size.x / 2, c->center.x + c->size.x / 2});
+      std::sort(spans.begin(), spans.end());
+      float open = spans.size() == 2 ? spans[1].first - spans[0].second : full - (spans[0].second - spans[0].first);
+      b.opening = std::min(b.opening, open);
+    }
+  }
+  for (size_t i = 1; i < bands.size(); ++i) {
+    SCOPED_TRACE("stages " + std::to_string(5 * i + 1) + " to " + std::to_string(5 * i + 5));
+    EXPECT_GT(bands[i].density, bands[i - 1].density) << "more to meet in every hundred units";
+    EXPECT_LE(bands[i].opening, bands[i - 1].opening + 1e-3f);
+    EXPECT_LE(bands[i].width, bands[i - 1].width + 1e-3f);
+  }
+  EXPECT_LT(bands[3].opening, bands[0].opening * 0.75f) << "the last walls leave far less room than the first";
+  EXPECT_LT(bands[3].width, bands[0].width - 1);
+  EXPECT_LT(bands[3].density, bands[0].density * 4) << "but not a wall of hazards";
+  EXPECT_LT(bands[3].longest, 240) << "the last stages stay about as long as a player gives a level";
+}
+
+// The four lighting bands tell apart at a glance: water covers half the screen, and the stages
+// lit by one band (five levels each) all carry that band's water, each band's clearly its own.
+TEST_F(StageContentTest, EachLightingBandHasWaterOfItsOwn) {
+  std::vector<Color> waters(4);
+  for (int s = 1; s <= Const::TOTAL_LEVEL; ++s) {
+    SCOPED_TRACE(s);
+    GameObject* t = AssetStore::loadTemplate(Const::STAGE_PATH + std::to_string(s));
+    auto* water = t->transform()->find("Scenery/Water")->gameObject()->getComponent<MeshRenderer>();
+    ASSERT_TRUE(water && water->material);
+    int band = GameManager::LightingBand(s);
+    if ((s - 1) % 5 == 0) waters[static_cast<size_t>(band)] = water->material->color;
+    else EXPECT_EQ(water->material->color, waters[static_cast<size_t>(band)]) << "one water for the band";
+  }
+  for (size_t a = 0; a < waters.size(); ++a)
+    for (size_t b = a + 1; b < waters.size(); ++b) {
+      Color d{waters[a].r - waters[b].r, waters[a].g - waters[b].g, waters[a].b - waters[b].b, 0};
+      EXPECT_GT(std::fabs(d.r) + std::fabs(d.g) + std::fabs(d.b), 0.25f) << "bands " << a << " and " << b;
+    }
 }
 
 }  // namespace

@@ -34,6 +34,9 @@ struct DamagedSave {
   std::string owed = "";                       // a payout owed, stored with it
 };
 
+// Test listings show a case by its name, not its bytes.
+void PrintTo(const DamagedSave& c, std::ostream* os) { *os << c.name; }
+
 // A string literal for SQL: the bytes in hexadecimal, cast to text.
 std::string textLiteral(const std::string& bytes) {
   static const char* hex = "0123456789ABCDEF";

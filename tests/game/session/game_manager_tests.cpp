@@ -17,6 +17,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/render_settings.h"
 #include "game/av/AudioManager.h"
+#include "game/av/HouseRise.h"
 #include "game/core/Const.h"
 #include "game/core/SFX.h"
 #include "game/gameplay/PlayerMovement.h"
@@ -425,6 +426,9 @@ TEST_F(FinishTest, AWinWithABuildPutsTheHouseUpFirst) {
   ax::Vec3 p = lc->house->position();
   EXPECT_FLOAT_EQ(p.y, 0.5f);
   EXPECT_FLOAT_EQ(p.z, kFinishZ + 5);
+  auto* rise = lc->house->gameObject()->getComponent<HouseRise>();
+  ASSERT_NE(rise, nullptr) << "shown going up, not popping in";
+  EXPECT_TRUE(ax::nearlyEqual(rise->restPosition(), p)) << "and it goes up to where it was put";
   EXPECT_EQ(onDisk().completedHouse, 2);
   EXPECT_EQ(gm->TempMoney(), 0) << "the payout waits for the build";
   FinishWatch w = watch(1, 10);

@@ -1,0 +1,161 @@
+// A whole drawn frame of stage 1 in the middle of a run (simulation, the
+// scene with its shadows, the in-run display, presenting) against the empty
+// frame (clear and present) in the same loop, at a phone's full size and at
+// the desktop window's, on SDL's offscreen driver. The scene alone, without
+// shadows or any screen, is timed too.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/assets/asset_store.h"
+#include "engine/core/frame_statistics.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/platform/startup.h"
+#include "engine/platform/window.h"
+#include "engine/prefs/pref_store.h"
+#include "engine/render/render_system.h"
+#include "engine/render/renderer.h"
+#include "engine/render/shadow_caster.h"
+#include "engine/scene/transform.h"
+#include "engine/scene/world.h"
+#include "game/app/Game.h"
+#include "game/core/UISTATE.h"
+#include "game/session/GameManager.h"
+#include "game/session/UserData.h"
+#include "game/ui/UIManager.h"
+
+namespace {
+
+using namespace ax;
+
+double processSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct Rig {
+  std::unique_ptr<Window> window;
+  std::unique_ptr<Renderer> renderer;
+  std::unique_ptr<World> world;
+  bool ok = false;
+  std::string why;
+
+  Rig(int width, int height, bool extras) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    WindowOptions o;
+    o.hidden = true;
+    o.width = width;
+    o.height = height;
+    window = Window::create(o);
+    if (window) renderer = Renderer::create(*window);
+    if (!renderer) {
+      why = "no OpenGL 3.3 core context (offscreen driver)";
+      return;
+    }
+    AssetStore::setRoot(AX_ASSETS_DIR);
+    AssetStore::clearCache();
+    PrefStore::main().deleteAll();
+    Random::seed(1);
+    world = std::make_unique<World>(WorldOptions{false});
+    world->addSystem(std::make_unique<RenderSystem>(*renderer));
+    UserData{}.Save();
+    GameOptions opt;
+    opt.startRun = true;
+    if (!Game::BuildWorld(*world, opt)) {
+      why = "the main scene did not load";
+      return;
+    }
+    // The boot waits for background loads, so its frames are counted in real time here.
+    const double deadline = Startup::secondsSinceStart() + 60;
+    // The run is under way once the in-run display has replaced the menu.
+    auto started = [] {
+      UIManager* ui = UIManager::Instance().get();
+      return Startup::interactive() && GameManager::Instance()->IsGameplay() && ui && ui->currState == UISTATE::INGAME;
+    };
+    while (!started() && Startup::secondsSinceStart() < deadline) world->frame(1.0f / 60);
+    if (!started()) {
+      why = "the run did not start";
+      return;
+    }
+    if (!extras) {
+      for (ShadowCaster* c : world->findObjectsOfType<ShadowCaster>()) c->setEnabled(false);
+      if (Transform* canvas = UIManager::Instance()->canvas.get()) canvas->gameObject()->setActive(false);
+    }
+    world->runFor(2.0f);  // among the first trees
+    ok = true;
+  }
+  ~Rig() {
+    world.reset();
+    renderer.reset();
+    window.reset();
+  }
+
+  void empty() {
+    renderer->beginFrame();
+    renderer->endFrame();
+    renderer->finish();
+  }
+  void stage() {
+    world->frame(1.0f / 60);
+    renderer->finish();
+  }
+};
+
+// range(0) x range(1): the window; range(2): 1 with the shadows and the in-run display, 0 the scene alone.
+void BM_Stage1OverEmpty(benchmark::State& state) {
+  LogCapture quiet;  // the game's own log lines would drown the figures
+  Rig rig(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+  if (!rig.ok) {
+    state.SkipWithError(rig.why.c_str());
+    return;
+  }
+  FrameStatistics empty, stage;
+  const uint64_t compiles = rig.renderer->counters().shaderCompiles;
+  // Processor time of every thread (the software rasteriser's included): steadier than wall time
+  // on a busy machine.
+  double emptyCpu = 0, stageCpu = 0;
+  for (auto _ : state) {
+    double c0 = processSeconds(), t0 = Startup::secondsSinceStart();
+    rig.empty();
+    double c1 = processSeconds(), t1 = Startup::secondsSinceStart();
+    rig.stage();
+    double c2 = processSeconds(), t2 = Startup::secondsSinceStart();
+    emptyCpu += c1 - c0;
+    stageCpu += c2 - c1;
+    empty.add({t0, t1 - t0, true, 0, 0, 0});
+    const FrameStats& f = rig.renderer->lastFrameStats();
+    stage.add({t1, t2 - t1, true, f.shaderCompiles, f.uploads, f.streamed});
+  }
+  FrameReport e = empty.report(), s = stage.report();
+  // Medians shrug off the stalls a shared machine throws in; the means are there too.
+  state.counters["empty_ms"] = e.work.p50;
+  state.counters["stage_ms"] = s.work.p50;
+  state.counters["stage_p95_ms"] = s.work.p95;
+  state.counters["empty_p95_ms"] = e.work.p95;
+  state.counters["ratio"] = e.work.p50 > 0 ? s.work.p50 / e.work.p50 : 0;
+  state.counters["mean_ratio"] = e.work.mean > 0 ? s.work.mean / e.work.mean : 0;
+  state.counters["cpu_ratio"] = emptyCpu > 0 ? stageCpu / emptyCpu : 0;
+  state.counters["stage_cpu_ms"] = stageCpu * 1000 / double(state.iterations());
+  state.counters["compiles"] = double(rig.renderer->counters().shaderCompiles - compiles);
+  state.counters["uploads"] = s.uploads;
+  state.counters["shadows"] = rig.renderer->lastFrameStats().shadowsDrawn;
+  state.counters["sky"] = rig.renderer->lastFrameStats().skyDrawn ? 1 : 0;
+  state.counters["quads"] = rig.renderer->lastFrameStats().quadsDrawn;
+  state.counters["direct"] = rig.renderer->drewDirect() ? 1 : 0;
+  state.counters["draw_calls"] = rig.renderer->lastFrameStats().drawCalls;
+}
+BENCHMARK(BM_Stage1OverEmpty)
+    ->ArgNames({"w", "h", "shadows_and_display"})
+    ->Args({1080, 1920, 1})
+    ->Args({540, 960, 1})
+    ->Args({1080, 1920, 0})
+    ->Args({540, 960, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600);
+
+}  // namespace
