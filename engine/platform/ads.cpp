@@ -56,7 +56,8 @@ const bool kResetOnNewWorld = [] {
     Network& n = net();
     // The card belonged to the old world, which frees it.
     n.show.card = AdCard{};
-    n = Network{};
+    Network fresh;
+    std::swap(n, fresh);
   });
   return true;
 }();

@@ -3,18 +3,11 @@
 # menu, a run of level 1 started with the play button and won, the back key's leave prompt and its
 # clean quit, the sound and vibration switches kept over a restart, the pause button and its
 # countdown, and the screens in --state-out. Each run on a fresh data folder unless it says so.
-set -u
-exe="$1"
-assets="$2/assets"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
-tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/lib/common.sh" "$@"
 # Runs a script (the lines given) on a data folder: stdout to $tmp/out, stderr to $tmp/err, rc in $rc.
 play() {
   local data="$1"; shift
-  printf '%s\n' "$@" >"$tmp/script.txt"
-  "$exe" --assets "$assets" --headless --seed 5 --data-dir "$data" --script "$tmp/script.txt" \
-    >"$tmp/out" 2>"$tmp/err"; rc=$?
+  play_script "$data" -- "$@"
 }
 line() { sed -n "${1}p" "$tmp/out"; }
 has() { printf '%s' "$1" | grep -qF -- "$2"; }

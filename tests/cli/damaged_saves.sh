@@ -1,19 +1,12 @@
 #!/usr/bin/env bash
 # Damaged saves, whole program: each one starts, keeps the damaged value aside, plays level 1 to
 # its win (headless, seed 1) and saves what it won, so that a second start plays on from level 2.
-set -u
-exe="$1"
-assets="$2/assets"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
-tmp=$(mktemp -d)
+source "$(dirname "$0")/lib/common.sh" "$@"
 locked=()
-cleanup() {
+# Files made read-only or immutable become removable again.
+before_cleanup() {
   for p in "${locked[@]}"; do chattr -i "$p" 2>/dev/null; chmod u+w "$p" 2>/dev/null; done
-  rm -rf "$tmp"
 }
-trap cleanup EXIT
-export XDG_DATA_HOME="$tmp/xdg"  # nothing may reach the player's own saves
 
 # A store whose "_data" row is made by SQL from the file $tmp/value (readfile gives a blob).
 store() {  # dir, type, value expression, extra SQL

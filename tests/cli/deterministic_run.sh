@@ -1,11 +1,7 @@
 #!/usr/bin/env bash
 # A headless run is the same run, frame for frame, for the same seed and input;
 # scripted input really steers the runner.
-set -u
-exe="$1"; src="$2"
-fail=0
-tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-export XDG_DATA_HOME="$tmp/xdg"  # a run that names no --data-dir must not reach the player's saves
+source "$(dirname "$0")/lib/common.sh" "$@"
 # press after the run has started, drag right for a while, release
 {
   echo "150 down 270 300"

@@ -1,11 +1,6 @@
 #!/usr/bin/env bash
 # The executable's front door: help, version, a short headless run, and refusals.
-set -u
-exe="$1"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
-tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-export XDG_DATA_HOME="$tmp/xdg"  # a run that names no --data-dir must not reach the player's saves
+source "$(dirname "$0")/lib/common.sh" "$@"
 
 "$exe" --help >"$tmp/help" 2>&1; check "--help exits 0" '[ $? -eq 0 ]'
 check "--help lists --headless" 'grep -q -- "--headless" "$tmp/help"'

@@ -3,14 +3,7 @@
 # session state written at exit shows level 2 and saved wood; the analytics log tells the story.
 # Plain grep and sed read the two files, whose layouts the game fixes (the state file has one
 # member per line, the analytics log one compact object per line).
-set -u
-exe="$1"
-# The game's assets from the source tree, wherever the build put the executable.
-assets="$2/assets"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
-tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-export XDG_DATA_HOME="$tmp/xdg"  # a run that names no --data-dir must not reach the player's saves
+source "$(dirname "$0")/lib/common.sh" "$@"
 data="$tmp/data"
 state="$tmp/state.json"
 

@@ -3,19 +3,12 @@
 # each on a fresh data folder: a plain win and a video win paid into the saved balance, the
 # offers under --ads none and skip, three finished runs with the interstitial on the third, the
 # retry straight into a run, and the refusals of bad --ads values and of ads steps with no ad up.
-set -u
-exe="$1"
-assets="$2/assets"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
-tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/lib/common.sh" "$@"
 # Runs a script (the lines given) on a data folder with an ads mode: stdout to $tmp/out, stderr to
 # $tmp/err, rc in $rc.
 play() {
   local data="$1" mode="$2"; shift 2
-  printf '%s\n' "$@" >"$tmp/script.txt"
-  "$exe" --assets "$assets" --headless --seed 5 --ads "$mode" --data-dir "$data" --script "$tmp/script.txt" \
-    >"$tmp/out" 2>"$tmp/err"; rc=$?
+  play_script "$data" --ads "$mode" -- "$@"
 }
 line() { sed -n "${1}p" "$tmp/out"; }
 has() { printf '%s' "$1" | grep -qF -- "$2"; }

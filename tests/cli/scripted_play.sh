@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # Scripted play through the executable: the state and read lines, refusals of bad scripts
 # before the run, a failed step's exit, and a windowed screenshot step.
-set -u
-exe="$1"
-assets="$2/assets"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
-tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/lib/common.sh" "$@"
 
 "$exe" --help >"$tmp/help" 2>&1
 check "--help describes --script" 'grep -q -- "--script FILE" "$tmp/help"'

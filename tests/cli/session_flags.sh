@@ -1,13 +1,7 @@
 #!/usr/bin/env bash
 # The session flags on their own: --state-out without a run, its refusals, and --start-run.
-set -u
-exe="$1"
+source "$(dirname "$0")/lib/common.sh" "$@"
 # The game's assets from the source tree, wherever the build put the executable.
-assets="$2/assets"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
-tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-export XDG_DATA_HOME="$tmp/xdg"  # a run that names no --data-dir must not reach the player's saves
 
 "$exe" --help >"$tmp/help" 2>&1
 check "--help lists --start-run" 'grep -q -- "--start-run" "$tmp/help"'

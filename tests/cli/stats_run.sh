@@ -2,12 +2,7 @@
 # --stats: windowed stage-1 runs at the desktop window size and at a phone's full size print the
 # frame statistics at exit, with no shader built from the first interactive frame on; a headless
 # run prints them too, one frame per 1/60 s of its clock.
-set -u
-exe="$1"
-assets="$2/assets"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
-tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/lib/common.sh" "$@"
 
 for size in 540x960 1080x1920; do
   SDL_VIDEODRIVER=offscreen "$exe" --assets "$assets" --window "$size" --start-run --stats --seconds 10 --seed 1 \

@@ -47,8 +47,8 @@ struct Clip {
       : name(std::move(n)), length(len), loop(lp), speedParameter(std::move(speed)) {}
   Clip& pos(const std::string& path, std::vector<Key> k) { return set(path, "position", std::move(k)); }
   Clip& rot(const std::string& path, std::vector<Key> k) { return set(path, "rotation", std::move(k)); }
-  Clip& event(double t, const std::string& name) {
-    events.push_back({t, name});
+  Clip& event(double t, const std::string& eventName) {
+    events.push_back({t, eventName});
     return *this;
   }
   Clip& set(const std::string& path, const char* property, std::vector<Key> k) {

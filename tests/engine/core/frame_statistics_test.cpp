@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
 
 namespace ax {
@@ -132,10 +133,15 @@ TEST(FrameStatistics, RecentFiguresCoverTheLastStretchOnly) {
 TEST(FrameStatistics, PeakMemoryIsThisProcesssResidentHighWaterMark) {
   uint64_t before = peakMemoryBytes();
   EXPECT_GT(before, 1024u * 1024u) << "a running test holds more than a megabyte";
-  std::vector<char> block(64u * 1024u * 1024u, 1);  // touched, so resident
+  // Every page touched through a volatile pointer, so it is resident and an optimiser cannot leave
+  // the block out.
+  constexpr size_t kBlock = 64u * 1024u * 1024u;
+  std::unique_ptr<char[]> block(new char[kBlock]);
+  volatile char* pages = block.get();
+  for (size_t i = 0; i < kBlock; i += 4096) pages[i] = 1;
   uint64_t after = peakMemoryBytes();
   EXPECT_GE(after, before + 48u * 1024u * 1024u) << "64 MB more were resident at once";
-  EXPECT_EQ(block[12345], 1);
+  EXPECT_EQ(pages[12288], 1);
 }
 
 }  // namespace
