@@ -3,24 +3,14 @@
 # planks fill the progress bar adds the next house (its flag saved, the saved wood down by 70, the
 # bar empty again), the collection then shows it built and out of its lock; the next win, short of
 # the wood, builds nothing at the finish and adds nothing to the collection.
-set -u
-exe="$1"
-assets="$2/assets"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
-tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-export XDG_DATA_HOME="$tmp/xdg"  # nothing may reach the player's own saves
+source "$(dirname "$0")/lib/common.sh" "$@"
 has() { printf '%s' "$1" | grep -qF -- "$2"; }
 line() { sed -n "${1}p" "$tmp/out"; }
 num() { printf '%s' "$1" | grep -o "\"$2\":[0-9.]*" | head -1 | cut -d: -f2; }
 sql() { sqlite3 "$data/prefs.sqlite" "$1"; }
 stored() { sql "SELECT value FROM prefs WHERE key='_data';"; }
 houses() { sql "SELECT group_concat(value, '') FROM (SELECT value FROM prefs WHERE key LIKE 'SaveHouseCollected%' ORDER BY key);"; }
-play() {  # the script's lines
-  printf '%s\n' "$@" >"$tmp/script.txt"
-  "$exe" --assets "$assets" --headless --seed 5 --ads none --data-dir "$data" --script "$tmp/script.txt" \
-    >"$tmp/out" 2>"$tmp/err"; rc=$?
-}
+play() { play_script "$data" --ads none -- "$@"; }  # the script's lines
 
 # Two houses built, 45 planks saved and the bar standing at them; house 2 is next.
 data="$tmp/d"

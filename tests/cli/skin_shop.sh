@@ -3,13 +3,7 @@
 # holding the coins of all five skins, five purchases unlock skins 3, 2, 4, 1 and 5 in that order,
 # each charging 4000 + 2000 x n and worn by the runner of the next run; the sixth press finds the
 # shop sold out. The shop's video then pays exactly 2500 coins, 416 five times and 420 last.
-set -u
-exe="$1"
-assets="$2/assets"
-fail=0
-check() { if ! eval "$2"; then echo "FAIL: $1"; fail=1; fi; }
-tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-export XDG_DATA_HOME="$tmp/xdg"  # nothing may reach the player's own saves
+source "$(dirname "$0")/lib/common.sh" "$@"
 has() { printf '%s' "$1" | grep -qF -- "$2"; }
 line() { sed -n "${1}p" "$tmp/out"; }
 # A fresh profile but for its balance, as the store holds it.
@@ -19,10 +13,9 @@ store() {  # dir, coins
     INSERT INTO prefs VALUES('_data', 'string', '{\"money\":$2}');" || echo "FAIL: cannot make the store in $1"
 }
 play() {  # dir, ads mode, then the script's lines
-  local data="$1" ads="$2"; shift 2
-  printf '%s\n' "$@" >"$tmp/script.txt"
-  "$exe" --assets "$assets" --headless --seed 4 --ads "$ads" --data-dir "$data" --script "$tmp/script.txt" \
-    >"$tmp/out" 2>"$tmp/err"; rc=$?
+  local data="$1" ads="$2"
+  shift 2
+  play_script "$data" --ads "$ads" -- "$@"
 }
 
 # Five purchases, each followed by a run of the next level's stage (started from the menu, left

@@ -47,7 +47,7 @@ struct Shots {
   }
 };
 
-std::unique_ptr<Shots> Run() {
+std::unique_ptr<Shots> PlayTheScreens() {
   auto s = std::make_unique<Shots>();
   s->dir = fs::temp_directory_path() / ("axeway-collection-" + std::to_string(::getpid()));
   fs::remove_all(s->dir);
@@ -120,11 +120,6 @@ std::unique_ptr<Shots> Run() {
   return s;
 }
 
-const Shots& TheRun() {
-  static std::unique_ptr<Shots> run = Run();
-  return *run;
-}
-
 float Lum(ax::Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 // The cell backgrounds: owned, worn or built (cream), selected (pale green), locked (slate), the
 // roulette's highlight (pale gold).
@@ -169,9 +164,7 @@ ax::Color Cell(const Sampler& s, int skin) {
   return s.at(xs[skin % 3], ys[skin / 3]);
 }
 
-TEST(CollectionScreensAt540, TheShopBeforeDuringAndAfterARoulette) {
-  const Shots& run = TheRun();
-  EXPECT_EQ(run.rc, 0) << "see " << (run.dir / "err.txt");
+void CheckShop(const Shots& run) {
   auto shop = run.get("shop"), roulette = run.get("roulette"), bought = run.get("bought");
   if (!shop || !roulette || !bought) return;
   Sampler s{*shop};
@@ -217,8 +210,7 @@ void CheckCells(const Sampler& s, int page, std::initializer_list<HouseCell> cel
   }
 }
 
-TEST(CollectionScreensAt540, EachPageOfTheCollection) {
-  const Shots& run = TheRun();
+void CheckPages(const Shots& run) {
   auto p0 = run.get("page0"), p1 = run.get("page1"), p2 = run.get("page2");
   if (!p0 || !p1 || !p2) return;
   const int dots[3] = {240, 270, 300};
@@ -253,8 +245,7 @@ TEST(CollectionScreensAt540, EachPageOfTheCollection) {
   EXPECT_GT(c.area(200, 380, 330, 460, red), 0.2f) << "the pagoda turns in its red";
 }
 
-TEST(CollectionScreensAt540, TheProgressScreenFillsThenTheCollectionShowsTheHouse) {
-  const Shots& run = TheRun();
+void CheckProgress(const Shots& run) {
   auto filling = run.get("filling"), full = run.get("full"), collected = run.get("collected");
   if (!filling || !full || !collected) return;
   // The bar's lower half, below the counter's figures, from its left end to its right.
@@ -279,6 +270,24 @@ TEST(CollectionScreensAt540, TheProgressScreenFillsThenTheCollectionShowsTheHous
   CheckCells(c, 0, {{107, true, false}, {221, true, false}, {335, true, true}});
   EXPECT_GT(c.area(200, 260, 340, 460, [](ax::Color p) { return p.b > p.r + 0.3f && Lum(p) < 0.75f; }), 0.03f)
       << "the tower turns in its colours";
+}
+
+// One windowed run (over a minute of play) serves the three screens.
+TEST(CollectionScreensAt540, TheShopTheCollectionAndTheProgressScreen) {
+  std::unique_ptr<Shots> run = PlayTheScreens();
+  EXPECT_EQ(run->rc, 0) << "see " << (run->dir / "err.txt");
+  {
+    SCOPED_TRACE("the shop before, during and after a roulette");
+    CheckShop(*run);
+  }
+  {
+    SCOPED_TRACE("each page of the collection");
+    CheckPages(*run);
+  }
+  {
+    SCOPED_TRACE("the progress screen filling and full, then the collection");
+    CheckProgress(*run);
+  }
 }
 
 }  // namespace
