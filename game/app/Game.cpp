@@ -355,8 +355,17 @@ std::string Game::SessionState() {
   PlayerMovement* runner = player ? player->gameObject()->getComponent<PlayerMovement>() : nullptr;
   if (runner) {
     ax::Vec3 p = player->position();
-    j["runner"] = {{"position", {p.x, p.y, p.z}}, {"totalWood", runner->totalWood}, {"currStack", runner->currStack},
-                   {"size", runner->size},        {"isFinish", runner->isFinish},   {"isDie", runner->isDie}};
+    // The skin he wears: the one of his five outfits that is shown, 0 for his own look.
+    int skin = 0;
+    for (size_t k = 0; k < runner->skins.size(); ++k)
+      if (runner->skins[k] && runner->skins[k]->activeSelf()) skin = static_cast<int>(k) + 1;
+    j["runner"] = {{"position", {p.x, p.y, p.z}},
+                   {"totalWood", runner->totalWood},
+                   {"currStack", runner->currStack},
+                   {"size", runner->size},
+                   {"isFinish", runner->isFinish},
+                   {"isDie", runner->isDie},
+                   {"skin", skin}};
   } else {
     j["runner"] = nullptr;
   }
@@ -394,6 +403,13 @@ std::string Game::ScriptState() {
   if (!gm) return j.dump();
   j["profile"] = nlohmann::ordered_json::parse(gm->Profile().ToJson(), nullptr, false);
   j["run"] = {{"TempMoney", gm->TempMoney()}, {"TempSavedWood", gm->TempSavedWood()}, {"IsGameplay", gm->IsGameplay()}};
+  // The skins bought and the houses collected, as the flags say.
+  auto flags = [](const auto& set) {
+    std::string out;
+    for (bool f : set) out += f ? '1' : '0';
+    return out;
+  };
+  j["flags"] = {{"skinBought", flags(gm->skinBought)}, {"houseCollected", flags(gm->houseCollected)}};
   nlohmann::ordered_json session = nlohmann::ordered_json::parse(SessionState(), nullptr, false);
   j["runner"] = session.is_object() && session.contains("runner") ? session["runner"] : nlohmann::ordered_json();
   return j.dump();

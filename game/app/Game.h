@@ -66,7 +66,7 @@ class Game {
                      const ax::InputScript* script = nullptr, ax::ScriptRunner* play = nullptr,
                      ax::FrameStatistics* stats = nullptr, const ax::Renderer* renderer = nullptr);
   /// The game's members of a play script's state line (screen state, screens, blocker, profile,
-  /// run values, runner, ads), as a JSON object's text.
+  /// run values, the skin and house flags, runner with the skin he wears, ads), as a JSON object's text.
   static std::string ScriptState();
   /// The session as one JSON object: the profile, the run values, the time scale, the screens, the runner.
   static std::string SessionState();

@@ -24,7 +24,10 @@
 #include "game/session/CameraMovement.h"
 #include "game/session/GameManager.h"
 #include "game/session/LevelController.h"
+#include "game/ui/HouseButton.h"
+#include "game/ui/HousePreview.h"
 #include "game/ui/PressPop.h"
+#include "game/ui/SkinButton.h"
 #include "game/ui/Spin.h"
 #include "game/ui/UIGameplay.h"
 #include "game/ui/UIGetSkin.h"
@@ -69,11 +72,15 @@ void RegisterGameComponents() {
   ax::registerComponent<GameManager>();
   ax::registerComponent<LevelController>();
   // ui/
+  ax::registerComponent<HouseButton>();
+  ax::registerComponent<HousePreview>();
   ax::registerComponent<PressPop>();
+  ax::registerComponent<SkinButton>();
   ax::registerComponent<Spin>();
   ax::registerComponent<UIGameplay>();
   ax::registerComponent<UIGetSkin>();
   ax::registerComponent<UIHouseView>();
+  ax::registerOperations<UIHouseView>();
   ax::registerComponent<UILeave>();
   ax::registerOperations<UILeave>();
   ax::registerComponent<UILoading>();

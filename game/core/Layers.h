@@ -19,6 +19,7 @@ struct Layers {
   static constexpr int TREE = 8;
   static constexpr int CHARACTER = 9;  // monsters and bystanders
   static constexpr int AXE = 10;       // the runner's blade
+  static constexpr int PREVIEW = 11;   // the shop's and the collection's turning models, seen only by their cameras
 
   /// The mask that selects one layer.
   static constexpr uint32_t Mask(int layer) { return layer >= 0 && layer < 32 ? 1u << layer : 0u; }
@@ -29,4 +30,7 @@ struct Layers {
   // Masks of the characters' eyes: whom they look for, and what hides him.
   static constexpr uint32_t TARGET_MASK = 1u << PLAYER;
   static constexpr uint32_t SIGHT_BLOCKER_MASK = (1u << OBSTACLE) | (1u << TREE);
+  // What the main camera draws: everything but the previews.
+  static constexpr int MAIN_CAMERA_MASK = ~static_cast<int>(1u << PREVIEW);
+  static constexpr int PREVIEW_MASK = static_cast<int>(1u << PREVIEW);
 };

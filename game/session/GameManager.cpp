@@ -1,5 +1,6 @@
 #include "game/session/GameManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/assets/asset_store.h"
@@ -26,8 +27,9 @@
 #include "game/session/LevelController.h"
 #include "game/ui/UIManager.h"
 
-AX_REGISTER(GameManager, cam, camMove, objectParent, woodNeeded, height, skinPreview, skinPreviewHouse, lowMesh,
-            silhouetteHouseMaterial, skybox, lightingColor, fogColor, sizeIncreased)
+AX_REGISTER(GameManager, cam, camMove, objectParent, woodNeeded, height, skinPreview, skinPreviewHouse,
+            skinPreviewCamera, housePreviewCamera, lowMesh, silhouetteHouseMaterial, skybox, lightingColor, fogColor,
+            sizeIncreased)
 
 namespace {
 // Where the house stands: behind the finish line, a little above the track.
@@ -99,7 +101,57 @@ void GameManager::SetLatestFill(float v) {
 UserData GameManager::StoredProfile() const {
   UserData stored = userData;
   stored.level = ax::addSaturated(stored.level, levelAhead_);
+  if (houseAhead_ >= 0) {
+    // The collection as the progress screen will leave it.
+    stored.latestFill = 0;
+    stored.randomHouse = houseAhead_ + 1;
+    stored.savedWood = std::max(0, stored.savedWood - houseAheadWood_);
+  }
   return stored;
+}
+
+PrefStoreExt::HouseFlags GameManager::StoredHouseCollected() const {
+  PrefStoreExt::HouseFlags stored = houseCollected;
+  if (houseAhead_ >= 0) stored[static_cast<size_t>(houseAhead_)] = true;
+  return stored;
+}
+
+// --- the house collection
+
+int GameManager::NextCollectionHouse() const {
+  if (houseAhead_ >= 0) return houseAhead_;
+  int next = RandomHouse();
+  // A profile whose flags and counter disagree still gets an unbuilt house, never an index
+  // outside the eight.
+  if (next >= 0 && next < PrefStoreExt::HOUSE_COUNT && !houseCollected[static_cast<size_t>(next)]) return next;
+  for (int i = 0; i < PrefStoreExt::HOUSE_COUNT; ++i)
+    if (!houseCollected[static_cast<size_t>(i)]) return i;
+  return -1;
+}
+
+void GameManager::StoreHouseAhead() {
+  if (houseAhead_ >= 0) CollectHouse(houseAhead_);  // an earlier one never shown: it is shown now
+  if (SavedWood() < woodNeeded) return;
+  int next = NextCollectionHouse();
+  if (next < 0) return;  // the collection is complete: the wood stays saved
+  houseAhead_ = next;
+  houseAheadWood_ = woodNeeded;
+  SaveHouseCollected();
+  SaveProfile();
+}
+
+void GameManager::CollectHouse(int id) {
+  if (id < 0 || id >= PrefStoreExt::HOUSE_COUNT) return;
+  const bool ahead = houseAhead_ == id;
+  if (!ahead && houseCollected[static_cast<size_t>(id)]) return;
+  int wood = ahead ? houseAheadWood_ : woodNeeded;
+  SaveHold oneFlush(*this);
+  houseAhead_ = -1;
+  SetLatestFill(0);
+  houseCollected[static_cast<size_t>(id)] = true;
+  SaveHouseCollected();
+  SetRandomHouse(id + 1);
+  SetSavedWood(std::max(0, SavedWood() - wood));
 }
 
 void GameManager::SaveProfile() {
@@ -154,7 +206,9 @@ void GameManager::CreditLeftoverPayout() {
 
 void GameManager::SaveSkinBought() { PrefStoreExt::SaveFlags(PrefStoreExt::SKIN_BOUGHT_KEY, skinBought); }
 void GameManager::LoadSkinBought() { PrefStoreExt::LoadFlags(PrefStoreExt::SKIN_BOUGHT_KEY, skinBought); }
-void GameManager::SaveHouseCollected() { PrefStoreExt::SaveFlags(PrefStoreExt::HOUSE_COLLECTED_KEY, houseCollected); }
+void GameManager::SaveHouseCollected() {
+  PrefStoreExt::SaveFlags(PrefStoreExt::HOUSE_COLLECTED_KEY, StoredHouseCollected());
+}
 void GameManager::LoadHouseCollected() { PrefStoreExt::LoadFlags(PrefStoreExt::HOUSE_COLLECTED_KEY, houseCollected); }
 
 // --- the rules
@@ -188,6 +242,7 @@ ax::Task GameManager::Preload() {
   ax::Time::setSleepTimeout(-1);  // never
   PrefStoreExt::BootProfile(userData, skinBought, houseCollected);
   levelAhead_ = 0;
+  houseAhead_ = -1;
   CreditLeftoverPayout();
   // The stage load goes on by itself over the next fixed steps.
   startTask(LoadLevel(false));
@@ -207,6 +262,8 @@ ax::Task GameManager::LoadLevel(bool next) {
     userData.level = ax::addSaturated(userData.level, levelAhead_);
     levelAhead_ = 0;
   }
+  // So is a house a win stored and the progress screen never got to show.
+  if (houseAhead_ >= 0) CollectHouse(houseAhead_);
   if (CameraMovement* m = camMove.get()) m->ResetCamera();
   if (house) ax::destroy(house.get());
   if (silhouetteHouse) ax::destroy(silhouetteHouse.get());
@@ -321,6 +378,7 @@ ax::Task GameManager::_FinishGame(bool win, float delay, bool build) {
     payout = ax::Random::range(200, 500);
     payoutOwed_ = ax::addSaturated(payoutOwed_, payout);
     levelAhead_ += 1;
+    StoreHouseAhead();
     SaveProfile();
   }
   if (build) {

@@ -9,6 +9,9 @@
 // the game shows keeps the finish sequence's timeline: Level() advances 4.5 or 8.5 s later and
 // TempMoney() shows the payout at 0 or 4 s. Until then every save writes the level the win has
 // earned, never the one on show, so a kill at any moment neither pays twice nor loses anything.
+// A win whose saved wood fills the progress bar stores the house it adds to the collection in the
+// same flush (its flag, the next house, the wood it costs taken off, the bar empty again); the
+// progress screen shows it later (CollectHouse), and a stage load catches up if it never did.
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +45,9 @@ class GameManager : public SingletonComponent<GameManager> {
   float height = 30;                    // horizontal field of view of the camera, degrees
   ax::Ref<SkinPreview> skinPreview;
   ax::Ref<SkinPreview> skinPreviewHouse;
+  // The cameras that draw the two previews into their panels; the panels switch them on while up.
+  ax::Ref<ax::Camera> skinPreviewCamera;
+  ax::Ref<ax::Camera> housePreviewCamera;
   std::shared_ptr<ax::Mesh> lowMesh;  // what bystanders switch to
   std::shared_ptr<ax::Material> silhouetteHouseMaterial;
   // One entry per lighting band (at least four).
@@ -98,6 +104,21 @@ class GameManager : public SingletonComponent<GameManager> {
   /// The player has been granted coins that a coin fly is about to credit beyond the run's payout
   /// (a rewarded video's bonus): they are owed, saved at once, until CreditPayout pays them.
   void OwePayout(int coins);
+
+  // --- the house collection
+  /// The house the next full progress bar adds: the one a finished win has stored already, else
+  /// RandomHouse while it names an unbuilt house, else the first unbuilt one; -1 when all are built.
+  int NextCollectionHouse() const;
+  /// The house a finished win has added to the stored collection and the progress screen has not
+  /// shown yet; -1 when none.
+  int HouseAhead() const { return houseAhead_; }
+  /// The progress bar is full: house id joins the collection (its flag), RandomHouse moves past it,
+  /// woodNeeded comes off the saved wood and the bar starts again from 0, in one flush. For the
+  /// house a win has stored already it only shows it (the store keeps what it has); a house that
+  /// is shown as built already (a stage load caught up with it) is left alone.
+  void CollectHouse(int id);
+  /// The house flags as the store holds them: houseCollected with the house ahead.
+  PrefStoreExt::HouseFlags StoredHouseCollected() const;
 
   /// Holds the profile saves made while it lives, then writes them in one flush: several
   /// property writes that belong together reach the store together, or not at all. Nests.
@@ -182,11 +203,15 @@ class GameManager : public SingletonComponent<GameManager> {
   void SaveProfile();
   // The boot's credit of a payout a killed session left owed.
   void CreditLeftoverPayout();
+  // A won run whose wood fills the bar stores the house it earns (inside the finish's SaveHold).
+  void StoreHouseAhead();
 
   UserData userData;
-  int levelAhead_ = 0;  // levels won and saved that Level() does not show yet
-  int payoutOwed_ = 0;  // coins won and saved, not yet in Money
-  int saveHolds_ = 0;   // live SaveHolds
+  int levelAhead_ = 0;      // levels won and saved that Level() does not show yet
+  int payoutOwed_ = 0;      // coins won and saved, not yet in Money
+  int houseAhead_ = -1;     // the house a win has stored and the progress screen not yet shown
+  int houseAheadWood_ = 0;  // the wood it costs
+  int saveHolds_ = 0;       // live SaveHolds
   bool savePending_ = false;
   ax::Ref<ax::GameObject> house;  // the house built at the finish of the current stage
   ax::TaskHandle IFinishGame;

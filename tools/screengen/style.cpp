@@ -147,6 +147,13 @@ Json Image(const std::string& sprite, bool sliced, const std::string& color, boo
   return j;
 }
 
+Json Picture(const std::string& spritePath, const std::string& color) {
+  Json j = {{"type", "ImageView"}, {"sprite", spritePath}, {"preserveAspect", true}};
+  if (!color.empty()) j["color"] = color;
+  j["raycastTarget"] = false;
+  return j;
+}
+
 Json Colour(const std::string& color, bool touches) {
   return {{"type", "ImageView"}, {"color", color}, {"raycastTarget", touches}};
 }

@@ -53,6 +53,8 @@ Json Hidden(Json node);
 
 /// A picture from the atlas (Textures/UI/<sprite>); nine-slice when sliced.
 Json Image(const std::string& sprite, bool sliced = false, const std::string& color = "", bool touches = false);
+/// A picture from another atlas ("Textures/Portraits/house_3"), kept square, taking no touches.
+Json Picture(const std::string& spritePath, const std::string& color = "");
 /// A plain coloured rect.
 Json Colour(const std::string& color, bool touches);
 /// White text with the slate outline, for buttons and the scene.

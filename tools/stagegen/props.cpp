@@ -92,6 +92,10 @@ void addMaterials(Output& out) {
             Json{{"kind", "material"}, {"shader", "lit"}, {"color", hex(ax::Color::hex(p.rgb))}});
   // Vertex-coloured meshes (the built houses) carry their colours themselves.
   out.add(mat("VertexColor") + ".json", Json{{"kind", "material"}, {"shader", "lit"}, {"color", "#FFFFFF"}});
+  // A house of the collection not yet built, in the collection's preview: its shape in a slate so
+  // dark that the colours in its vertices hardly show through.
+  out.add(mat("HouseSilhouette") + ".json",
+          Json{{"kind", "material"}, {"shader", "lit"}, {"color", "#222B3A"}, {"fog", false}});
   // The ghost of the house still to be built.
   out.add(mat("HouseOutline") + ".json", Json{{"kind", "material"},
                                               {"shader", "outline"},
@@ -407,16 +411,27 @@ Json plankTemplate() {
   return root;
 }
 
+// Puts a preview and everything under it on the preview layer, which only the preview cameras
+// draw (the main camera leaves it out).
+void onPreviewLayer(Json& n) {
+  n["layer"] = Layers::PREVIEW;
+  if (n.contains("children"))
+    for (Json& c : n["children"]) onPreviewLayer(c);
+}
+
 // The shop's turning preview: the runner's body idling, dressed by SetSkin.
 Json skinPreviewTemplate() {
   Json root = node("SkinPreview");
   addComponent(root, {{"type", "Animator"}, {"controller", "Animations/Runner"}, {"defaultState", "Idle"}});
   addComponent(root, {{"type", "SkinPreview"}, {"skins", skinPaths()}});
   addChild(root, runnerModel());
+  onPreviewLayer(root);
   return root;
 }
 
-// The collection's turning preview: the eight houses built in turn at the finish lines.
+// The collection's turning preview: the eight houses built in turn at the finish lines, house k
+// of the collection being the (k+1)-th built. Each wears its own colours once the player has
+// collected it and the dark silhouette until then (HousePreview).
 Json housePreviewTemplate() {
   Json root = node("HousePreview");
   Json skins = Json::array();
@@ -425,10 +440,16 @@ Json housePreviewTemplate() {
     Json h = node(name);
     h["template"] = "Prefabs/Props/" + name;
     if (i > 1) h["active"] = false;
+    addComponent(h, {{"type", "HousePreview"},
+                     {"render", name},
+                     {"real", mat("VertexColor")},
+                     {"silhouette", mat("HouseSilhouette")},
+                     {"id", i - 1}});
     addChild(root, std::move(h));
     skins.push_back(name);
   }
   addComponent(root, {{"type", "SkinPreview"}, {"skins", skins}});
+  onPreviewLayer(root);
   return root;
 }
 

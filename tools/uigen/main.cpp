@@ -192,6 +192,31 @@ Rgba cell(float x, float y, const Canvas& c, unsigned face, unsigned rim, unsign
   return over(body, out);
 }
 
+// A highlighted cell: a thicker rim, and a soft light glowing in from it.
+Rgba cellLit(float x, float y, const Canvas& c, unsigned face, unsigned rim, unsigned glow, float width) {
+  float hw = c.w * 0.5f - 6, hh = c.h * 0.5f - 6;
+  float d = sdBox(x, y, hw, hh, 28);
+  Rgba out = rgb(0x000000, 0.24f * (1 - smooth(-2, 6, sdBox(x, y + 4, hw, hh, 28))));
+  if (d > 0) return out;
+  Rgba body = rgb(rim);
+  if (d <= -width) body = blend(rgb(face), rgb(glow), 1 - smooth(-width - 22, -width, d));
+  // A thin light line inside the rim.
+  if (d <= -width + 3 && d > -width) body = blend(rgb(rim), rgb(0xFFFFFF), 0.55f);
+  return over(body, out);
+}
+
+// A picture stage for the turning previews: a rounded window of sky over a light floor.
+Rgba stage(float x, float y, const Canvas& c) {
+  float hw = c.w * 0.5f - 4, hh = c.h * 0.5f - 4;
+  float d = sdBox(x, y, hw, hh, 34);
+  if (d > 0) return {};
+  float t = smooth(-hh, hh, y);
+  Rgba body = blend(rgb(0xE4F6FC), rgb(0x9FDDF3), t);
+  if (y < -hh * 0.35f) body = blend(rgb(0xCFEFD6), rgb(0xE4F6FC), smooth(-hh, -hh * 0.35f, y));
+  if (d > -5) body = blend(body, rgb(0x6FBCD8), 0.85f);
+  return body;
+}
+
 Rgba pill(float x, float y, const Canvas& c, unsigned face, unsigned rim, bool gloss) {
   float hw = c.w * 0.5f - 2, hh = c.h * 0.5f - 2;
   float d = sdBox(x, y, hw, hh, hh);
@@ -369,6 +394,14 @@ Rgba iconHouse(float u, float v) { return glyph(houseShape(u, v), houseShape(u, 
 Rgba iconShop(float u, float v) { return glyph(bagShape(u, v), bagShape(u, v + 0.07f)); }
 Rgba iconVideo(float u, float v) { return glyph(cameraShape(u, v), cameraShape(u, v + 0.07f)); }
 Rgba iconCheck(float u, float v) { return glyph(checkShape(u, v), checkShape(u, v + 0.07f)); }
+// The mark of the skin being worn: a white check on a green disc with a dark rim.
+Rgba badgeCheck(float u, float v) {
+  float d = sdCircle(u, v, 0.92f);
+  if (d > 0) return {};
+  Rgba out = d > -0.1f ? rgb(kInk) : blend(rgb(0x9BE66E), rgb(0x5CC93B), smooth(0.5f, -0.3f, v));
+  float x = u * 1.5f, y = v * 1.5f + 0.04f;
+  return over(glyph(checkShape(x, y), checkShape(x, y + 0.07f)), out);
+}
 
 Rgba iconSoundOn(float u, float v) {
   auto d = [](float x, float y) { return unite(speakerShape(x + 0.12f, y), wavesShape(x + 0.12f, y)); };
@@ -812,6 +845,54 @@ std::vector<Spec> specs() {
        48,
        {24, 24, 24, 24},
        [](float x, float y, const Canvas& c) { return pill(x, y, c, 0xFFC933, 0xD3940E, true); }},
+      {"cell_gold",
+       160,
+       160,
+       {40, 40, 40, 40},
+       [](float x, float y, const Canvas& c) { return cellLit(x, y, c, 0xFFE27D, 0xD3940E, 0xFFF6C8, 10); }},
+      {"cell_locked_selected",
+       160,
+       160,
+       {40, 40, 40, 40},
+       [](float x, float y, const Canvas& c) { return cellLit(x, y, c, 0x8D9AAD, 0x36901F, 0xB5C9A8, 10); }},
+      {"panel_gold",
+       128,
+       128,
+       {52, 56, 52, 48},
+       [](float x, float y, const Canvas& c) {
+         return panel(x, y, c, Tone{0xFFFFFF, 0xFFE9A8, 0xE0B25A}, 36);
+       }},
+      {"progress_green",
+       512,
+       48,
+       {24, 24, 24, 24},
+       [](float x, float y, const Canvas& c) { return pill(x, y, c, 0x5CC93B, 0x36901F, true); }},
+      {"page_dot",
+       48,
+       48,
+       {0, 0, 0, 0},
+       [](float x, float y, const Canvas& c) {
+         float d = sdCircle(x, y, c.w * 0.5f - 8);
+         return d <= 0 ? rgb(0x8D9AAD) : Rgba{};
+       }},
+      {"page_dot_on",
+       48,
+       48,
+       {0, 0, 0, 0},
+       [](float x, float y, const Canvas& c) {
+         float d = sdCircle(x, y, c.w * 0.5f - 2);
+         if (d > 0) return Rgba{};
+         return d > -5 ? rgb(0xFFFFFF) : rgb(0x2EC4D6);
+       }},
+      {"shadow",
+       128,
+       64,
+       {0, 0, 0, 0},
+       [](float x, float y, const Canvas& c) {
+         float r = len(x / (c.w * 0.5f), y / (c.h * 0.5f));
+         return rgb(0x000000, 0.5f * (1 - smooth(0.2f, 1.0f, r)));
+       }},
+      {"stage", 256, 256, {48, 48, 48, 48}, [](float x, float y, const Canvas& c) { return stage(x, y, c); }},
       {"sky",
        64,
        256,
@@ -846,6 +927,7 @@ std::vector<Spec> specs() {
                {"flag", iconFlag},
                {"swipe", iconSwipe},
                {"music", iconMusic},
+               {"badge_check", badgeCheck},
                {"retry", iconRetry}};
   for (const Named& n : icons) s.push_back({n.name, 128, 128, {0, 0, 0, 0}, nullptr, n.paint});
   // Larger pictures: the ad network's card for the game.

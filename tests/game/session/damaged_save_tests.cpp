@@ -132,10 +132,15 @@ TEST_P(DamagedSaveTest, TheSessionStartsKeepsTheDamagedValueAsideAndPlaysOn) {
   }
   world.runFor(9);
   for (int k = 0; k < 6; ++k) gm->CreditPayout(gm->TempMoney() / 6 + (k == 5 ? gm->TempMoney() % 6 : 0));
+  // Wood that fills the bar stored a house with the win; the progress screen's full bar shows it.
+  const int wood = ax::addSaturated(before.savedWood, 25);
+  const int ahead = gm->HouseAhead();
+  EXPECT_EQ(ahead >= 0, wood >= gm->woodNeeded);
+  if (ahead >= 0) gm->CollectHouse(ahead);
   UserData disk = onDisk();
   EXPECT_EQ(disk, gm->Profile());
   EXPECT_EQ(disk.level, before.level + 1);
-  EXPECT_EQ(disk.savedWood, ax::addSaturated(before.savedWood, 25));
+  EXPECT_EQ(disk.savedWood, ahead >= 0 ? wood - gm->woodNeeded : wood);
   EXPECT_EQ(disk.completedHouse, build ? ax::addSaturated(before.completedHouse, 1) : before.completedHouse);
   EXPECT_EQ(disk.money, ax::addSaturated(before.money, gm->TempMoney()));
   EXPECT_GE(disk.money, before.money);

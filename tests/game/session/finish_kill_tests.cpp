@@ -113,6 +113,7 @@ const bool registered = axtest::registerChildRole("play-a-win", playAWin);
 struct Stored {
   UserData profile;
   int owed = 0;
+  int houses[PrefStoreExt::HOUSE_COUNT] = {};  // the collection's flags (-1: no key)
 };
 
 Stored readStore(const std::string& dir) {
@@ -121,6 +122,8 @@ Stored readStore(const std::string& dir) {
   Stored out;
   out.profile = UserData::FromJson(s.getString(PrefStoreExt::DATA_KEY)).value_or(UserData{});
   out.owed = s.getInt(PrefStoreExt::PAYOUT_KEY, 0);
+  for (int i = 0; i < PrefStoreExt::HOUSE_COUNT; ++i)
+    out.houses[i] = s.getInt(PrefStoreExt::FlagKey(PrefStoreExt::HOUSE_COLLECTED_KEY, i), -1);
   return out;
 }
 
@@ -199,8 +202,12 @@ TEST(FinishSequenceKill, AWinIsCreditedExactlyOnceWhereverTheAppIsKilled) {
   const UserData& w = won.profile;
   EXPECT_EQ(won.owed, 0);
   ASSERT_EQ(w.level, 2);
-  ASSERT_GT(w.savedWood, kStartWood);
   ASSERT_EQ(w.completedHouse, 2) << "the run is meant to build a house";
+  // Its wood fills the progress bar: the house it adds to the collection is stored with the win.
+  ASSERT_EQ(won.houses[0], 1);
+  ASSERT_EQ(w.randomHouse, 1);
+  ASSERT_GE(w.savedWood, 0);
+  ASSERT_LT(w.savedWood, kStartWood) << "the house's wood is taken off";
   const int tripled = w.money - kStartMoney, payout = tripled / 3;
   ASSERT_EQ(tripled, payout * 3);
   ASSERT_GE(payout, 200);
@@ -243,6 +250,8 @@ TEST(FinishSequenceKill, AWinIsCreditedExactlyOnceWhereverTheAppIsKilled) {
       EXPECT_FALSE(seen.finished && seen.frame > finishAt) << "a finish reported done was lost";
       EXPECT_EQ(p.savedWood, kStartWood);
       EXPECT_EQ(p.completedHouse, 1);
+      EXPECT_EQ(p.randomHouse, 0);
+      EXPECT_NE(s.houses[0], 1);
       EXPECT_EQ(p.money, kStartMoney);
       EXPECT_EQ(s.owed, 0);
       ++before;
@@ -251,6 +260,10 @@ TEST(FinishSequenceKill, AWinIsCreditedExactlyOnceWhereverTheAppIsKilled) {
       EXPECT_EQ(p.level, 2);
       EXPECT_EQ(p.savedWood, w.savedWood);
       EXPECT_EQ(p.completedHouse, 2);
+      EXPECT_EQ(p.randomHouse, 1);
+      EXPECT_EQ(p.latestFill, 0.0f);
+      EXPECT_EQ(s.houses[0], 1);
+      EXPECT_NE(s.houses[1], 1) << "one house for one win";
       int coins = p.money + s.owed - kStartMoney;
       if (seen.bonusOwed) EXPECT_EQ(coins, tripled);
       else EXPECT_TRUE(coins == payout || coins == tripled) << coins;
@@ -265,6 +278,7 @@ TEST(FinishSequenceKill, AWinIsCreditedExactlyOnceWhereverTheAppIsKilled) {
     EXPECT_EQ(first.level, p.level);
     EXPECT_EQ(first.savedWood, p.savedWood);
     EXPECT_EQ(first.completedHouse, p.completedHouse);
+    EXPECT_EQ(first.randomHouse, p.randomHouse);
     UserData second = boot(dir.str(), &owed);
     EXPECT_EQ(second.money, first.money) << "credited twice";
     EXPECT_EQ(readStore(dir.str()).owed, 0);

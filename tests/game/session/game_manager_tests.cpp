@@ -537,11 +537,20 @@ TEST_F(FinishTest, AWinIsSavedWholeAtTheFinishLineWhileTheScreensKeepTheirTimeli
   EXPECT_GE(owed, 200);
   EXPECT_LE(owed, 499);
   UserData disk = onDisk();
-  EXPECT_EQ(disk.savedWood, 75);
   EXPECT_EQ(disk.completedHouse, 2);
   EXPECT_EQ(disk.level, 2) << "the level the win earned";
   EXPECT_EQ(disk.money, 1000) << "the payout is owed until a coin fly credits it";
   EXPECT_EQ(intOnDisk(PrefStoreExt::PAYOUT_KEY), std::to_string(owed));
+  // 75 of 70 fills the progress bar: the house it adds to the collection is stored with the win.
+  EXPECT_EQ(disk.savedWood, 5);
+  EXPECT_EQ(disk.randomHouse, 1);
+  EXPECT_EQ(disk.latestFill, 0.0f);
+  EXPECT_EQ(intOnDisk("SaveHouseCollected0"), "1");
+  EXPECT_EQ(intOnDisk("SaveHouseCollected1"), "0");
+  EXPECT_EQ(gm->HouseAhead(), 0);
+  EXPECT_EQ(gm->SavedWood(), 75) << "the progress screen still has to count up to it";
+  EXPECT_EQ(gm->RandomHouse(), 0);
+  EXPECT_FALSE(gm->houseCollected[0]);
 
   // What is shown keeps the finish sequence's timeline.
   EXPECT_EQ(gm->Level(), 1);
@@ -556,7 +565,108 @@ TEST_F(FinishTest, AWinIsSavedWholeAtTheFinishLineWhileTheScreensKeepTheirTimeli
   world.runFor(4.5f);
   EXPECT_EQ(gm->Level(), 2);
   EXPECT_EQ(onDisk().level, 2) << "showing the advance does not add a second level";
+  // The progress screen's full bar shows the house; the store already holds it.
+  gm->CollectHouse(0);
   EXPECT_EQ(gm->StoredProfile(), gm->Profile());
+  EXPECT_EQ(onDisk(), gm->Profile());
+  EXPECT_TRUE(gm->houseCollected[0]);
+  EXPECT_EQ(gm->HouseAhead(), -1);
+  EXPECT_EQ(intOnDisk("SaveHouseCollected0"), "1");
+}
+
+// The progress bar fills at the finish line's wood test: a house is stored with the win only when
+// the saved wood reaches woodNeeded and the collection has a house left.
+TEST_F(FinishTest, AWinStoresTheHouseItsWoodEarnsAndNothingMore) {
+  struct Case {
+    const char* name;
+    int wood;
+    std::vector<int> built;  // flags set before the win
+    int randomHouse;
+    int ahead;  // the house stored with the win, -1 none
+    int woodAfter;
+  } cases[] = {
+      {"ShortOfAHouse", 69, {}, 0, -1, 69},
+      {"ExactlyAHouse", 70, {}, 0, 0, 0},
+      {"TwoHousesWorth", 150, {}, 0, 0, 80},
+      {"TheNextInOrder", 90, {0, 1, 2}, 3, 3, 20},
+      {"CounterOnABuiltHouse", 90, {0, 1, 2, 3, 4}, 2, 5, 20},
+      {"CounterPastTheEnd", 90, {0, 2}, 8, 1, 20},
+      {"CollectionComplete", 90, {0, 1, 2, 3, 4, 5, 6, 7}, 8, -1, 90},
+  };
+  boot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gm->houseCollected.fill(false);
+    for (int b : c.built) gm->houseCollected[static_cast<size_t>(b)] = true;
+    gm->SaveHouseCollected();
+    gm->SetRandomHouse(c.randomHouse);
+    gm->SetLatestFill(30);
+    gm->SetSavedWood(c.wood);
+    gm->FinishGame(true, 0, c.ahead >= 0);
+    EXPECT_EQ(gm->HouseAhead(), c.ahead);
+    if (c.ahead >= 0) {
+      EXPECT_EQ(gm->NextCollectionHouse(), c.ahead) << "the progress screen adds that one";
+    }
+    UserData disk = onDisk();
+    EXPECT_EQ(disk.savedWood, c.woodAfter);
+    EXPECT_EQ(gm->SavedWood(), c.wood) << "shown as it was until the progress screen";
+    if (c.ahead >= 0) {
+      EXPECT_EQ(disk.randomHouse, c.ahead + 1);
+      EXPECT_EQ(disk.latestFill, 0.0f);
+      EXPECT_EQ(intOnDisk("SaveHouseCollected" + std::to_string(c.ahead)), "1");
+    } else {
+      EXPECT_EQ(disk.randomHouse, c.randomHouse);
+      EXPECT_EQ(disk.latestFill, 30.0f);
+    }
+    world.runFor(9);
+    reload();
+  }
+}
+
+// Continue pressed at once, or the screen hidden before its bar filled: the next stage load shows
+// the house the win stored, and the progress screen's late full bar then changes nothing.
+TEST_F(FinishTest, AStageLoadShowsAStoredHouseOnceAndTheNextShortWinAddsNone) {
+  boot();
+  gm->SetSavedWood(80);
+  gm->FinishGame(true, 0, true);
+  world.runFor(9);
+  ASSERT_EQ(gm->HouseAhead(), 0);
+  reload();
+  EXPECT_EQ(gm->HouseAhead(), -1);
+  EXPECT_TRUE(gm->houseCollected[0]);
+  EXPECT_EQ(gm->RandomHouse(), 1);
+  EXPECT_EQ(gm->SavedWood(), 10);
+  EXPECT_EQ(gm->TempSavedWood(), 10) << "the new stage starts from the wood left";
+  EXPECT_EQ(onDisk(), gm->Profile());
+  gm->CollectHouse(0);
+  EXPECT_EQ(gm->SavedWood(), 10) << "the wood is taken once";
+  EXPECT_EQ(gm->RandomHouse(), 1);
+
+  gm->SetSavedWood(gm->SavedWood() + 30);
+  gm->FinishGame(true, 0, false);
+  EXPECT_EQ(gm->HouseAhead(), -1);
+  EXPECT_EQ(onDisk().savedWood, 40);
+  EXPECT_EQ(onDisk().randomHouse, 1);
+  EXPECT_EQ(intOnDisk("SaveHouseCollected1"), "0");
+}
+
+// A progress screen shown without a win behind it (nothing stored ahead) records its house itself.
+TEST_F(SessionTest, CollectingAHouseWithNothingStoredAheadSavesItInOneFlush) {
+  boot();
+  gm->SetSavedWood(100);
+  gm->SetLatestFill(55);
+  gm->SetRandomHouse(2);
+  gm->CollectHouse(2);
+  UserData disk = onDisk();
+  EXPECT_EQ(disk.savedWood, 30);
+  EXPECT_EQ(disk.randomHouse, 3);
+  EXPECT_EQ(disk.latestFill, 0.0f);
+  EXPECT_EQ(intOnDisk("SaveHouseCollected2"), "1");
+  gm->CollectHouse(2);
+  EXPECT_EQ(gm->SavedWood(), 30) << "a house shown built is not collected again";
+  gm->CollectHouse(8);
+  gm->CollectHouse(-1);
+  EXPECT_EQ(gm->Profile(), disk) << "no house outside the eight";
 }
 
 TEST_F(FinishTest, ALossOwesItsConsolationInTheFlushThatDropsTheWood) {

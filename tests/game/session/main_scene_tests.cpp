@@ -8,9 +8,11 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/render_texture.h"
 #include "game/app/Game.h"
 #include "game/av/AudioManager.h"
 #include "game/av/ParticleManager.h"
+#include "game/core/Layers.h"
 #include "game/gameplay/SkinPreview.h"
 #include "game/services/AdsManager.h"
 #include "game/session/CameraMovement.h"
@@ -137,4 +139,40 @@ TEST_F(MainSceneTest, EveryStageBuildsBindsItsRunnerAndShowsTheNextHouse) {
   }
   EXPECT_EQ(logs.count(ax::LogLevel::Error), 0u)
       << (logs.texts(ax::LogLevel::Error).empty() ? std::string() : logs.texts(ax::LogLevel::Error)[0]);
+}
+
+// The shop's and the collection's turning models stand on a layer of their own, which only their
+// cameras draw, each into the texture its panel shows; the main camera leaves them out.
+TEST_F(MainSceneTest, ThePreviewsAreDrawnByTheirOwnCamerasIntoTheirPanelsTexturesOnly) {
+  ax::Camera* main = gm->cam.get();
+  ASSERT_NE(main, nullptr);
+  EXPECT_FALSE(main->drawsLayer(Layers::PREVIEW));
+  for (int layer : {0, Layers::PLAYER, Layers::OBSTACLE, Layers::TREE, Layers::CHARACTER, Layers::AXE})
+    EXPECT_TRUE(main->drawsLayer(layer)) << "layer " << layer;
+  struct Preview {
+    SkinPreview* model;
+    ax::Camera* camera;
+    const char* texture;
+    size_t models;
+  } previews[] = {{gm->skinPreview.get(), gm->skinPreviewCamera.get(), "Textures/Previews/Skin", 5},
+                  {gm->skinPreviewHouse.get(), gm->housePreviewCamera.get(), "Textures/Previews/House", 8}};
+  for (const Preview& p : previews) {
+    SCOPED_TRACE(p.texture);
+    ASSERT_NE(p.model, nullptr);
+    ASSERT_NE(p.camera, nullptr);
+    EXPECT_EQ(p.model->skins.size(), p.models);
+    EXPECT_EQ(p.camera->targetTexture, ax::AssetStore::load<ax::RenderTexture>(p.texture));
+    EXPECT_EQ(p.camera->cullingMask, Layers::PREVIEW_MASK);
+    EXPECT_FALSE(p.camera->enabled()) << "drawn only while its panel is up";
+    EXPECT_FALSE(p.model->transform()->isChildOf(p.camera->transform()));
+    EXPECT_FALSE(p.camera->transform()->isChildOf(p.model->transform())) << "the camera does not turn with it";
+    auto renderers = p.model->gameObject()->getComponentsInChildren<ax::MeshRenderer>(true);
+    ASSERT_FALSE(renderers.empty());
+    for (ax::MeshRenderer* r : renderers)
+      EXPECT_EQ(r->gameObject()->layer(), Layers::PREVIEW) << r->gameObject()->name();
+    // The camera looks at the model from a few metres.
+    ax::Vec3 to = p.model->transform()->position() - p.camera->transform()->position();
+    EXPECT_GT(ax::dot(ax::normalize(to), p.camera->transform()->forward()), 0.9f);
+    EXPECT_LT(ax::length(to), p.camera->farClipPlane);
+  }
 }

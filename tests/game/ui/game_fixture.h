@@ -20,6 +20,8 @@
 #include "engine/ui/ui_system.h"
 #include "game/app/Game.h"
 #include "game/session/GameManager.h"
+#include "game/session/PrefStoreExt.h"
+#include "game/session/UserData.h"
 #include "game/ui/UIGameplay.h"
 #include "game/ui/UIGetSkin.h"
 #include "game/ui/UILeave.h"
@@ -75,6 +77,32 @@ class GameTest : public ::testing::Test {
     app.reset();
     app = std::make_unique<AppRun>(data.str(), assetsDir);
     ui = app->ui;
+  }
+  /// Shuts the app down, replaces its saves with a profile and further integer keys (the skin and
+  /// house flags), and starts it again on them (not booted yet).
+  void startWith(const UserData& profile, const std::vector<std::pair<std::string, int>>& keys = {}) {
+    app.reset();
+    {
+      ax::PrefStore store(data.str());
+      store.deleteAll();
+      store.setString(PrefStoreExt::DATA_KEY, profile.ToJson());
+      for (const auto& [key, value] : keys) store.setInt(key, value);
+      ASSERT_TRUE(store.flush());
+    }
+    start();
+  }
+  /// The value under a key as the file holds it now (flushed writes only), read by the sqlite3
+  /// shell; "" when the key is not on disk.
+  std::string stored(const std::string& key) const {
+    std::string out = sqliteShell(data / "prefs.sqlite", "SELECT value FROM prefs WHERE key='" + key + "';");
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  /// The profile as the file holds it now.
+  UserData storedProfile() const {
+    auto d = UserData::FromJson(stored(PrefStoreExt::DATA_KEY));
+    EXPECT_TRUE(d.has_value()) << "no profile on disk";
+    return d.value_or(UserData{});
   }
   /// Runs the boot until the main menu takes touches.
   void boot() {

@@ -1,0 +1,20 @@
+#include "game/ui/HouseButton.h"
+
+#include "engine/scene/registry_fields.h"
+#include "game/session/GameManager.h"
+#include "game/ui/UIManager.h"
+
+AX_REGISTER(HouseButton, locked, id)
+
+void HouseButton::onEnable() {
+  UIManager* ui = UIManager::Instance().get();
+  if (ui && ui->isFinishLoading) Refresh();
+}
+
+void HouseButton::Refresh() {
+  ax::GameObject* l = locked.get();
+  GameManager* gm = GameManager::Instance().get();
+  if (!l || !gm) return;
+  bool built = id >= 0 && id < PrefStoreExt::HOUSE_COUNT && gm->houseCollected[static_cast<size_t>(id)];
+  l->setActive(!built);
+}
