@@ -52,13 +52,22 @@ std::unique_ptr<Shots> Run(const std::string& what, int w, int h, const std::vec
                     size + " --seconds 120 --seed 2 --data-dir " + (s->dir / "data").string() + " --script " +
                     (s->dir / "script.txt").string() + " >/dev/null 2>" + (s->dir / "err.txt").string();
   s->rc = std::system(cmd.c_str());
+  if (s->rc != 0) {
+    // The run's own account of what went wrong, before its folder goes.
+    std::ifstream err(s->dir / "err.txt");
+    std::string line, tail;
+    while (std::getline(err, line))
+      if (line.rfind("[error]", 0) == 0 || line.rfind("axeway:", 0) == 0) tail += line + "\n";
+    ADD_FAILURE() << what << " at " << size << " exited with " << s->rc << ":\n" << tail;
+  }
   return s;
 }
 
-// The win screen, the video on the double offer (the one seed 2 shows) 5 s in and at its end.
+// The win screen, the video on its offer (the double and the triple offers share one spot, where the
+// press lands whichever a windowed run's draws chose) 5 s in and at its end.
 std::unique_ptr<Shots> WinAndVideo(int w, int h) {
   return Run("win", w, h,
-             {"wait 3", "tap UIMenu.play", "wait 44", "shot win", "tap Win/Panel/Double", "wait 5", "shot video",
+             {"wait 3", "tap UIMenu.play", "wait 44", "shot win", "press 540 1104", "release", "wait 5", "shot video",
               "wait 10.4", "shot ended"});
 }
 
@@ -120,7 +129,7 @@ void CheckWin(const Shots& shots) {
   EXPECT_AT(Cream, s, 75, 460, "the card");
   EXPECT_AT(Gold, s, 172, 425, "the payout's coin");
   EXPECT_AT(Dark, s, 300, 432, "the payout's figures");
-  EXPECT_AT(Orange, s, 115, 560, "the double offer");
+  EXPECT_AT(Orange, s, 115, 560, "the video offer");
   EXPECT_AT(White, s, 160, 551, "its video icon");
   EXPECT_AT(Green, s, 150, 700, "continue");
   EXPECT_AT(Gold, s, 383, 61, "the balance's coin");
