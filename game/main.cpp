@@ -1,4 +1,8 @@
 // Axeway's entry point: reads the command line, then runs the game.
 #include "game/app/Game.h"
+#include "game/app/GameInit.h"
 
-int main(int argc, char** argv) { return Game::Main(argc, argv); }
+int main(int argc, char** argv) {
+  InitGame();
+  return Game::Main(argc, argv);
+}

@@ -6,7 +6,7 @@ AX_PACKAGES=(
   libbullet-dev libsqlite3-dev sqlite3 nlohmann-json3-dev libfreetype-dev libpng-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev clang-format xvfb xauth
+  clang libclang-rt-14-dev clang-format xvfb xauth python3
 )
 
 ax_missing_packages() {

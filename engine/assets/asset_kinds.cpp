@@ -1,17 +1,17 @@
-// The asset kinds the engine knows, by file ending.
+// The asset kinds of the scene's own types: the scene cannot see the store, so the store
+// declares them.
 #include "engine/assets/asset_store.h"
-#include "engine/audio/audio_clip.h"
+#include "engine/assets/assets_init.h"
+#include "engine/scene/animator.h"
 
 namespace ax {
-namespace {
-const bool registered = [] {
-  AssetStore::registerKind<AudioClip>(
-      ".wav", "", [](const std::vector<uint8_t>& bytes, const std::string& path, std::string& error) {
-        auto clip = AudioClip::fromWav(bytes, path.substr(path.find_last_of('/') + 1));
-        if (!clip) error = "not a readable WAV file";
-        return clip;
+void registerAnimationKind() {
+  AssetStore::registerKind<AnimatorController>(
+      ".json", "animation", [](const std::vector<uint8_t>& bytes, const std::string& path, std::string& error) {
+        auto c = AnimatorController::fromJson(std::string(bytes.begin(), bytes.end()), error);
+        if (c && c->name.empty()) c->name = path;
+        return c;
       });
-  return true;
-}();
-}  // namespace
+}
+
 }  // namespace ax

@@ -12,6 +12,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "engine/assets/assets_init.h"
 #include "engine/assets/template_reader.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
@@ -77,13 +78,16 @@ Cache& cache() {
 // a load always lands on the same frame and the run repeats itself exactly.
 bool waitForWorker = true;
 
-const bool resetPerWorld = [] {
+}  // namespace
+
+void registerAssetStoreResets() {
   World::onWorldCreated([] {
     AssetStore::clearCache();
     waitForWorker = World::current() && World::current()->headless();
   });
-  return true;
-}();
+}
+
+namespace {
 
 // One background thread reads (and for JSON, parses) files in request order.
 class Worker {

@@ -25,6 +25,12 @@ GameObject* TemplateReader::loadTemplate(const std::string& path, std::string& e
   return AssetStore::loadTemplateChained(path, chain, error);
 }
 
+std::shared_ptr<void> TemplateReader::loadErased(std::type_index type, const std::string& path, std::string& error) {
+  auto p = AssetStore::loadErased(type, path);
+  if (!p) error = "asset '" + path + "' not found";
+  return p;
+}
+
 std::shared_ptr<void> TemplateReader::inlineErased(std::type_index type, const nlohmann::json& j, std::string& error) {
   nlohmann::json copy = j;
   std::string ending = AssetStore::endingOf(type);

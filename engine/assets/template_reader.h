@@ -18,36 +18,28 @@
 #include <vector>
 
 #include "engine/assets/asset_store.h"
+#include "engine/scene/registry_fields.h"
 
 namespace ax {
 
 class GameObject;
 
-class TemplateReader {
+class TemplateReader : public FieldContext {
  public:
   explicit TemplateReader(std::string file, std::vector<std::string> loading = {});
 
   /// Builds the template tree; nullptr with a reason on any fault (nothing is left behind).
   GameObject* build(const nlohmann::json& doc, std::string& error);
 
-  /// Resolves an object path once the whole tree exists; set returns false when the target does not fit.
-  void deferObject(std::string path, std::function<bool(GameObject*)> set);
-  /// A nested template (cycles are refused).
-  GameObject* loadTemplate(const std::string& path, std::string& error);
-  template <class A>
-  std::shared_ptr<A> loadAsset(const std::string& path, std::string& error) {
-    auto p = std::static_pointer_cast<A>(AssetStore::loadErased(typeid(A), path));
-    if (!p) error = "asset '" + path + "' not found";
-    return p;
-  }
-  template <class A>
-  std::shared_ptr<A> inlineAsset(const nlohmann::json& j, std::string& error) {
-    return std::static_pointer_cast<A>(inlineErased(typeid(A), j, error));
-  }
+  void deferObject(std::string path, std::function<bool(GameObject*)> set) override;
+  GameObject* loadTemplate(const std::string& path, std::string& error) override;
+
+ protected:
+  std::shared_ptr<void> loadErased(std::type_index type, const std::string& path, std::string& error) override;
+  std::shared_ptr<void> inlineErased(std::type_index type, const nlohmann::json& j, std::string& error) override;
 
  private:
   GameObject* buildObject(const nlohmann::json& node, GameObject* parent, const std::string& where, std::string& error);
-  std::shared_ptr<void> inlineErased(std::type_index type, const nlohmann::json& j, std::string& error);
   struct Pending {
     std::string path;
     std::function<bool(GameObject*)> set;

@@ -8,9 +8,20 @@
 #include <iterator>
 #include <optional>
 
+#include "engine/assets/asset_store.h"
+#include "engine/audio/audio_init.h"
 #include "engine/core/log.h"
 
 namespace ax {
+void registerWavKind() {
+  AssetStore::registerKind<AudioClip>(
+      ".wav", "", [](const std::vector<uint8_t>& bytes, const std::string& path, std::string& error) {
+        auto clip = AudioClip::fromWav(bytes, path.substr(path.find_last_of('/') + 1));
+        if (!clip) error = "not a readable WAV file";
+        return clip;
+      });
+}
+
 namespace {
 
 constexpr int kMaxChannels = 8;

@@ -8,7 +8,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
-#include "engine/platform/ad_card.h"
+#include "engine/platform/platform_init.h"
 #include "engine/scene/world.h"
 
 namespace ax {
@@ -27,7 +27,7 @@ struct Showing {
   AdPlacement placement;
   double clock = 0;    // seconds on screen while the window shows
   bool ended = false;  // a video played to its end
-  AdCard card;
+  std::unique_ptr<AdCardView> card;
 };
 
 struct Network {
@@ -51,16 +51,24 @@ Network& net() {
   return n;
 }
 
-const bool kResetOnNewWorld = [] {
+std::function<std::unique_ptr<AdCardView>()>& cardMaker() {
+  static std::function<std::unique_ptr<AdCardView>()> make;
+  return make;
+}
+
+}  // namespace
+
+void registerAdsResets() {
   World::onWorldCreated([] {
     Network& n = net();
     // The card belonged to the old world, which frees it.
-    n.show.card = AdCard{};
+    n.show.card.reset();
     Network fresh;
     std::swap(n, fresh);
   });
-  return true;
-}();
+}
+
+namespace {
 
 // Handlers are looked up when the event is delivered, so one set meanwhile still hears it.
 template <class... A>
@@ -118,8 +126,11 @@ void bringUp(AdShowing kind, const std::string& placement) {
   n.show.clock = 0;
   n.show.ended = false;
   const bool video = kind == AdShowing::RewardedVideo;
-  n.show.card.build(video ? AdCard::Kind::RewardedVideo : AdCard::Kind::Interstitial, pressedClose, pressedAction);
-  n.show.card.update(0, video ? Ads::kVideoLength : Ads::kCloseCountdown, video, false);
+  n.show.card = cardMaker() ? cardMaker()() : nullptr;
+  if (!n.show.card) return;
+  n.show.card->build(video ? AdCardView::Kind::RewardedVideo : AdCardView::Kind::Interstitial, pressedClose,
+                     pressedAction);
+  n.show.card->update(0, video ? Ads::kVideoLength : Ads::kCloseCountdown, video, false);
 }
 
 void endVideo() {
@@ -134,7 +145,7 @@ void close() {
   Network& n = net();
   AdShowing kind = n.show.kind;
   if (kind == AdShowing::Nothing) return;
-  n.show.card.destroy();
+  if (n.show.card) n.show.card->destroy();
   n.show.kind = AdShowing::Nothing;
   if (kind == AdShowing::Interstitial) {
     log::info("ads: the interstitial was closed");
@@ -195,8 +206,8 @@ void step() {
   }
   // The device's back key closes an ad once its close button shows.
   if (Input::backPressed()) pressedClose();
-  if (n.show.kind != AdShowing::Nothing)
-    n.show.card.update(n.show.clock, length, video || n.show.clock >= length, n.show.ended);
+  if (n.show.kind != AdShowing::Nothing && n.show.card)
+    n.show.card->update(n.show.clock, length, video || n.show.clock >= length, n.show.ended);
 }
 
 void deliver() {
@@ -222,7 +233,6 @@ class AdNetworkSystem : public WorldSystem {
 };
 
 void ensureSystem() {
-  (void)kResetOnNewWorld;
   Network& n = net();
   if (n.systemAdded) return;
   World* w = World::current();
@@ -239,6 +249,8 @@ bool unitStarted(bool started, const char* unit, const char* what) {
 }
 
 }  // namespace
+
+void Ads::setCardMaker(std::function<std::unique_ptr<AdCardView>()> maker) { cardMaker() = std::move(maker); }
 
 void Ads::init(const std::string& appKey, const std::vector<std::string>& adUnits) {
   ensureSystem();

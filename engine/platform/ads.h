@@ -20,6 +20,7 @@
 // the network stopped, nothing loaded, no handlers, the counts at 0 and the mode Fill.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,21 @@ enum class AdMode { Fill, None, Fail, Skip };
 /// What is on screen.
 enum class AdShowing { Nothing, Interstitial, RewardedVideo };
 
+/// The picture of a shown ad. The network only runs its clock and its buttons; the interface
+/// layer draws the card (engine/ui/ad_card.h) and installs its maker with Ads::setCardMaker.
+class AdCardView {
+ public:
+  enum class Kind { Interstitial, RewardedVideo };
+  virtual ~AdCardView() = default;
+  /// Builds the card at the scene root of the current world. onClose: the close button was
+  /// pressed; onAction: the call to action was.
+  virtual void build(Kind kind, std::function<void()> onClose, std::function<void()> onAction) = 0;
+  /// Shows the card as it is clock seconds after it came up, for an ad of length seconds.
+  virtual void update(double clock, double length, bool closeShown, bool ended) = 0;
+  /// Takes the card down: out of sight and touch at once.
+  virtual void destroy() = 0;
+};
+
 class Ads {
  public:
   static constexpr const char* kRewardedVideoUnit = "rewardedvideo";
@@ -81,6 +97,8 @@ class Ads {
   /// Starts the network for the ad units with the app's key (never logged). An empty key or an
   /// unknown unit is refused with a warning; starting a unit twice changes nothing.
   static void init(const std::string& appKey, const std::vector<std::string>& adUnits);
+  /// Sets what draws a shown ad (the interface's init does); without it an ad runs unseen.
+  static void setCardMaker(std::function<std::unique_ptr<AdCardView>()> maker);
   /// True once the unit was started.
   static bool started(const std::string& adUnit);
   /// The handlers the network calls.

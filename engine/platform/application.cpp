@@ -1,6 +1,7 @@
 #include "engine/platform/application.h"
 
 #include "engine/core/log.h"
+#include "engine/platform/platform_init.h"
 #include "engine/scene/world.h"
 
 namespace ax {
@@ -8,14 +9,13 @@ namespace ax {
 namespace {
 bool gQuit = false;
 
-const bool kResetOnNewWorld = [] {
-  World::onWorldCreated([] { gQuit = false; });
-  return true;
-}();
 }  // namespace
 
+void registerApplicationResets() {
+  World::onWorldCreated([] { gQuit = false; });
+}
+
 void Application::quit() {
-  (void)kResetOnNewWorld;
   if (gQuit) return;
   gQuit = true;
   log::info("the app was asked to quit");

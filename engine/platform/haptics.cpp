@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/platform/platform_init.h"
 #include "engine/scene/world.h"
 
 namespace ax {
@@ -24,15 +25,18 @@ HapticsState& state() {
   return s;
 }
 
-const bool resetRegistered = [] {
+}  // namespace
+
+void registerHapticsResets() {
   World::onWorldCreated([] {
     HapticsState& s = state();
     s.enabled = true;
     s.count = 0;
     s.lastMs = 0;
   });
-  return true;
-}();
+}
+
+namespace {
 
 // SDL is only touched in a windowed world whose window has started SDL's video; headless runs and
 // plain engine tests never reach it.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/platform/platform_init.h"
 #include "engine/scene/world.h"
 
 namespace ax {
@@ -22,14 +23,14 @@ ScreenState& state() {
 bool validSide(int v) { return v >= 1 && v <= Screen::kMaxSide; }
 
 // A new world starts at the native size; the native size itself belongs to the display.
-const bool kResetOnNewWorld = [] {
+}  // namespace
+
+void registerScreenResets() {
   World::onWorldCreated([] {
     state().set = {};
     state().fullScreen = true;
   });
-  return true;
-}();
-}  // namespace
+}
 
 int Screen::width() { return state().set.width > 0 ? state().set.width : state().native.width; }
 int Screen::height() { return state().set.height > 0 ? state().set.height : state().native.height; }
@@ -38,7 +39,6 @@ bool Screen::fullScreen() { return state().fullScreen; }
 bool Screen::resolutionSet() { return state().set.width > 0; }
 
 void Screen::setResolution(int w, int h, bool full) {
-  (void)kResetOnNewWorld;
   if (!validSide(w) || !validSide(h)) {
     log::error("Screen: refused resolution " + std::to_string(w) + "x" + std::to_string(h));
     return;

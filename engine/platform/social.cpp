@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/platform/platform_init.h"
 #include "engine/scene/world.h"
 
 namespace ax {
@@ -28,10 +29,13 @@ SocialState& state() {
   return s;
 }
 
-const bool kResetOnNewWorld = [] {
+}  // namespace
+
+void registerSocialResets() {
   World::onWorldCreated([] { state() = SocialState{}; });
-  return true;
-}();
+}
+
+namespace {
 
 template <class F>
 void safely(const char* what, F&& f) {
@@ -62,7 +66,6 @@ class SocialSystem : public WorldSystem {
 }  // namespace
 
 void Social::init(std::function<void()> onInitComplete, std::function<void(bool isShown)> onVisibility) {
-  (void)kResetOnNewWorld;
   SocialState& s = state();
   if (s.requested) {
     log::warning("social: the service is started already");

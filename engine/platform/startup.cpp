@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/platform/platform_init.h"
 #include "engine/scene/world.h"
 
 namespace ax {
@@ -12,16 +13,15 @@ const Clock::time_point kStart = Clock::now();
 double gInteractiveAt = -1;
 
 // Each world boots its game anew.
-const bool kResetOnNewWorld = [] {
-  World::onWorldCreated([] { gInteractiveAt = -1; });
-  return true;
-}();
 }  // namespace
+
+void registerStartupResets() {
+  World::onWorldCreated([] { gInteractiveAt = -1; });
+}
 
 double Startup::secondsSinceStart() { return std::chrono::duration<double>(Clock::now() - kStart).count(); }
 
 void Startup::markInteractive() {
-  (void)kResetOnNewWorld;
   if (gInteractiveAt < 0) gInteractiveAt = secondsSinceStart();
 }
 

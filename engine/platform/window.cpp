@@ -5,11 +5,12 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
-#include "engine/render/gl_api.h"
 
 namespace ax {
 
@@ -28,6 +29,7 @@ struct Window::Impl {
   int swapInterval = 0;
   std::array<SDL_FingerID, kMaxFingers> fingers{};
   std::array<bool, kMaxFingers> fingerUsed{};
+  std::vector<std::function<void()>> contextReleaseHooks;
 
   int fingerSlot(SDL_FingerID id, bool allocate) {
     for (int i = 0; i < kMaxFingers; ++i)
@@ -47,7 +49,7 @@ Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Window::~Window() {
   if (impl_->context) {
-    gl::unload();
+    for (auto& hook : impl_->contextReleaseHooks) hook();
     SDL_GL_DeleteContext(impl_->context);
   }
   if (impl_->window) SDL_DestroyWindow(impl_->window);
@@ -104,10 +106,6 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
     return nullptr;
   }
   SDL_GL_MakeCurrent(d.window, d.context);
-  if (!gl::load(&SDL_GL_GetProcAddress)) {
-    log::error("Cannot load the OpenGL functions of the context");
-    return nullptr;
-  }
   if (options.vsync) {
     // Adaptive first (tears only when late), then plain vsync.
     if (SDL_GL_SetSwapInterval(-1) != 0 && SDL_GL_SetSwapInterval(1) != 0) SDL_GL_SetSwapInterval(0);
@@ -363,9 +361,17 @@ std::string Window::videoDriver() const {
 }
 
 std::string Window::glVersion() const {
-  const GLubyte* v = gl::GetString(GL_VERSION);
+  // Asked of the context itself, without the renderer's entry points.
+  constexpr unsigned kGlVersion = 0x1F02;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* v = get ? get(kGlVersion) : nullptr;
   return v ? reinterpret_cast<const char*>(v) : "";
 }
+
+void* Window::glProcAddress(const char* name) { return SDL_GL_GetProcAddress(name); }
+
+void Window::onContextRelease(std::function<void()> hook) { impl_->contextReleaseHooks.push_back(std::move(hook)); }
 
 bool Window::parseSize(const std::string& text, int& width, int& height) {
   size_t x = text.find('x');

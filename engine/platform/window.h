@@ -1,6 +1,7 @@
 #pragma once
 // The game's window: one SDL2 window with an OpenGL 3.3 core context. It turns
 // platform events into Input feed calls; the renderer draws into its context.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -79,6 +80,12 @@ class Window {
   std::string videoDriver() const;
   /// The GL version string of the context.
   std::string glVersion() const;
+  /// Looks up an OpenGL entry point of the current context (the renderer loads its functions
+  /// through it); null when the driver has none of that name.
+  static void* glProcAddress(const char* name);
+  /// Runs hook just before the window's GL context is destroyed, so whoever loaded its entry
+  /// points forgets them and never calls into a dead context.
+  void onContextRelease(std::function<void()> hook);
 
   /// Queues an event for the next pollEvents. Mouse positions are window pixels and finger
   /// positions fractions of the window, both counted from the top-left as the platform reports them.

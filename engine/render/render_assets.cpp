@@ -7,6 +7,7 @@
 
 #include "engine/assets/asset_store.h"
 #include "engine/core/json.h"
+#include "engine/render/render_init.h"
 #include "engine/render/texture.h"
 #include "engine/scene/registry_fields.h"
 
@@ -243,7 +244,9 @@ namespace {
 
 std::string textOf(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-const bool kRenderAssetKinds = [] {
+}  // namespace
+
+void registerRenderAssetKinds() {
   AssetStore::registerKind<Texture>(".png", "",
                                     [](const std::vector<uint8_t>& bytes, const std::string&, std::string& error) {
                                       auto t = Texture::fromPng(bytes);
@@ -258,9 +261,6 @@ const bool kRenderAssetKinds = [] {
                                      [](const std::vector<uint8_t>& bytes, const std::string&, std::string& error) {
                                        return materialFromJson(textOf(bytes), error);
                                      });
-  return true;
-}();
-
-}  // namespace
+}
 
 }  // namespace ax

@@ -9,6 +9,7 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/render_init.h"
 #include "engine/render/render_settings.h"
 #include "engine/render/shadow_caster.h"
 #include "engine/render/text_label.h"
@@ -24,10 +25,13 @@ RenderSettings& sceneSettings() {
   return s;
 }
 
-const bool kResetOnNewWorld = [] {
+}  // namespace
+
+void registerRenderSystemResets() {
   World::onWorldCreated([] { sceneSettings() = RenderSettings{}; });
-  return true;
-}();
+}
+
+namespace {
 
 struct Walk {
   enum Mode { Frame, WarmUp, Fonts };
@@ -76,10 +80,7 @@ struct Walk {
 
 }  // namespace
 
-RenderSettings& RenderSettings::scene() {
-  (void)kResetOnNewWorld;
-  return sceneSettings();
-}
+RenderSettings& RenderSettings::scene() { return sceneSettings(); }
 
 void RenderSystem::frameEnd(World& world) { render(world); }
 

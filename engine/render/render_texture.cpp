@@ -5,6 +5,7 @@
 
 #include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
+#include "engine/render/render_init.h"
 
 namespace ax {
 
@@ -17,8 +18,7 @@ std::shared_ptr<RenderTexture> RenderTexture::create(int width, int height) {
   return std::shared_ptr<RenderTexture>(new RenderTexture(width, height));
 }
 
-namespace {
-const bool kRenderTextureKind = [] {
+void registerRenderTextureKind() {
   AssetStore::registerKind<RenderTexture>(
       ".json", "RenderTexture", [](const std::vector<uint8_t>& bytes, const std::string&, std::string& error) {
         nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
@@ -43,8 +43,6 @@ const bool kRenderTextureKind = [] {
         t = RenderTexture::create(w, h);
         return t;
       });
-  return true;
-}();
-}  // namespace
+}
 
 }  // namespace ax

@@ -1732,8 +1732,28 @@ struct Renderer::Impl {
 Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Renderer::~Renderer() = default;
 
+namespace {
+// The window whose context's entry points are loaded; a second renderer on it keeps them, so
+// GL names made for the first stay valid.
+const Window* gContextWindow = nullptr;
+
+bool loadContext(Window& window) {
+  if (gl::loaded() && gContextWindow == &window) return true;
+  if (!gl::load(&Window::glProcAddress)) {
+    log::error("Cannot load the OpenGL functions of the context");
+    return false;
+  }
+  gContextWindow = &window;
+  window.onContextRelease([] {
+    gl::unload();
+    gContextWindow = nullptr;
+  });
+  return true;
+}
+}  // namespace
+
 std::unique_ptr<Renderer> Renderer::create(Window& window) {
-  if (!gl::loaded()) {
+  if (!loadContext(window)) {
     log::error("Renderer: the window has no OpenGL context");
     return nullptr;
   }

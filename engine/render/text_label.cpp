@@ -9,6 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/render/font.h"
 #include "engine/render/image.h"
+#include "engine/render/render_init.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sprite_sheet.h"
 #include "engine/render/texture.h"
@@ -24,7 +25,9 @@ AX_REGISTER(TextLabel, text, fontSize, color, horizontal, vertical, lineSpacing,
 namespace {
 
 // Fonts are ".ttf" assets; sprite sheets are their ".json" sidecar, which names the PNG beside it.
-const bool kTextAssetKinds = [] {
+}  // namespace
+
+void registerTextAssetKinds() {
   AssetStore::registerKind<Font>(".ttf", "",
                                  [](const std::vector<uint8_t>& bytes, const std::string&, std::string& error) {
                                    auto f = Font::fromBytes(bytes, TextLabel::kAssetFontPixelSize);
@@ -52,8 +55,9 @@ const bool kTextAssetKinds = [] {
         if (!sheet) error = "the sidecar does not describe its image";
         return sheet;
       });
-  return true;
-}();
+}
+
+namespace {
 
 bool sameStyle(const RichTextStyle& a, const RichTextStyle& b) {
   return a.fontSize == b.fontSize && a.color == b.color && a.horizontal == b.horizontal && a.vertical == b.vertical &&

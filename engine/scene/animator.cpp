@@ -4,7 +4,6 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "engine/assets/asset_store.h"
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
@@ -17,16 +16,6 @@ namespace ax {
 AX_REGISTER(Animator, controller, defaultState, speed, unscaledTime)
 
 namespace {
-
-const bool kAnimationKind = [] {
-  AssetStore::registerKind<AnimatorController>(
-      ".json", "animation", [](const std::vector<uint8_t>& bytes, const std::string& path, std::string& error) {
-        auto c = AnimatorController::fromJson(std::string(bytes.begin(), bytes.end()), error);
-        if (c && c->name.empty()) c->name = path;
-        return c;
-      });
-  return true;
-}();
 
 // The index of the last key at or before t (0 when t is before every key).
 size_t keyBefore(const std::vector<float>& times, float t) {

@@ -4,6 +4,7 @@
 //
 // In the class:           AX_COMPONENT(PlayerMovement)
 // In one .cpp file:       AX_REGISTER(PlayerMovement, speed, stackParent, skins)
+// In the module's init:   ax::registerComponent<PlayerMovement>();
 //
 // A field may be a bool, int, float, string, Vec2, Vec3, Quat, Color, an enum,
 // Ref<GameObject>, Ref<SomeComponent>, a shared asset pointer, a std::vector or
@@ -11,7 +12,8 @@
 //
 // Named operations (what a button's persistent call invokes) are declared next
 // to the registration: AX_OPERATIONS(UIMenu, Play, Shop) lists member functions
-// taking nothing, a bool, an int, a float or a string.
+// taking nothing, a bool, an int, a float or a string (the init then also calls
+// ax::registerOperations<UIMenu>()).
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,14 +37,14 @@ struct RemapTable {
   }
 };
 
-class TemplateReader;  // engine/assets/template_reader.h
-struct JsonValue;      // opaque wrapper of a parsed JSON value
+class FieldContext;  // engine/scene/registry_fields.h
+struct JsonValue;    // opaque wrapper of a parsed JSON value
 
 struct FieldInfo {
   std::string name;
   std::function<void(Component* dst, const Component* src, const RemapTable&)> copy;
   /// Reads the field from a template's JSON; false with a reason on a wrong value.
-  std::function<bool(Component* dst, const JsonValue& value, TemplateReader& reader, std::string& error)> read;
+  std::function<bool(Component* dst, const JsonValue& value, FieldContext& context, std::string& error)> read;
   /// For reference fields (a Ref, or a vector or array of them): the ids held, in order. Null otherwise.
   std::function<void(const Component* src, std::vector<ObjectId>& out)> refs;
 };
@@ -93,6 +95,17 @@ class Registry {
   static const OperationInfo* operation(std::string_view type, std::string_view name);
 };
 
+/// Registers a component class (its AX_REGISTER); a second call is harmless.
+template <class C>
+void registerComponent() {
+  C::registerType();
+}
+/// Registers a component class's named operations (its AX_OPERATIONS); a second call is harmless.
+template <class C>
+void registerOperations() {
+  C::registerOperations();
+}
+
 /// The first live component of the named registered type on an object ("Transform" included), or nullptr.
 Component* componentByType(const GameObject* object, std::string_view type);
 
@@ -126,7 +139,10 @@ OperationInfo makeOperation(const char* name, R (C::*fn)(std::string)) {
 
 }  // namespace ax
 
-#define AX_COMPONENT(Class)                        \
- public:                                           \
-  static constexpr const char* kTypeName = #Class; \
-  const char* typeName() const override { return kTypeName; }
+#define AX_COMPONENT(Class)                                   \
+ public:                                                      \
+  static constexpr const char* kTypeName = #Class;            \
+  const char* typeName() const override { return kTypeName; } \
+  /* Defined by AX_REGISTER and AX_OPERATIONS. */             \
+  static void registerType();                                 \
+  static void registerOperations();

@@ -6,9 +6,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
+#include <typeindex>
 #include <vector>
 
-#include "engine/assets/template_reader.h"
 #include "engine/core/math.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/registry.h"
@@ -17,6 +17,29 @@ namespace ax {
 
 struct JsonValue {
   const nlohmann::json& j;
+};
+
+/// What reading a designer field needs from the template being built: object paths resolved
+/// once the whole tree exists, nested templates and assets. The template reader provides it.
+class FieldContext {
+ public:
+  virtual ~FieldContext() = default;
+  /// Resolves an object path once the whole tree exists; set returns false when the target does not fit.
+  virtual void deferObject(std::string path, std::function<bool(GameObject*)> set) = 0;
+  /// A nested template (cycles are refused).
+  virtual GameObject* loadTemplate(const std::string& path, std::string& error) = 0;
+  template <class A>
+  std::shared_ptr<A> loadAsset(const std::string& path, std::string& error) {
+    return std::static_pointer_cast<A>(loadErased(typeid(A), path, error));
+  }
+  template <class A>
+  std::shared_ptr<A> inlineAsset(const nlohmann::json& j, std::string& error) {
+    return std::static_pointer_cast<A>(inlineErased(typeid(A), j, error));
+  }
+
+ protected:
+  virtual std::shared_ptr<void> loadErased(std::type_index type, const std::string& path, std::string& error) = 0;
+  virtual std::shared_ptr<void> inlineErased(std::type_index type, const nlohmann::json& j, std::string& error) = 0;
 };
 
 template <class V, class = void>
@@ -41,7 +64,7 @@ inline bool readFloats(const nlohmann::json& j, float* out, size_t n, std::strin
 
 template <>
 struct FieldIO<bool> {
-  static bool read(bool& d, const nlohmann::json& j, TemplateReader&, std::string& err) {
+  static bool read(bool& d, const nlohmann::json& j, FieldContext&, std::string& err) {
     if (!j.is_boolean()) return err = "expected true or false", false;
     d = j.get<bool>();
     return true;
@@ -51,7 +74,7 @@ struct FieldIO<bool> {
 
 template <class V>
 struct FieldIO<V, std::enable_if_t<std::is_arithmetic_v<V> && !std::is_same_v<V, bool>>> {
-  static bool read(V& d, const nlohmann::json& j, TemplateReader&, std::string& err) {
+  static bool read(V& d, const nlohmann::json& j, FieldContext&, std::string& err) {
     if (!j.is_number()) return err = "expected a number", false;
     if constexpr (std::is_integral_v<V>) {
       if (!j.is_number_integer()) return err = "expected a whole number", false;
@@ -64,7 +87,7 @@ struct FieldIO<V, std::enable_if_t<std::is_arithmetic_v<V> && !std::is_same_v<V,
 
 template <class V>
 struct FieldIO<V, std::enable_if_t<std::is_enum_v<V>>> {
-  static bool read(V& d, const nlohmann::json& j, TemplateReader&, std::string& err) {
+  static bool read(V& d, const nlohmann::json& j, FieldContext&, std::string& err) {
     if (!j.is_number_integer()) return err = "expected the enumeration's number", false;
     d = static_cast<V>(j.get<int>());
     return true;
@@ -74,7 +97,7 @@ struct FieldIO<V, std::enable_if_t<std::is_enum_v<V>>> {
 
 template <>
 struct FieldIO<std::string> {
-  static bool read(std::string& d, const nlohmann::json& j, TemplateReader&, std::string& err) {
+  static bool read(std::string& d, const nlohmann::json& j, FieldContext&, std::string& err) {
     if (!j.is_string()) return err = "expected a string", false;
     d = j.get<std::string>();
     return true;
@@ -84,7 +107,7 @@ struct FieldIO<std::string> {
 
 template <>
 struct FieldIO<Vec2> {
-  static bool read(Vec2& d, const nlohmann::json& j, TemplateReader&, std::string& err) {
+  static bool read(Vec2& d, const nlohmann::json& j, FieldContext&, std::string& err) {
     return detail::readFloats(j, &d.x, 2, err);
   }
   static void copy(Vec2& d, const Vec2& s, const RemapTable&) { d = s; }
@@ -92,7 +115,7 @@ struct FieldIO<Vec2> {
 
 template <>
 struct FieldIO<Vec3> {
-  static bool read(Vec3& d, const nlohmann::json& j, TemplateReader&, std::string& err) {
+  static bool read(Vec3& d, const nlohmann::json& j, FieldContext&, std::string& err) {
     float f[3];
     if (!detail::readFloats(j, f, 3, err)) return false;
     d = {f[0], f[1], f[2]};
@@ -104,7 +127,7 @@ struct FieldIO<Vec3> {
 template <>
 struct FieldIO<Quat> {
   // Euler degrees [x, y, z], or a quaternion [x, y, z, w].
-  static bool read(Quat& d, const nlohmann::json& j, TemplateReader&, std::string& err) {
+  static bool read(Quat& d, const nlohmann::json& j, FieldContext&, std::string& err) {
     float f[4];
     if (j.is_array() && j.size() == 4) {
       if (!detail::readFloats(j, f, 4, err)) return false;
@@ -123,16 +146,14 @@ bool readColor(Color& d, const nlohmann::json& j, std::string& err);
 
 template <>
 struct FieldIO<Color> {
-  static bool read(Color& d, const nlohmann::json& j, TemplateReader&, std::string& err) {
-    return readColor(d, j, err);
-  }
+  static bool read(Color& d, const nlohmann::json& j, FieldContext&, std::string& err) { return readColor(d, j, err); }
   static void copy(Color& d, const Color& s, const RemapTable&) { d = s; }
 };
 
 template <>
 struct FieldIO<Ref<GameObject>> {
   // "path/in/template" for an object of the same template; {"asset": "..."} for a template asset.
-  static bool read(Ref<GameObject>& d, const nlohmann::json& j, TemplateReader& r, std::string& err) {
+  static bool read(Ref<GameObject>& d, const nlohmann::json& j, FieldContext& r, std::string& err) {
     if (j.is_null()) return d = nullptr, true;
     if (j.is_object() && j.contains("asset") && j["asset"].is_string()) {
       GameObject* t = r.loadTemplate(j["asset"].get<std::string>(), err);
@@ -155,7 +176,7 @@ struct FieldIO<Ref<GameObject>> {
 template <class T>
 struct FieldIO<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   // "path/in/template" naming the object that carries the component.
-  static bool read(Ref<T>& d, const nlohmann::json& j, TemplateReader& r, std::string& err) {
+  static bool read(Ref<T>& d, const nlohmann::json& j, FieldContext& r, std::string& err) {
     if (j.is_null()) return d = nullptr, true;
     if (!j.is_string()) return err = "expected an object path", false;
     r.deferObject(j.get<std::string>(), [&d](GameObject* g) {
@@ -171,7 +192,7 @@ struct FieldIO<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
 template <class A>
 struct FieldIO<std::shared_ptr<A>> {
   // A resource path, {"asset": path}, or an inline description the asset kind understands.
-  static bool read(std::shared_ptr<A>& d, const nlohmann::json& j, TemplateReader& r, std::string& err) {
+  static bool read(std::shared_ptr<A>& d, const nlohmann::json& j, FieldContext& r, std::string& err) {
     if (j.is_null()) return d = nullptr, true;
     if (j.is_string()) return bool(d = r.template loadAsset<A>(j.get<std::string>(), err));
     if (j.is_object() && j.contains("asset") && j["asset"].is_string())
@@ -185,7 +206,7 @@ struct FieldIO<std::shared_ptr<A>> {
 
 template <class V>
 struct FieldIO<std::vector<V>> {
-  static bool read(std::vector<V>& d, const nlohmann::json& j, TemplateReader& r, std::string& err) {
+  static bool read(std::vector<V>& d, const nlohmann::json& j, FieldContext& r, std::string& err) {
     if (!j.is_array()) return err = "expected an array", false;
     d.clear();
     d.resize(j.size());
@@ -201,7 +222,7 @@ struct FieldIO<std::vector<V>> {
 
 template <class V, size_t N>
 struct FieldIO<std::array<V, N>> {
-  static bool read(std::array<V, N>& d, const nlohmann::json& j, TemplateReader& r, std::string& err) {
+  static bool read(std::array<V, N>& d, const nlohmann::json& j, FieldContext& r, std::string& err) {
     if (!j.is_array() || j.size() != N) return err = "expected an array of " + std::to_string(N), false;
     for (size_t i = 0; i < N; ++i)
       if (!FieldIO<V>::read(d[i], j[i], r, err)) return err = "[" + std::to_string(i) + "] " + err, false;
@@ -245,7 +266,7 @@ FieldInfo makeField(const char* name, V C::*member) {
   f.copy = [member](Component* dst, const Component* src, const RemapTable& m) {
     FieldIO<V>::copy(static_cast<C*>(dst)->*member, static_cast<const C*>(src)->*member, m);
   };
-  f.read = [member](Component* dst, const JsonValue& v, TemplateReader& r, std::string& err) {
+  f.read = [member](Component* dst, const JsonValue& v, FieldContext& r, std::string& err) {
     return FieldIO<V>::read(static_cast<C*>(dst)->*member, v.j, r, err);
   };
   if constexpr (FieldRefs<V>::kIsRef) {
@@ -262,7 +283,7 @@ struct RecordFields;
 
 template <class S>
 struct FieldIO<S, std::void_t<decltype(RecordFields<S>::list())>> {
-  static bool read(S& d, const nlohmann::json& j, TemplateReader& r, std::string& err) {
+  static bool read(S& d, const nlohmann::json& j, FieldContext& r, std::string& err) {
     if (!j.is_object()) return err = "expected an object", false;
     for (auto it = j.begin(); it != j.end(); ++it) {
       bool found = false;
@@ -283,14 +304,14 @@ struct FieldIO<S, std::void_t<decltype(RecordFields<S>::list())>> {
 template <class S>
 struct RecordField {
   std::string name;
-  std::function<bool(S&, const nlohmann::json&, TemplateReader&, std::string&)> read;
+  std::function<bool(S&, const nlohmann::json&, FieldContext&, std::string&)> read;
   std::function<void(S&, const S&, const RemapTable&)> copy;
 };
 
 template <class S, class V>
 RecordField<S> makeRecordField(const char* name, V S::*member) {
   return {name,
-          [member](S& d, const nlohmann::json& j, TemplateReader& r, std::string& err) {
+          [member](S& d, const nlohmann::json& j, FieldContext& r, std::string& err) {
             return FieldIO<V>::read(d.*member, j, r, err);
           },
           [member](S& d, const S& s, const RemapTable& m) { FieldIO<V>::copy(d.*member, s.*member, m); }};
@@ -311,32 +332,34 @@ RecordField<S> makeRecordField(const char* name, V S::*member) {
 #define AX_FIELD_ENTRY(C, f) t.fields.push_back(::ax::makeField(#f, &C::f));
 #define AX_RECORD_ENTRY(C, f) v.push_back(::ax::makeRecordField(#f, &C::f));
 
-/// Registers a component class and its designer fields (in one .cpp file).
+/// Defines how a component class registers, with its designer fields (in one .cpp file). The
+/// module's init lists the class: ax::registerComponent<Class>().
 #define AX_REGISTER(Class, ...)                                              \
-  namespace {                                                                \
-  const bool ax_registered_##Class = [] {                                    \
+  void Class::registerType() {                                               \
+    static bool registered = false; /* a second registration is harmless */  \
+    if (registered) return;                                                  \
+    registered = true;                                                       \
     ::ax::ComponentType t;                                                   \
     t.name = #Class;                                                         \
     t.create = [] { return std::unique_ptr<::ax::Component>(new Class()); }; \
     t.hooks = ::ax::hookBitsOf<Class>();                                     \
     AX_FOR_EACH(AX_FIELD_ENTRY, Class, __VA_ARGS__)                          \
     ::ax::Registry::add(std::move(t));                                       \
-    return true;                                                             \
-  }();                                                                       \
   }
 
 #define AX_OPERATION_ENTRY(C, op) ops.push_back(::ax::makeOperation(#op, &C::op));
 
-/// Declares named operations of a component class (member functions without an argument or
-/// with a bool, int, float or string one), for persistent calls in templates. In one .cpp file.
-#define AX_OPERATIONS(Class, ...)                          \
-  namespace {                                              \
-  const bool ax_operations_##Class = [] {                  \
-    std::vector<::ax::OperationInfo> ops;                  \
-    AX_FOR_EACH(AX_OPERATION_ENTRY, Class, __VA_ARGS__)    \
-    ::ax::Registry::addOperations(#Class, std::move(ops)); \
-    return true;                                           \
-  }();                                                     \
+/// Defines the named operations of a component class (member functions without an argument or
+/// with a bool, int, float or string one), for persistent calls in templates. In one .cpp file;
+/// the module's init lists them: ax::registerOperations<Class>().
+#define AX_OPERATIONS(Class, ...)                                           \
+  void Class::registerOperations() {                                        \
+    static bool registered = false; /* a second registration is harmless */ \
+    if (registered) return;                                                 \
+    registered = true;                                                      \
+    std::vector<::ax::OperationInfo> ops;                                   \
+    AX_FOR_EACH(AX_OPERATION_ENTRY, Class, __VA_ARGS__)                     \
+    ::ax::Registry::addOperations(#Class, std::move(ops));                  \
   }
 
 /// Declares the fields of a record struct (in a header, at global scope).

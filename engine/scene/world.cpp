@@ -45,6 +45,11 @@ std::vector<std::function<void()>>& worldResets() {
   return v;
 }
 
+bool& engineReady() {
+  static bool ready = false;
+  return ready;
+}
+
 TaskState* suspending(std::coroutine_handle<> h, WaitKind kind) {
   TaskState* t = g_running;
   if (!t) return nullptr;
@@ -105,6 +110,8 @@ bool TaskHandle::running() const {
 
 World::World(WorldOptions options) : options_(options), tweens_(std::make_unique<TweenRunner>()) {
   if (current_) log::warning("World: a second world replaces the current one");
+  // Without the inits no template finds an engine component and no per-world state is reset.
+  if (!engineReady()) log::error("World: created before ax::initEngine() registered the engine's modules");
   current_ = this;
   slots_.resize(1);  // index 0 is none
   Time::state() = Time::State{};
@@ -130,6 +137,8 @@ World::~World() {
 World* World::current() { return current_; }
 
 void World::onWorldCreated(std::function<void()> reset) { worldResets().push_back(std::move(reset)); }
+
+void World::markEngineReady() { engineReady() = true; }
 
 void World::registerObject(Object* o) {
   uint32_t index;
@@ -691,8 +700,8 @@ GameObject* World::cloneTree(const GameObject* src, Transform* parent, const Vec
       if (c.get() == s->transform_ || c->destroyed_) continue;
       const ComponentType* type = Registry::find(c->typeName());
       if (!type) {
-        log::warning(std::string("instantiate: a component on '") + s->name_ +
-                     "' is not registered and was not copied");
+        log::error(std::string("instantiate: the component type '") + c->typeName() + "' on '" + s->name_ +
+                   "' is used before it is registered (its module's init lists it) and was not copied");
         continue;
       }
       auto nc = type->create();

@@ -123,6 +123,9 @@ class World {
 
   /// Registers a reset function run when any world is created (per-world statics).
   static void onWorldCreated(std::function<void()> reset);
+  /// Called by ax::initEngine once every module has registered; a world made before that logs
+  /// an error (its templates would find none of the engine's components).
+  static void markEngineReady();
 
   // --- used by Component, GameObject and the task awaitables
   TaskHandle startTask(Component* owner, Task task);

@@ -12,6 +12,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_init.h"
 
 namespace ax {
 
@@ -32,10 +33,13 @@ SharedFaces& shared() {
   return s;
 }
 
-const bool kResetOnNewWorld = [] {
+}  // namespace
+
+void registerLabelResets() {
   World::onWorldCreated([] { shared() = SharedFaces{}; });
-  return true;
-}();
+}
+
+namespace {
 
 std::shared_ptr<Font> defaultFont() {
   SharedFaces& s = shared();
@@ -66,7 +70,6 @@ bool sameStyle(const RichTextStyle& a, const RichTextStyle& b) {
 }  // namespace
 
 void Label::resolve() {
-  (void)kResetOnNewWorld;
   usedFont_ = font ? font : defaultFont();
   usedSheet_ = spriteSheet ? spriteSheet : defaultSheet();
 }

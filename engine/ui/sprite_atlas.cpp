@@ -5,12 +5,11 @@
 #include "engine/assets/asset_store.h"
 #include "engine/render/image.h"
 #include "engine/render/texture.h"
+#include "engine/ui/ui_init.h"
 
 namespace ax {
 
-namespace {
-
-const bool kSpriteAtlasKind = [] {
+void registerSpriteAtlasKind() {
   AssetStore::registerKind<SpriteAtlas>(
       ".json", "SpriteAtlas", [](const std::vector<uint8_t>& bytes, const std::string& path, std::string& error) {
         std::shared_ptr<SpriteAtlas> none;
@@ -32,10 +31,7 @@ const bool kSpriteAtlasKind = [] {
         std::string text(bytes.begin(), bytes.end());
         return SpriteAtlas::fromJson(text, texture, error);
       });
-  return true;
-}();
-
-}  // namespace
+}
 
 std::shared_ptr<SpriteAtlas> SpriteAtlas::create(std::shared_ptr<Texture> image, std::vector<Entry> entries) {
   auto a = std::make_shared<SpriteAtlas>();

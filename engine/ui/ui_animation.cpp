@@ -5,11 +5,10 @@
 #include "engine/ui/canvas_group.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_init.h"
 
 namespace ax {
-namespace {
-
-const bool kUiAnimatedProperties = [] {
+void registerUiAnimatedProperties() {
   AnimatorController::registerProperty({"alpha", 1, [](Transform& t, Vec3 v) {
                                           GameObject* go = t.gameObject();
                                           if (CanvasGroup* g = go->getComponent<CanvasGroup>()) {
@@ -28,8 +27,6 @@ const bool kUiAnimatedProperties = [] {
                                           r->setAnchoredPosition({v.x, v.y});
                                           return true;
                                         }});
-  return true;
-}();
+}
 
-}  // namespace
 }  // namespace ax

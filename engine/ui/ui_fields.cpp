@@ -2,7 +2,7 @@
 
 namespace ax {
 
-bool readPersistentCall(PersistentCall& call, const nlohmann::json& j, ArgumentKind kind, TemplateReader& reader,
+bool readPersistentCall(PersistentCall& call, const nlohmann::json& j, ArgumentKind kind, FieldContext& reader,
                         std::string& err) {
   if (!j.is_object()) return err = "a call must be an object", false;
   for (auto it = j.begin(); it != j.end(); ++it)

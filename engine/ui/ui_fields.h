@@ -14,7 +14,7 @@ namespace ax {
 
 template <>
 struct FieldIO<Sprite> {
-  static bool read(Sprite& d, const nlohmann::json& j, TemplateReader&, std::string& err) {
+  static bool read(Sprite& d, const nlohmann::json& j, FieldContext&, std::string& err) {
     if (j.is_null()) return d = Sprite{}, true;
     if (!j.is_string()) return err = "expected a sprite path like \"Textures/UI/panel\"", false;
     d = Sprite::fromPath(j.get<std::string>(), err);
@@ -24,12 +24,12 @@ struct FieldIO<Sprite> {
 };
 
 /// Reads one persistent call; false with a reason. kind is what the event hands on.
-bool readPersistentCall(PersistentCall& call, const nlohmann::json& j, ArgumentKind kind, TemplateReader& reader,
+bool readPersistentCall(PersistentCall& call, const nlohmann::json& j, ArgumentKind kind, FieldContext& reader,
                         std::string& err);
 
 template <class... Args>
 struct FieldIO<UiEvent<Args...>> {
-  static bool read(UiEvent<Args...>& d, const nlohmann::json& j, TemplateReader& r, std::string& err) {
+  static bool read(UiEvent<Args...>& d, const nlohmann::json& j, FieldContext& r, std::string& err) {
     if (!j.is_array()) return err = "expected an array of calls", false;
     d.persistent.clear();
     d.persistent.resize(j.size());  // sized first: deferred targets point into it

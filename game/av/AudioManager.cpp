@@ -6,7 +6,6 @@
 #include "engine/scene/registry_fields.h"
 #include "game/core/Const.h"
 #include "game/core/PreLoader.h"
-#include "game/session/GameManager.h"
 
 AX_REGISTER(AudioManager)
 
@@ -70,11 +69,11 @@ void AudioManager::PlayConstruct(bool act) {
 void AudioManager::MuteSound(bool sound) {
   if (audioSourceSFX) audioSourceSFX->mute = sound;
   if (audioSourceBuild) audioSourceBuild->mute = sound;
-  if (GameManager* gm = GameManager::Instance().get()) gm->SetSound(!sound);
+  if (storeSound) storeSound(!sound);
 }
 
 void AudioManager::MuteBGM(bool sound) {
-  if (GameManager* gm = GameManager::Instance().get()) gm->SetBGM(!sound);
+  if (storeMusic) storeMusic(!sound);
 }
 
 void AudioManager::PlayBGM(BGM bgm) {

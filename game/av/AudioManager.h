@@ -5,6 +5,7 @@
 // are one-shots that overlap on the effects source; the construction sound
 // loops on its own source while a house is built. Music has a source but no
 // track.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +42,11 @@ class AudioManager : public SingletonComponent<AudioManager> {
   void MuteBGM(bool sound);
   /// Loops the music clip of bgm on the music source.
   void PlayBGM(BGM bgm);
+
+  /// Where the sound and music settings are saved (true: on). The session installs them at boot;
+  /// without them the switches still take effect, unsaved.
+  static inline std::function<void(bool on)> storeSound;
+  static inline std::function<void(bool on)> storeMusic;
 
  private:
   /// The clip name of an effect; empty for anything that is not an SFX value.

@@ -8,12 +8,12 @@ AX_REGISTER(Chronos)
 bool Chronos::chronosInit = false;
 ax::Ref<Chronos> Chronos::instance_;
 
-namespace {
-const bool reset = [] {
+void Chronos::registerWorldReset() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
   ax::World::onWorldCreated([] { Chronos::chronosInit = false; });
-  return true;
-}();
-}  // namespace
+}
 
 void Chronos::onAwake() {
   if (instance_ && instance_.get() != this) {

@@ -13,6 +13,8 @@ class Chronos : public ax::Component {
   static void WaitOnRealtimeSecond(std::function<void()> act, float delay);
   static Chronos* instance() { return instance_.get(); }
   static bool chronosInit;
+  /// Makes every new world start uninitialised (the game's init calls it once).
+  static void registerWorldReset();
 
   void onAwake() override;
 

@@ -36,7 +36,6 @@ class SingletonComponent : public ax::Component {
  public:
   /// The live service of type T, found or created; none once a T was destroyed.
   static ServiceRef<T> Instance() {
-    (void)resetRegistered;
     if (applicationIsQuitting) return {};
     std::lock_guard<std::recursive_mutex> hold(lock());
     ax::World* world = ax::World::current();
@@ -62,6 +61,18 @@ class SingletonComponent : public ax::Component {
 
   static inline bool applicationIsQuitting = false;
 
+  /// Makes every new world start without the service and not quitting (the tests make many
+  /// worlds). The game's init calls it once per service; a second call is harmless.
+  static void registerWorldReset() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    ax::World::onWorldCreated([] {
+      _instance = nullptr;
+      applicationIsQuitting = false;
+    });
+  }
+
  private:
   static std::string serviceName() { return T::kTypeName; }
   static std::recursive_mutex& lock() {
@@ -69,12 +80,4 @@ class SingletonComponent : public ax::Component {
     return m;
   }
   static inline ax::Ref<T> _instance;
-  // A new world starts with fresh statics (the tests make many worlds).
-  static inline const bool resetRegistered = [] {
-    ax::World::onWorldCreated([] {
-      _instance = nullptr;
-      applicationIsQuitting = false;
-    });
-    return true;
-  }();
 };

@@ -38,11 +38,6 @@ void CutTree::onTriggerEnter(const ax::Collision& collision) {
   // Parented to the stage, so the effect goes with it.
   ::LevelController* stage = GameManager::Instance().get()->LevelController();
   fx->StartParticle("Tree_Explode", tree->transform()->position(), 3.0f, stage ? stage->transform() : nullptr);
-  runner->totalWood += WOOD_PER_TREE;
-  if (runner->currStack < PlayerMovement::PlanksFor(runner->totalWood) &&
-      runner->currStack <= PlayerMovement::MAX_STACK - 1) {
-    runner->currWood.push_back(runner->SpawnWood());
-    ++runner->currStack;
-  }
+  runner->TakeWood(WOOD_PER_TREE);
   ax::destroy(tree);
 }

@@ -187,6 +187,14 @@ void PlayerMovement::Attacked(int woodLost) {
   LoseWood();
 }
 
+void PlayerMovement::TakeWood(int amount) {
+  totalWood += amount;
+  if (currStack < PlanksFor(totalWood) && currStack <= MAX_STACK - 1) {
+    currWood.push_back(SpawnWood());
+    ++currStack;
+  }
+}
+
 void PlayerMovement::onCollisionEnter(const ax::Collision& collision) {
   if (isDie || isFinish || !collision.gameObject) return;
   if (collision.gameObject->compareTag(Layers::OBSTACLE_TAG)) {

@@ -66,6 +66,9 @@ class PlayerMovement : public ax::Component {
   void ChangeSkin(int id);
   /// The runner is hit for wood units.
   void Attacked(int wood);
+  /// Takes a cut tree's wood: adds it to his count and stacks one more plank when the count
+  /// now calls for it (at most MAX_STACK planks).
+  void TakeWood(int amount);
   /// Puts one plank on top of the stack and returns it; the caller lists and counts it.
   ax::GameObject* SpawnWood();
 

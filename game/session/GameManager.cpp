@@ -48,6 +48,15 @@ void GameManager::SetBGM(bool v) {
   userData.BGM = v;
   SaveProfile();
 }
+void GameManager::ConnectSoundSettings() {
+  AudioManager::storeSound = [](bool on) {
+    if (GameManager* gm = Instance().get()) gm->SetSound(on);
+  };
+  AudioManager::storeMusic = [](bool on) {
+    if (GameManager* gm = Instance().get()) gm->SetBGM(on);
+  };
+}
+
 void GameManager::SetVibrate(bool v) {
   userData.vibrate = v;
   SaveProfile();

@@ -69,6 +69,8 @@ class GameManager : public SingletonComponent<GameManager> {
   void SetSound(bool v);
   bool BGM() const { return userData.BGM; }
   void SetBGM(bool v);
+  /// Makes the sound service save its switches in the profile (the game's init does this once).
+  static void ConnectSoundSettings();
   bool Vibrate() const { return userData.vibrate; }
   void SetVibrate(bool v);
   int Money() const { return userData.money; }

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
+#include "game/app/GameInit.h"
 #include "game/session/PrefStoreExt.h"
 #include "game/session/UserData.h"
 
@@ -25,6 +26,11 @@ void requireIndicesInRange(const UserData& d) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitGame();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = ax::log::setQuiet(true) || true;

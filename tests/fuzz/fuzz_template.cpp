@@ -7,6 +7,12 @@
 #include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
+#include "game/app/GameInit.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitGame();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = (ax::log::setQuiet(true), true);

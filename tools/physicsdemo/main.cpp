@@ -11,8 +11,10 @@
 #include "engine/platform/window.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
+#include "game/app/GameInit.h"
 
 int main(int argc, char** argv) {
+  InitGame();
   bool headless = false;
   float seconds = 20;
   for (int i = 1; i < argc; ++i) {

@@ -27,6 +27,7 @@
 #include "engine/render/texture.h"
 #include "engine/scene/world.h"
 #include "engine/ui/sprite_atlas.h"
+#include "game/app/GameInit.h"
 #include "game/gameplay/SkinPreview.h"
 
 namespace {
@@ -296,6 +297,7 @@ bool writeAtlas(const std::vector<Sprite>& sprites, const std::filesystem::path&
 }  // namespace
 
 int main(int argc, char** argv) {
+  InitGame();
   if (argc != 3) {
     std::fprintf(stderr, "usage: portraitgen <assets folder> <output folder>\n");
     return 2;

@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "game/app/GameInit.h"
 #include "tools/screengen/screens.h"
 
 int main(int argc, char** argv) {
+  InitGame();
   if (argc != 2) {
     std::fprintf(stderr, "usage: screengen <assets folder>\n");
     return 2;

@@ -7,9 +7,11 @@
 #include <system_error>
 
 #include "engine/audio/audio_clip.h"
+#include "game/app/GameInit.h"
 #include "tools/sfxgen/clips.h"
 
 int main(int argc, char** argv) {
+  InitGame();
   if (argc != 2) {
     std::fprintf(stderr, "usage: sfxgen OUTDIR\n");
     return 2;

@@ -15,6 +15,7 @@
 
 #include "engine/render/image.h"
 #include "engine/render/sprite_sheet.h"
+#include "game/app/GameInit.h"
 
 namespace {
 
@@ -282,6 +283,7 @@ void bleedEdges(std::vector<uint8_t>& rgba, int width, int height, int passes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InitGame();
   if (argc != 2) {
     std::fprintf(stderr, "usage: spritegen <output folder>\n");
     return 2;

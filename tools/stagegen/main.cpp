@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/app/GameInit.h"
 #include "tools/stagegen/props.h"
 #include "tools/stagegen/stages.h"
 
@@ -72,6 +73,7 @@ const StageLayout kStages[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InitGame();
   if (argc != 2) {
     std::fprintf(stderr, "usage: stagegen ASSETS_DIR\n");
     return 2;

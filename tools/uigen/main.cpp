@@ -18,6 +18,7 @@
 #include "engine/render/image.h"
 #include "engine/render/texture.h"
 #include "engine/ui/sprite_atlas.h"
+#include "game/app/GameInit.h"
 
 namespace {
 
@@ -992,6 +993,7 @@ void bleed(std::vector<uint8_t>& rgba, int width, int x0, int y0, int w, int h, 
 }  // namespace
 
 int main(int argc, char** argv) {
+  InitGame();
   if (argc != 2) {
     std::fprintf(stderr, "usage: uigen <output folder>\n");
     return 2;

@@ -34,6 +34,7 @@ AX_REGISTER(Probe, count, speed, flag, label, offset, turn, tint, mood, numbers,
 namespace {
 class TemplateTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { registerComponent<Probe>(); }
   World world;
   axtest::TempAssets assets;
 };

@@ -24,6 +24,10 @@ AX_REGISTER(Marker)
 namespace {
 class HierarchyTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    registerComponent<Link>();
+    registerComponent<Marker>();
+  }
   World world;
   GameObject* make(const std::string& n, GameObject* parent = nullptr) {
     auto* g = world.createObject(n);

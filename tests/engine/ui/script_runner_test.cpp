@@ -32,6 +32,7 @@ namespace {
 
 class ScriptRunnerTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { registerComponent<Holder>(); }
   void SetUp() override {
     Input::feedScreenSize({540, 960});
     screen = axtest::addTestScreen(world);

@@ -32,6 +32,10 @@ namespace {
 
 class UiTemplateTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    registerComponent<ProbeScreen>();
+    registerOperations<ProbeScreen>();
+  }
   World world;
   axtest::UiAssets assets;
 };

@@ -22,6 +22,7 @@ AX_REGISTER(Screen)
 namespace {
 class PreLoaderTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() { registerComponent<Screen>(); }
   World world;
   axtest::TempAssets assets;
   Component* host = world.createObject("host")->addComponent<Screen>();

@@ -32,6 +32,12 @@ class Caller : public Component {
 
 class ServicesTest : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    ax::registerComponent<FakeService>();
+    ax::registerComponent<OtherService>();
+    FakeService::registerWorldReset();
+    OtherService::registerWorldReset();
+  }
   World world;
 };
 }  // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// The local ad network's creative (private to engine/platform/ads.cpp): a full-screen card for
+// The local ad network's creative (engine/platform/ads.h draws it through AdCardView): a full-screen card for
 // the game itself, built in code with the interface layer on a canvas of its own above every
 // other. The sky, the glow, the house and the runner, the name and a call to action, the "Ad"
 // marker, and the close button with its countdown; a video adds a progress bar and the time to
@@ -7,6 +7,7 @@
 // plain colours.
 #include <functional>
 
+#include "engine/platform/ads.h"
 #include "engine/scene/game_object.h"
 
 namespace ax {
@@ -16,21 +17,19 @@ class ImageView;
 class Label;
 class RectTransform;
 
-class AdCard {
+class AdCard : public AdCardView {
  public:
   /// The card's canvas draws above every canvas whose order is lower.
   static constexpr int kSortingOrder = 30000;
 
-  enum class Kind { Interstitial, RewardedVideo };
-
   /// Builds the card at the scene root of the current world. onClose: the close button was
   /// pressed; onAction: the call to action was.
-  void build(Kind kind, std::function<void()> onClose, std::function<void()> onAction);
+  void build(Kind kind, std::function<void()> onClose, std::function<void()> onAction) override;
   /// Shows the card as it is clock seconds after it came up, for an ad of length seconds:
   /// the countdown or the close button, the video's progress and its end.
-  void update(double clock, double length, bool closeShown, bool ended);
+  void update(double clock, double length, bool closeShown, bool ended) override;
   /// Takes the card down: out of sight and touch at once, freed at the end of the frame.
-  void destroy();
+  void destroy() override;
   /// The card's root (its canvas, "AdCanvas"; the card is its child "Ad"), or nullptr.
   GameObject* root() const { return root_.get(); }
 

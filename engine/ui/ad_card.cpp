@@ -1,4 +1,4 @@
-#include "engine/platform/ad_card.h"
+#include "engine/ui/ad_card.h"
 
 #include <cmath>
 #include <string>
@@ -11,8 +11,13 @@
 #include "engine/ui/label.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/sprite_atlas.h"
+#include "engine/ui/ui_init.h"
 
 namespace ax {
+
+void registerAdCard() {
+  Ads::setCardMaker([] { return std::make_unique<AdCard>(); });
+}
 
 namespace {
 

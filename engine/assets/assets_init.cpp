@@ -1,0 +1,13 @@
+#include "engine/assets/assets_init.h"
+
+namespace ax {
+
+void initAssets() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  registerAssetStoreResets();
+  registerAnimationKind();
+}
+
+}  // namespace ax

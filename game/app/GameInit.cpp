@@ -1,0 +1,108 @@
+#include "game/app/GameInit.h"
+
+#include "engine/init.h"
+#include "engine/scene/registry.h"
+#include "game/av/AudioManager.h"
+#include "game/av/FloatingText.h"
+#include "game/av/HouseRise.h"
+#include "game/av/ParticleManager.h"
+#include "game/av/ScreenOptimizer.h"
+#include "game/core/Chronos.h"
+#include "game/gameplay/BarrierWall.h"
+#include "game/gameplay/CutTree.h"
+#include "game/gameplay/Enemy.h"
+#include "game/gameplay/FieldOfView.h"
+#include "game/gameplay/HatUsed.h"
+#include "game/gameplay/NPC.h"
+#include "game/gameplay/NeedWood.h"
+#include "game/gameplay/PlayerMovement.h"
+#include "game/gameplay/SkinPreview.h"
+#include "game/gameplay/StompSound.h"
+#include "game/gameplay/TreeCell.h"
+#include "game/gameplay/TreeSizeRandomize.h"
+#include "game/services/AdsManager.h"
+#include "game/session/CameraMovement.h"
+#include "game/session/GameManager.h"
+#include "game/session/LevelController.h"
+#include "game/ui/HouseButton.h"
+#include "game/ui/HousePreview.h"
+#include "game/ui/PressPop.h"
+#include "game/ui/SkinButton.h"
+#include "game/ui/Spin.h"
+#include "game/ui/UIGameplay.h"
+#include "game/ui/UIGetSkin.h"
+#include "game/ui/UIHouseView.h"
+#include "game/ui/UILeave.h"
+#include "game/ui/UILoading.h"
+#include "game/ui/UILose.h"
+#include "game/ui/UIManager.h"
+#include "game/ui/UIMenu.h"
+#include "game/ui/UIPause.h"
+#include "game/ui/UISettings.h"
+#include "game/ui/UIShop.h"
+#include "game/ui/UITransition.h"
+#include "game/ui/UIWin.h"
+
+void RegisterGameComponents() {
+  // av/
+  ax::registerComponent<AudioManager>();
+  ax::registerComponent<FloatingText>();
+  ax::registerComponent<HouseRise>();
+  ax::registerComponent<ParticleManager>();
+  ax::registerComponent<ScreenOptimizer>();
+  // core/
+  ax::registerComponent<Chronos>();
+  // gameplay/
+  ax::registerComponent<BarrierWall>();
+  ax::registerComponent<CutTree>();
+  ax::registerComponent<Enemy>();
+  ax::registerComponent<FieldOfView>();
+  ax::registerComponent<HatUsed>();
+  ax::registerComponent<NPC>();
+  ax::registerComponent<NeedWood>();
+  ax::registerComponent<PlayerMovement>();
+  ax::registerComponent<SkinPreview>();
+  ax::registerComponent<StompSound>();
+  ax::registerComponent<TreeCell>();
+  ax::registerComponent<TreeSizeRandomize>();
+  // services/
+  ax::registerComponent<AdsManager>();
+  // session/
+  ax::registerComponent<CameraMovement>();
+  ax::registerComponent<GameManager>();
+  ax::registerComponent<LevelController>();
+  // ui/
+  ax::registerComponent<HouseButton>();
+  ax::registerComponent<HousePreview>();
+  ax::registerComponent<PressPop>();
+  ax::registerComponent<SkinButton>();
+  ax::registerComponent<Spin>();
+  ax::registerComponent<UIGameplay>();
+  ax::registerComponent<UIGetSkin>();
+  ax::registerComponent<UIHouseView>();
+  ax::registerOperations<UIHouseView>();
+  ax::registerComponent<UILeave>();
+  ax::registerOperations<UILeave>();
+  ax::registerComponent<UILoading>();
+  ax::registerComponent<UILose>();
+  ax::registerComponent<UIManager>();
+  ax::registerComponent<UIMenu>();
+  ax::registerComponent<UIPause>();
+  ax::registerComponent<UISettings>();
+  ax::registerComponent<UIShop>();
+  ax::registerComponent<UITransition>();
+  ax::registerComponent<UIWin>();
+}
+
+void InitGame() {
+  ax::initEngine();
+  RegisterGameComponents();
+  // A new world starts without the old one's services.
+  AdsManager::registerWorldReset();
+  AudioManager::registerWorldReset();
+  GameManager::registerWorldReset();
+  ParticleManager::registerWorldReset();
+  UIManager::registerWorldReset();
+  Chronos::registerWorldReset();
+  GameManager::ConnectSoundSettings();
+}
