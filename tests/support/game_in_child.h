@@ -60,8 +60,8 @@ inline void writeStartProfile(const std::string& dir, const UserData& profile) {
 
 /// What the folder's store holds, read as it lies on disk.
 struct Stored {
-  UserData profile;  // a default one when there is none to read
-  int owed = 0;      // coins owed beside it
+  UserData profile;                            // a default one when there is none to read
+  int owed = 0;                                // coins owed beside it
   int houses[PrefStoreExt::HOUSE_COUNT] = {};  // the collection's flags (-1: no key)
   int skins[PrefStoreExt::SKIN_COUNT] = {};    // the skins bought (0 when there is no key)
 };
