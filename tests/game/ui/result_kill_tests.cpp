@@ -4,34 +4,24 @@
 // local ad network, the coin fly), or a loss retried. It is killed with SIGKILL at moments spread
 // over all of it; the next start must find the coins either owed or credited, exactly once.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <random>
-#include <thread>
 
-#include "engine/assets/asset_store.h"
-#include "engine/audio/audio.h"
-#include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/platform/ads.h"
-#include "engine/prefs/pref_store.h"
 #include "engine/scene/world.h"
-#include "game/app/Game.h"
 #include "game/session/GameManager.h"
-#include "game/session/PrefStoreExt.h"
 #include "game/ui/UILose.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UIWin.h"
 #include "tests/engine/prefs/prefs_test_util.h"
-#include "tests/support/child_role.h"
+#include "tests/support/game_in_child.h"
+#include "tests/support/lockstep_child.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kStartMoney = 1000;
+const char* const kRole = "play-a-result";
 
 // What the child reports after each frame.
 struct Report {
@@ -44,41 +34,17 @@ struct Report {
   int32_t done = 0;  // every coin landed and the next screen took over
 };
 
-bool writeAll(int fd, const void* p, size_t n) { return ::write(fd, p, n) == static_cast<ssize_t>(n); }
-bool readAll(int fd, void* p, size_t n) {
-  auto* c = static_cast<char*>(p);
-  while (n > 0) {
-    ssize_t r = ::read(fd, c, n);
-    if (r <= 0) return false;
-    c += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
 // The child: boots the game, starts a run and finishes it at once (a win or a loss), then plays its
 // result screen as a player: half a second later the offer (win) or retry (loss); a video shown
-// is watched for a second and played to its end. Each frame it reports and waits for the go.
+// is watched for a second and played to its end.
 int playAResult(const std::vector<std::string>& args, int out, int in) {
   if (args.size() != 2) return 2;
   const bool won = args[1] == "win";
-  ax::log::setQuiet(true);
-  ax::AssetStore::setRoot(AX_ASSETS_DIR);
-  if (!ax::PrefStore::openMain(args[0])) return 3;
-  ax::Random::seed(4);
-  ax::Audio::open(true);
-  int rc = 0;
-  {
-    ax::World world(ax::WorldOptions{true});
-    GameOptions options;
-    options.headless = true;
-    options.startRun = true;
-    if (!Game::BuildWorld(world, options)) return 4;
-    Report r;
+  return axtest::playGameInChild(args[0], {.seed = 4, .startRun = true}, [&](ax::World& world) {
     long shownAt = -1, videoAt = -1;
     bool finished = false;
     const UISTATE screen = won ? UISTATE::WIN : UISTATE::LOSE;
-    for (long f = 1; f < 60 * 60 && !r.done; ++f) {
+    return axtest::reportEachFrame<Report>(out, in, 60 * 60, [&](long f, Report& r) {
       world.frame(kFrame);
       auto gm = GameManager::Instance();
       auto ui = UIManager::Instance();
@@ -86,7 +52,6 @@ int playAResult(const std::vector<std::string>& args, int out, int in) {
         gm->FinishGame(won, 0, false);
         finished = true;
       }
-      r.frame = static_cast<int32_t>(f);
       if (!r.screenUp && ui->currState == screen) {
         r.screenUp = 1;
         r.payout = gm->TempMoney();
@@ -103,90 +68,16 @@ int playAResult(const std::vector<std::string>& args, int out, int in) {
       r.money = gm->Money();
       bool handedOver = won ? ui->currState == UISTATE::PROGRESS_SKIN : gm->IsGameplay() && r.pressed;
       r.done = handedOver && gm->PayoutOwed() == 0 && r.pressed;
-      char go = 0;
-      if (!writeAll(out, &r, sizeof r) || !readAll(in, &go, 1)) {
-        rc = 5;
-        break;
-      }
-    }
-  }
-  ax::Audio::close();
-  ax::PrefStore::closeMain();
-  return rc;
+    });
+  });
 }
 
-const bool registered = axtest::registerChildRole("play-a-result", playAResult);
-
-struct Stored {
-  int money = 0, owed = 0;
-};
-
-Stored readStore(const std::string& dir) {
-  ax::LogCapture quiet;
-  ax::PrefStore s(dir);
-  UserData d = UserData::FromJson(s.getString(PrefStoreExt::DATA_KEY)).value_or(UserData{});
-  return {d.money, s.getInt(PrefStoreExt::PAYOUT_KEY, 0)};
-}
+const bool registered = axtest::registerChildRole(kRole, playAResult);
 
 void writeStart(const std::string& dir) {
-  ax::PrefStore s(dir);
   UserData d;
   d.money = kStartMoney;
-  s.setString(PrefStoreExt::DATA_KEY, d.ToJson());
-  ASSERT_TRUE(s.flush());
-}
-
-// Boots the game on the folder as the executable does; the balance it plays with, and what it owes.
-int bootMoney(const std::string& dir, int* owedAfter) {
-  ax::LogCapture quiet;
-  std::string root = ax::AssetStore::root();
-  ax::AssetStore::setRoot(AX_ASSETS_DIR);
-  ax::AssetStore::clearCache();
-  EXPECT_TRUE(ax::PrefStore::openMain(dir));
-  int money = 0;
-  {
-    ax::World world(ax::WorldOptions{true});
-    GameOptions options;
-    options.headless = true;
-    EXPECT_TRUE(Game::BuildWorld(world, options));
-    world.runFor(2.5f);
-    auto gm = GameManager::Instance();
-    money = gm->Money();
-    *owedAfter = gm->PayoutOwed();
-    ax::AssetStore::drain();
-  }
-  ax::PrefStore::closeMain();
-  ax::PrefStore::main().deleteAll();
-  ax::AssetStore::clearCache();
-  ax::AssetStore::setRoot(root);
-  return money;
-}
-
-// Runs the child to its end (killAt 0) or kills it once it has reported killAt frames and a few
-// microseconds more; the last report.
-Report runChild(const std::string& dir, const std::string& kind, long killAt, int delayUs) {
-  axtest::Child c = axtest::startChildRole("play-a-result", {dir, kind});
-  EXPECT_GT(c.pid, 0);
-  Report last, r;
-  bool killed = false;
-  while (readAll(c.fromChild, &r, sizeof r)) {
-    last = r;
-    char go = 1;
-    if (::write(c.toChild, &go, 1) != 1) break;
-    if (killAt > 0 && r.frame >= killAt) {
-      std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
-      ::kill(c.pid, SIGKILL);
-      killed = true;
-      break;
-    }
-  }
-  ::close(c.fromChild);
-  ::close(c.toChild);
-  int status = 0;
-  EXPECT_EQ(::waitpid(c.pid, &status, 0), c.pid);
-  if (killed) EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it ended by itself first";
-  else EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  return last;
+  axtest::writeStartProfile(dir, d);
 }
 
 // The frames of the run's moments, learnt from a whole run: the screen up, and the end.
@@ -198,17 +89,9 @@ Moments learn(const std::string& kind) {
   axtest::TempDir dir;
   writeStart(dir.str());
   Moments m;
-  axtest::Child c = axtest::startChildRole("play-a-result", {dir.str(), kind});
-  Report r;
-  while (readAll(c.fromChild, &r, sizeof r)) {
+  m.last = axtest::runLockstep<Report>(kRole, {dir.str(), kind}, 0, 0, [&](const Report& r, const Report&) {
     if (r.screenUp && !m.shown) m.shown = r.frame;
-    m.last = r;
-    char go = 1;
-    if (::write(c.toChild, &go, 1) != 1) break;
-  }
-  ::close(c.fromChild);
-  ::close(c.toChild);
-  ::waitpid(c.pid, nullptr, 0);
+  });
   m.end = m.last.frame;
   return m;
 }
@@ -241,22 +124,22 @@ TEST(ResultScreenKill, AVideoWinAndARetriedLossPayExactlyOnceWhereverTheAppIsKil
       SCOPED_TRACE("kill after frame " + std::to_string(at) + " + " + std::to_string(delayUs) + " us");
       axtest::TempDir dir;
       writeStart(dir.str());
-      Report seen = runChild(dir.str(), c.kind, at, delayUs);
-      Stored s = readStore(dir.str());
-      const int coins = s.money + s.owed - kStartMoney;
+      Report seen = axtest::runLockstep<Report>(kRole, {dir.str(), c.kind}, at, delayUs);
+      const axtest::Stored s = axtest::readStored(dir.str());
+      const int money = s.profile.money, coins = money + s.owed - kStartMoney;
       // Whatever moment: balance plus owed is the run's payout (multiplied once the video has
       // granted it), never more, never less; the balance never falls.
       if (seen.rewarded) EXPECT_EQ(coins, credited);
       else EXPECT_TRUE(coins == payout || (won && coins == credited)) << coins;
-      EXPECT_GE(s.money, kStartMoney);
-      EXPECT_LE(s.money, kStartMoney + credited);
-      (s.money == kStartMoney ? before : during) += 1;
+      EXPECT_GE(money, kStartMoney);
+      EXPECT_LE(money, kStartMoney + credited);
+      (money == kStartMoney ? before : during) += 1;
       // The next start credits what is owed, once.
-      int owed = -1;
-      EXPECT_EQ(bootMoney(dir.str(), &owed), s.money + s.owed);
-      EXPECT_EQ(owed, 0);
-      EXPECT_EQ(bootMoney(dir.str(), &owed), s.money + s.owed) << "credited twice";
-      EXPECT_EQ(readStore(dir.str()).owed, 0);
+      axtest::Booted first = axtest::bootGame(dir.str());
+      EXPECT_EQ(first.money, money + s.owed);
+      EXPECT_EQ(first.owed, 0);
+      EXPECT_EQ(axtest::bootGame(dir.str()).money, money + s.owed) << "credited twice";
+      EXPECT_EQ(axtest::readStored(dir.str()).owed, 0);
     }
     EXPECT_GE(before, 1) << "no kill landed before the first coin";
     EXPECT_GE(during, 1) << "no kill landed after the first coin";

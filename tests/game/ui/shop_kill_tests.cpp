@@ -5,35 +5,27 @@
 // video is killed the same way from its grant to its last coin: its 2500 coins are never lost
 // and never paid twice.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <random>
-#include <thread>
 
-#include "engine/assets/asset_store.h"
-#include "engine/audio/audio.h"
-#include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/input/input.h"
 #include "engine/platform/ads.h"
-#include "engine/prefs/pref_store.h"
 #include "engine/scene/world.h"
 #include "engine/ui/ui_system.h"
-#include "game/app/Game.h"
 #include "game/session/GameManager.h"
 #include "game/session/PrefStoreExt.h"
 #include "game/ui/UIManager.h"
 #include "game/ui/UIShop.h"
 #include "tests/engine/prefs/prefs_test_util.h"
-#include "tests/support/child_role.h"
+#include "tests/support/game_in_child.h"
+#include "tests/support/lockstep_child.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kStartMoney = 30000;
+const char* const kBuyRole = "buy-a-skin";
+const char* const kVideoRole = "watch-the-shop-video";
 
 struct Report {
   int32_t frame = 0;
@@ -42,37 +34,13 @@ struct Report {
   int32_t done = 0;
 };
 
-bool writeAll(int fd, const void* p, size_t n) { return ::write(fd, p, n) == static_cast<ssize_t>(n); }
-bool readAll(int fd, void* p, size_t n) {
-  auto* c = static_cast<char*>(p);
-  while (n > 0) {
-    ssize_t r = ::read(fd, c, n);
-    if (r <= 0) return false;
-    c += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
 // The child: boots, opens the shop once the menu is up, presses buy on its button, and plays on
-// for a second after the unlock, reporting each frame and waiting for the parent's go.
+// for a second after the unlock.
 int buyASkin(const std::vector<std::string>& args, int out, int in) {
   if (args.size() != 1) return 2;
-  ax::log::setQuiet(true);
-  ax::AssetStore::setRoot(AX_ASSETS_DIR);
-  if (!ax::PrefStore::openMain(args[0])) return 3;
-  ax::Random::seed(3);
-  ax::Audio::open(true);
-  int rc = 0;
-  {
-    ax::World world(ax::WorldOptions{true});
-    ax::Input::feedScreenSize({540, 960});
-    GameOptions options;
-    options.headless = true;
-    if (!Game::BuildWorld(world, options)) return 4;
-    Report r;
+  return axtest::playGameInChild(args[0], {.seed = 3, .touchScreen = true}, [&](ax::World& world) {
     long openAt = -1, pressAt = -1, unlockAt = -1;
-    for (long f = 1; f < 60 * 30 && !r.done; ++f) {
+    return axtest::reportEachFrame<Report>(out, in, 60 * 30, [&](long f, Report& r) {
       UIManager* ui = UIManager::Instance().get();
       UIShop* shop = ui->uiShop.get();
       if (openAt < 0 && ui->isFinishLoading) {
@@ -87,30 +55,20 @@ int buyASkin(const std::vector<std::string>& args, int out, int in) {
       }
       world.frame(kFrame);
       auto gm = GameManager::Instance();
-      r.frame = static_cast<int32_t>(f);
       r.pressed = pressAt > 0 && shop && (shop->Purchasing() || gm->TotalSkin() > 0);
       if (!r.unlocked && gm->TotalSkin() > 0) {
         r.unlocked = 1;
         unlockAt = f;
       }
       r.done = unlockAt > 0 && f > unlockAt + 60;
-      char go = 0;
-      if (!writeAll(out, &r, sizeof r) || !readAll(in, &go, 1)) {
-        rc = 5;
-        break;
-      }
-    }
-  }
-  ax::Audio::close();
-  ax::PrefStore::closeMain();
-  return rc;
+    });
+  });
 }
 
-const bool registered = axtest::registerChildRole("buy-a-skin", buyASkin);
+const bool registered = axtest::registerChildRole(kBuyRole, buyASkin);
 
 // The child for the video: boots with a filling ad network, opens the shop once a video is ready,
-// presses the video button, plays the video to its end and lets the six coins land, reporting each
-// frame and waiting for the parent's go.
+// presses the video button, plays the video to its end and lets the six coins land.
 struct VideoReport {
   int32_t frame = 0;
   int32_t granted = 0;  // the gift is owed
@@ -120,23 +78,11 @@ struct VideoReport {
 
 int watchTheShopVideo(const std::vector<std::string>& args, int out, int in) {
   if (args.size() != 1) return 2;
-  ax::log::setQuiet(true);
-  ax::AssetStore::setRoot(AX_ASSETS_DIR);
-  if (!ax::PrefStore::openMain(args[0])) return 3;
-  ax::Random::seed(3);
-  ax::Audio::open(true);
-  int rc = 0;
-  {
-    ax::World world(ax::WorldOptions{true});
-    ax::Input::feedScreenSize({540, 960});
-    GameOptions options;
-    options.headless = true;
-    if (!Game::BuildWorld(world, options)) return 4;
+  return axtest::playGameInChild(args[0], {.seed = 3, .touchScreen = true}, [&](ax::World& world) {
     ax::Ads::setMode(ax::AdMode::Fill);
-    VideoReport r;
     long openAt = -1, pressAt = -1, lastAt = -1;
     int start = -1;
-    for (long f = 1; f < 60 * 60 && !r.done; ++f) {
+    return axtest::reportEachFrame<VideoReport>(out, in, 60 * 60, [&](long f, VideoReport& r) {
       UIManager* ui = UIManager::Instance().get();
       UIShop* shop = ui->uiShop.get();
       auto gm = GameManager::Instance();
@@ -151,9 +97,8 @@ int watchTheShopVideo(const std::vector<std::string>& args, int out, int in) {
         ax::Input::feedPointerUp(0, ax::UiSystem::centreOf(shop->changeBtn->gameObject()));
         pressAt = f;
       }
-      if (pressAt > 0 && f == pressAt + 30 && !ax::Ads::finishShowing()) return 6;
+      if (pressAt > 0 && f == pressAt + 30 && !ax::Ads::finishShowing()) return false;  // no video was up
       world.frame(kFrame);
-      r.frame = static_cast<int32_t>(f);
       r.granted = r.granted || gm->PayoutOwed() > 0;
       int landed = 0;
       for (int paid = gm->Money() - start, k = 1; k <= 6; ++k)
@@ -161,127 +106,44 @@ int watchTheShopVideo(const std::vector<std::string>& args, int out, int in) {
       r.coins = start >= 0 ? landed : 0;
       if (r.coins == 6 && lastAt < 0) lastAt = f;
       r.done = lastAt > 0 && f > lastAt + 30;
-      char go = 0;
-      if (!writeAll(out, &r, sizeof r) || !readAll(in, &go, 1)) {
-        rc = 5;
-        break;
-      }
-    }
-  }
-  ax::Audio::close();
-  ax::PrefStore::closeMain();
-  return rc;
+      return true;
+    });
+  });
 }
 
-const bool registeredVideo = axtest::registerChildRole("watch-the-shop-video", watchTheShopVideo);
-
-struct Stored {
-  UserData profile;
-  int flags[PrefStoreExt::SKIN_COUNT] = {};
-  int owed = 0;
-};
-
-Stored readStore(const std::string& dir) {
-  ax::LogCapture quiet;
-  ax::PrefStore s(dir);
-  Stored out;
-  out.profile = UserData::FromJson(s.getString(PrefStoreExt::DATA_KEY)).value_or(UserData{});
-  for (int i = 0; i < PrefStoreExt::SKIN_COUNT; ++i)
-    out.flags[i] = s.getInt(PrefStoreExt::FlagKey(PrefStoreExt::SKIN_BOUGHT_KEY, i), 0);
-  out.owed = s.getInt(PrefStoreExt::PAYOUT_KEY, 0);
-  return out;
-}
+const bool registeredVideo = axtest::registerChildRole(kVideoRole, watchTheShopVideo);
 
 void writeStart(const std::string& dir) {
-  ax::PrefStore s(dir);
   UserData d;
   d.money = kStartMoney;
-  s.setString(PrefStoreExt::DATA_KEY, d.ToJson());
-  ASSERT_TRUE(s.flush());
+  axtest::writeStartProfile(dir, d);
 }
 
-// Runs the child, killing it once it has reported killAt frames (and delayUs more), or to its end.
+// Runs the buying child to its end (killAt 0) or kills it delayUs after it has reported frame
+// killAt; notes the frames of the press and of the unlock.
 Report runChild(const std::string& dir, long killAt, int delayUs, long* pressAt = nullptr, long* unlockAt = nullptr) {
-  axtest::Child c = axtest::startChildRole("buy-a-skin", {dir});
-  EXPECT_GT(c.pid, 0);
-  Report last, r;
-  bool killed = false;
-  while (readAll(c.fromChild, &r, sizeof r)) {
+  return axtest::runLockstep<Report>(kBuyRole, {dir}, killAt, delayUs, [&](const Report& r, const Report& last) {
     if (pressAt && r.pressed && !last.pressed) *pressAt = r.frame;
     if (unlockAt && r.unlocked && !last.unlocked) *unlockAt = r.frame;
-    last = r;
-    char go = 1;
-    if (::write(c.toChild, &go, 1) != 1) break;
-    if (killAt > 0 && r.frame >= killAt) {
-      std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
-      ::kill(c.pid, SIGKILL);
-      killed = true;
-      break;
-    }
-  }
-  ::close(c.fromChild);
-  ::close(c.toChild);
-  int status = 0;
-  EXPECT_EQ(::waitpid(c.pid, &status, 0), c.pid);
-  if (killed) EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it ended by itself first";
-  else EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  return last;
+  });
 }
 
-// Runs the video child, killing it once it has reported killAt frames (and delayUs more), or to
-// its end; notes the frames of the grant and of the last coin.
+// The same for the video child; notes the frames of the grant and of the last coin.
 VideoReport runVideoChild(const std::string& dir, long killAt, int delayUs, long* grantAt = nullptr,
                           long* lastCoinAt = nullptr) {
-  axtest::Child c = axtest::startChildRole("watch-the-shop-video", {dir});
-  EXPECT_GT(c.pid, 0);
-  VideoReport last, r;
-  bool killed = false;
-  while (readAll(c.fromChild, &r, sizeof r)) {
-    if (grantAt && r.granted && !last.granted) *grantAt = r.frame;
-    if (lastCoinAt && r.coins == 6 && last.coins < 6) *lastCoinAt = r.frame;
-    last = r;
-    char go = 1;
-    if (::write(c.toChild, &go, 1) != 1) break;
-    if (killAt > 0 && r.frame >= killAt) {
-      std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
-      ::kill(c.pid, SIGKILL);
-      killed = true;
-      break;
-    }
-  }
-  ::close(c.fromChild);
-  ::close(c.toChild);
-  int status = 0;
-  EXPECT_EQ(::waitpid(c.pid, &status, 0), c.pid);
-  if (killed) EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "it ended by itself first";
-  else EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  return last;
+  return axtest::runLockstep<VideoReport>(kVideoRole, {dir}, killAt, delayUs,
+                                          [&](const VideoReport& r, const VideoReport& last) {
+                                            if (grantAt && r.granted && !last.granted) *grantAt = r.frame;
+                                            if (lastCoinAt && r.coins == 6 && last.coins < 6) *lastCoinAt = r.frame;
+                                          });
 }
 
-// Boots the game on the folder as the executable does: the balance it then plays with.
+// Boots the game on the folder as the executable does: the balance it then plays with, nothing
+// left owed.
 int bootBalance(const std::string& dir) {
-  ax::LogCapture quiet;
-  std::string root = ax::AssetStore::root();
-  ax::AssetStore::setRoot(AX_ASSETS_DIR);
-  ax::AssetStore::clearCache();
-  EXPECT_TRUE(ax::PrefStore::openMain(dir));
-  int money = -1;
-  {
-    ax::World world(ax::WorldOptions{true});
-    GameOptions options;
-    options.headless = true;
-    EXPECT_TRUE(Game::BuildWorld(world, options));
-    world.runFor(2.5f);
-    auto gm = GameManager::Instance();
-    money = gm->Money();
-    EXPECT_EQ(gm->PayoutOwed(), 0);
-    ax::AssetStore::drain();
-  }
-  ax::PrefStore::closeMain();
-  ax::PrefStore::main().deleteAll();
-  ax::AssetStore::clearCache();
-  ax::AssetStore::setRoot(root);
-  return money;
+  axtest::Booted b = axtest::bootGame(dir);
+  EXPECT_EQ(b.owed, 0);
+  return b.money;
 }
 
 }  // namespace
@@ -294,11 +156,11 @@ TEST(ShopPurchaseKill, AKilledPurchaseIsStoredWholeOrNotAtAll) {
   ASSERT_TRUE(end.done) << "the reference run never unlocked a skin";
   ASSERT_GT(pressAt, 0);
   ASSERT_GT(unlockAt, pressAt + 60 * 4) << "a roulette of four seconds or more";
-  const Stored bought = readStore(whole.str());
+  const axtest::Stored bought = axtest::readStored(whole.str());
   ASSERT_EQ(bought.profile.totalSkin, 1);
   ASSERT_EQ(bought.profile.money, kStartMoney - 4000);
   ASSERT_EQ(bought.profile.skinUsed, 3) << "the first purchase unlocks skin 3";
-  ASSERT_EQ(bought.flags[3], 1);
+  ASSERT_EQ(bought.skins[3], 1);
 
   std::mt19937 rng(20240612);
   const int kKills = 16;
@@ -311,19 +173,19 @@ TEST(ShopPurchaseKill, AKilledPurchaseIsStoredWholeOrNotAtAll) {
     axtest::TempDir dir;
     writeStart(dir.str());
     Report seen = runChild(dir.str(), at, delayUs);
-    Stored s = readStore(dir.str());
+    const axtest::Stored s = axtest::readStored(dir.str());
     if (s.profile.totalSkin == 0) {
       EXPECT_FALSE(seen.unlocked && seen.frame > unlockAt) << "an unlock reported done was lost";
       EXPECT_EQ(s.profile.money, kStartMoney);
       EXPECT_EQ(s.profile.skinUsed, 0);
-      for (int i = 1; i < PrefStoreExt::SKIN_COUNT; ++i) EXPECT_EQ(s.flags[i], 0) << i;
+      for (int i = 1; i < PrefStoreExt::SKIN_COUNT; ++i) EXPECT_EQ(s.skins[i], 0) << i;
       ++before;
     } else {
       EXPECT_EQ(s.profile.totalSkin, 1);
       EXPECT_EQ(s.profile.money, kStartMoney - 4000);
       EXPECT_EQ(s.profile.skinUsed, 3);
-      EXPECT_EQ(s.flags[3], 1);
-      for (int i : {1, 2, 4, 5}) EXPECT_EQ(s.flags[i], 0) << i;
+      EXPECT_EQ(s.skins[3], 1);
+      for (int i : {1, 2, 4, 5}) EXPECT_EQ(s.skins[i], 0) << i;
       ++after;
     }
   }
@@ -341,7 +203,7 @@ TEST(ShopVideoKill, TheVideosGiftIsPaidOnceWhereverTheAppIsKilled) {
   ASSERT_TRUE(end.done) << "the reference run never paid the video";
   ASSERT_GT(grantAt, 0);
   ASSERT_GT(lastCoinAt, grantAt + 30) << "the coins fly for a while";
-  const Stored paid = readStore(whole.str());
+  const axtest::Stored paid = axtest::readStored(whole.str());
   ASSERT_EQ(paid.profile.money, kStartMoney + 2500);
   ASSERT_EQ(paid.owed, 0);
 
@@ -355,7 +217,7 @@ TEST(ShopVideoKill, TheVideosGiftIsPaidOnceWhereverTheAppIsKilled) {
     axtest::TempDir dir;
     writeStart(dir.str());
     VideoReport seen = runVideoChild(dir.str(), at, delayUs);
-    Stored s = readStore(dir.str());
+    const axtest::Stored s = axtest::readStored(dir.str());
     const int held = s.profile.money + s.owed;
     if (held == kStartMoney) {
       EXPECT_FALSE(seen.granted && seen.frame > grantAt) << "a granted gift was lost";
