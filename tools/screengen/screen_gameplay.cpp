@@ -15,18 +15,7 @@ Json GameplayScreen() {
   Child(top, LevelPill(At(0.5f, 1, 0, -kMargin - 16, 380, 132)));
   Child(top, RoundButton("Pause", At(1, 1, -kMargin, -kMargin, 150, 164), "round_teal", "pause"));
 
-  Json bar = Element("Progress", At(0.5f, 1, -20, -222, 700, 60));
-  Json back = Element("Back", Fill());
-  Add(back, Image("bar_back", true, kPillBack));
-  Child(bar, std::move(back));
-  Json fill = Element("Fill", Fill(9));
-  Json image = Image("progress_fill");
-  image["imageType"] = 2;  // filled, from the left
-  image["fillMethod"] = 0;
-  image["fillOrigin"] = 3;
-  image["fillAmount"] = 0;
-  Add(fill, std::move(image));
-  Child(bar, std::move(fill));
+  Json bar = FilledBar("Progress", At(0.5f, 1, -20, -222, 700, 60), "progress_fill", 9);
   Json flag = Element("Flag", {1, 0.5f, 1, 0.5f, 0.5f, 0.5f, 20, 26, 112, 112});
   Add(flag, Image("flag"));
   Child(bar, std::move(flag));

@@ -17,14 +17,12 @@ Json LoseScreen() {
   Json& title = ribbon["children"][0]["components"][1];
   title = Fitted(title, 50);
 
-  Json coins = Json::array();
-  for (int i = 0; i < 6; ++i) coins.push_back("Coins/Coin" + std::to_string(i + 1));
   Add(m.root, {{"type", "UILose"},
                {"reward", "Panel/Payout"},
                {"playerCoin", "TopBar/Coins/Amount"},
                {"cont", "Panel/Home"},
                {"retry", "Panel/Retry"},
-               {"getCoin", coins},
+               {"getCoin", PayoutCoinPaths()},
                {"coinObj", "TopBar/Coins/Icon"},
                {"title", "Panel/Ribbon/Title"}});
   Json open = PanelOpen(0.6f);
@@ -55,16 +53,7 @@ Json LoseScreen() {
   Child(m.panel, Button("Home", At(0.5f, 0, 0, 60, 620, 160), "button_teal", "HOME", 64, "house"));
   Json root = m.Finish();
 
-  Json top = Element("TopBar", Across(1, 0, 280));
-  Child(top, CoinPill(At(1, 1, -kMargin, -kMargin - 20, 290, 124)));
-  Child(root, std::move(top));
-  Json from = Element("Coins", At(0.5f, 0.5f, -150, kPanelY + kPanelH * 0.5f - kPayoutTop - kPayoutH * 0.5f, 10, 10));
-  for (int i = 0; i < 6; ++i) {
-    Json coin = Element("Coin" + std::to_string(i + 1), At(0.5f, 0.5f, 0, 0, 110, 110));
-    Add(coin, Image("coin"));
-    Child(from, Hidden(std::move(coin)));
-  }
-  Child(root, std::move(from));
+  AddPayoutCoins(root, -150, kPanelY + kPanelH * 0.5f - kPayoutTop - kPayoutH * 0.5f);
   return Template(std::move(root));
 }
 

@@ -84,18 +84,7 @@ Json ProgressHouseScreen() {
   Child(wood, std::move(hint));
   Child(m.panel, std::move(wood));
 
-  Json bar = Element("Bar", FromTop(60, -830, 640, 92));
-  Json back = Element("Back", Fill());
-  Add(back, Image("bar_back", true, kPillBack));
-  Child(bar, std::move(back));
-  Json fill = Element("Fill", Fill(11));
-  Json image = Image("progress_green");
-  image["imageType"] = 2;  // filled, from the left
-  image["fillMethod"] = 0;
-  image["fillOrigin"] = 3;
-  image["fillAmount"] = 0;
-  Add(fill, std::move(image));
-  Child(bar, std::move(fill));
+  Json bar = FilledBar("Bar", FromTop(60, -830, 640, 92), "progress_green", 11);
   Json count = Element("Percent", Fill());
   Add(count, Text("<sprite=12> 0/70", 56));
   Child(bar, std::move(count));

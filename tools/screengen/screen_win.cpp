@@ -24,14 +24,12 @@ Json WinScreen() {
   Json& title = ribbon["children"][0]["components"][1];
   title = Fitted(title, 50);
 
-  Json coins = Json::array();
-  for (int i = 0; i < 6; ++i) coins.push_back("Coins/Coin" + std::to_string(i + 1));
   Add(m.root, {{"type", "UIWin"},
                {"reward", "Panel/Payout"},
                {"playerCoin", "TopBar/Coins/Amount"},
                {"watchAds", Json::array({"Panel/Double", "Panel/Triple"})},
                {"cont", "Panel/Continue"},
-               {"getCoin", coins},
+               {"getCoin", PayoutCoinPaths()},
                {"coinObj", "TopBar/Coins/Icon"},
                {"title", "Panel/Ribbon/Title"},
                {"noVideo", "Panel/NoVideo"}});
@@ -78,17 +76,8 @@ Json WinScreen() {
   Child(m.panel, Button("Continue", At(0.5f, 0, 0, 50, 560, 170), "button_green", "CONTINUE", 64));
   Json root = m.Finish();
 
-  Json top = Element("TopBar", Across(1, 0, 280));
-  Child(top, CoinPill(At(1, 1, -kMargin, -kMargin - 20, 290, 124)));
-  Child(root, std::move(top));
   // The coins rest on the payout's coin, above everything, until they fly.
-  Json from = Element("Coins", At(0.5f, 0.5f, -190, kPanelY + kPanelH * 0.5f - kPayoutTop - kPayoutH * 0.5f, 10, 10));
-  for (int i = 0; i < 6; ++i) {
-    Json coin = Element("Coin" + std::to_string(i + 1), At(0.5f, 0.5f, 0, 0, 110, 110));
-    Add(coin, Image("coin"));
-    Child(from, Hidden(std::move(coin)));
-  }
-  Child(root, std::move(from));
+  AddPayoutCoins(root, -190, kPanelY + kPanelH * 0.5f - kPayoutTop - kPayoutH * 0.5f);
   return Template(std::move(root));
 }
 

@@ -252,6 +252,41 @@ Json CoinPill(const Place& place) {
   return pill;
 }
 
+Json FilledBar(const std::string& name, const Place& place, const std::string& sprite, float inset) {
+  Json bar = Element(name, place);
+  Json back = Element("Back", Fill());
+  Add(back, Image("bar_back", true, kPillBack));
+  Child(bar, std::move(back));
+  Json fill = Element("Fill", Fill(inset));
+  Json image = Image(sprite);
+  image["imageType"] = 2;  // filled, from the left
+  image["fillMethod"] = 0;
+  image["fillOrigin"] = 3;
+  image["fillAmount"] = 0;
+  Add(fill, std::move(image));
+  Child(bar, std::move(fill));
+  return bar;
+}
+
+void AddPayoutCoins(Json& root, float x, float y) {
+  Json top = Element("TopBar", Across(1, 0, 280));
+  Child(top, CoinPill(At(1, 1, -kMargin, -kMargin - 20, 290, 124)));
+  Child(root, std::move(top));
+  Json from = Element("Coins", At(0.5f, 0.5f, x, y, 10, 10));
+  for (int i = 0; i < 6; ++i) {
+    Json coin = Element("Coin" + std::to_string(i + 1), At(0.5f, 0.5f, 0, 0, 110, 110));
+    Add(coin, Image("coin"));
+    Child(from, Hidden(std::move(coin)));
+  }
+  Child(root, std::move(from));
+}
+
+Json PayoutCoinPaths() {
+  Json coins = Json::array();
+  for (int i = 0; i < 6; ++i) coins.push_back("Coins/Coin" + std::to_string(i + 1));
+  return coins;
+}
+
 Json Modal::Finish() {
   Child(root, std::move(panel));
   return root;

@@ -77,6 +77,14 @@ Json RoundButton(const std::string& name, const Place& place, const std::string&
 Json LevelPill(const Place& place);
 /// The coin pill of the top bar: the coin icon and the balance ("Coins/Amount").
 Json CoinPill(const Place& place);
+/// A horizontal bar filled from the left: a dark back ("Back") and a filled image of the sprite
+/// ("Fill", inset by `inset`, fill amount 0); more children go into the returned element.
+Json FilledBar(const std::string& name, const Place& place, const std::string& sprite, float inset);
+/// The result screens' top bar with its coin pill ("TopBar/Coins"), then the six hidden coins of
+/// the payout's flight ("Coins/Coin1" to "Coin6"), resting at (x, y) from the centre; added to root.
+void AddPayoutCoins(Json& root, float x, float y);
+/// The paths of those six coins, for a screen's getCoin field.
+Json PayoutCoinPaths();
 
 /// A modal panel: the root's dim (touches stop there) and a cream card with a tinted title
 /// ribbon; its content goes into the returned card ("Panel"), which the root gets as a child

@@ -16,6 +16,7 @@
 #include "engine/render/image.h"
 #include "engine/render/sprite_sheet.h"
 #include "game/app/GameInit.h"
+#include "tools/common/bleed.h"
 
 namespace {
 
@@ -251,35 +252,6 @@ void paintCell(std::vector<uint8_t>& rgba, int width, int cellX, int cellY, Pain
   }
 }
 
-// Transparent pixels next to an icon take its colour, so filtered edges do not go dark.
-void bleedEdges(std::vector<uint8_t>& rgba, int width, int height, int passes) {
-  for (int pass = 0; pass < passes; ++pass) {
-    std::vector<uint8_t> src = rgba;
-    auto known = [&](int x, int y) {
-      const uint8_t* p = src.data() + (static_cast<size_t>(y) * width + x) * 4;
-      return p[3] > 0 || p[0] > 0 || p[1] > 0 || p[2] > 0;
-    };
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        if (known(x, y)) continue;
-        int sum[3] = {0, 0, 0}, n = 0;
-        const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
-        for (int k = 0; k < 4; ++k) {
-          // Stay inside the cell so neighbouring icons never mix.
-          if (nx[k] < 0 || ny[k] < 0 || nx[k] >= width || ny[k] >= height) continue;
-          if (nx[k] / kCell != x / kCell || ny[k] / kCell != y / kCell || !known(nx[k], ny[k])) continue;
-          const uint8_t* p = src.data() + (static_cast<size_t>(ny[k]) * width + nx[k]) * 4;
-          for (int ch = 0; ch < 3; ++ch) sum[ch] += p[ch];
-          ++n;
-        }
-        if (n == 0) continue;
-        uint8_t* out = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
-        for (int ch = 0; ch < 3; ++ch) out[ch] = static_cast<uint8_t>(std::max(1, (sum[ch] + n / 2) / n));
-      }
-    }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -299,7 +271,9 @@ int main(int argc, char** argv) {
     paintCell(rgba, width, icon.index % kColumns, icon.index / kColumns, icon.paint);
     names[static_cast<size_t>(icon.index)] = icon.name;
   }
-  bleedEdges(rgba, width, height, 3);
+  // Each cell on its own, so neighbouring icons never mix.
+  for (int row = 0; row < kRows; ++row)
+    for (int col = 0; col < kColumns; ++col) tools::bleed(rgba, width, col * kCell, row * kCell, kCell, kCell, 3);
 
   auto sheet = ax::SpriteSheet::create({kColumns, kRows, kCell, kCell}, rgba, names);
   if (!sheet) return 1;

@@ -19,6 +19,7 @@
 #include "engine/render/texture.h"
 #include "engine/ui/sprite_atlas.h"
 #include "game/app/GameInit.h"
+#include "tools/common/bleed.h"
 
 namespace {
 
@@ -732,7 +733,8 @@ Rgba artRunner(float u, float v) {
   return out;
 }
 
-struct Spec {
+// One sprite of the atlas: its size, its nine-slice border and how to paint it.
+struct SpriteRecipe {
   std::string name;
   int width, height;
   int border[4];  // left, bottom, right, top
@@ -741,12 +743,12 @@ struct Spec {
 };
 
 #define BUTTON(NAME, TONE)                                                                                            \
-  Spec {                                                                                                              \
+  SpriteRecipe {                                                                                                      \
     NAME, 128, 144, {48, 64, 48, 48}, [](float x, float y, const Canvas& c) { return button(x, y, c, TONE, 34, 14); } \
   }
 
-std::vector<Spec> specs() {
-  std::vector<Spec> s = {
+std::vector<SpriteRecipe> spriteRecipes() {
+  std::vector<SpriteRecipe> s = {
       BUTTON("button_green", kGreen),
       BUTTON("button_yellow", kYellow),
       BUTTON("button_orange", kOrange),
@@ -938,7 +940,7 @@ std::vector<Spec> specs() {
 
 uint8_t byte(float v) { return static_cast<uint8_t>(std::floor(clamp01(v) * 255 + 0.5f)); }
 
-void paintSprite(std::vector<uint8_t>& rgba, int atlasWidth, int ox, int oy, const Spec& s) {
+void paintSprite(std::vector<uint8_t>& rgba, int atlasWidth, int ox, int oy, const SpriteRecipe& s) {
   Canvas c{static_cast<float>(s.width), static_cast<float>(s.height)};
   for (int py = 0; py < s.height; ++py)
     for (int px = 0; px < s.width; ++px) {
@@ -964,32 +966,6 @@ void paintSprite(std::vector<uint8_t>& rgba, int atlasWidth, int ox, int oy, con
     }
 }
 
-// Transparent pixels round a sprite take its colour, so filtered edges do not go dark.
-void bleed(std::vector<uint8_t>& rgba, int width, int x0, int y0, int w, int h, int passes) {
-  for (int pass = 0; pass < passes; ++pass) {
-    std::vector<uint8_t> src = rgba;
-    auto known = [&](int x, int y) {
-      const uint8_t* p = src.data() + (static_cast<size_t>(y) * width + x) * 4;
-      return p[3] > 0 || p[0] > 0 || p[1] > 0 || p[2] > 0;
-    };
-    for (int y = y0; y < y0 + h; ++y)
-      for (int x = x0; x < x0 + w; ++x) {
-        if (known(x, y)) continue;
-        int sum[3] = {0, 0, 0}, n = 0;
-        const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
-        for (int k = 0; k < 4; ++k) {
-          if (nx[k] < x0 || ny[k] < y0 || nx[k] >= x0 + w || ny[k] >= y0 + h || !known(nx[k], ny[k])) continue;
-          const uint8_t* p = src.data() + (static_cast<size_t>(ny[k]) * width + nx[k]) * 4;
-          for (int ch = 0; ch < 3; ++ch) sum[ch] += p[ch];
-          ++n;
-        }
-        if (n == 0) continue;
-        uint8_t* o = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
-        for (int ch = 0; ch < 3; ++ch) o[ch] = static_cast<uint8_t>(std::max(1, (sum[ch] + n / 2) / n));
-      }
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1003,14 +979,14 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir, ec);
 
   // Shelf packing, tallest first, in a fixed order so the layout never changes by itself.
-  std::vector<Spec> list = specs();
+  std::vector<SpriteRecipe> list = spriteRecipes();
   std::vector<size_t> order(list.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return list[a].height > list[b].height; });
   std::vector<ax::SpriteAtlas::Entry> entries(list.size());
   int x = kPadding, y = kPadding, shelf = 0;
   for (size_t i : order) {
-    const Spec& s = list[i];
+    const SpriteRecipe& s = list[i];
     if (x + s.width + kPadding > kAtlasWidth) {
       x = kPadding;
       y += shelf + kPadding;
@@ -1027,7 +1003,7 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < list.size(); ++i) {
     const auto& e = entries[i];
     paintSprite(rgba, kAtlasWidth, e.x, e.y, list[i]);
-    bleed(rgba, kAtlasWidth, e.x - kPadding / 2, e.y - kPadding / 2, e.width + kPadding, e.height + kPadding, 3);
+    tools::bleed(rgba, kAtlasWidth, e.x - kPadding / 2, e.y - kPadding / 2, e.width + kPadding, e.height + kPadding, 3);
   }
 
   auto atlas = ax::SpriteAtlas::create(std::make_shared<ax::Texture>(kAtlasWidth, height, rgba), entries);
