@@ -18,6 +18,27 @@ Color Image::pixel(int x, int y) const {
   return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
 }
 
+Image halved(const Image& image) {
+  Image out;
+  if (image.empty() || image.rgba.size() != size_t(image.width) * size_t(image.height) * 4) return out;
+  out.width = std::max(1, image.width / 2);
+  out.height = std::max(1, image.height / 2);
+  out.rgba.resize(size_t(out.width) * size_t(out.height) * 4);
+  // A side of one pixel stays one: both taps read the same pixel.
+  const int dx = image.width > 1 ? 1 : 0, dy = image.height > 1 ? 1 : 0;
+  const size_t stride = size_t(image.width) * 4;
+  uint8_t* o = out.rgba.data();
+  for (int y = 0; y < out.height; ++y) {
+    const uint8_t* r0 = image.rgba.data() + size_t(y) * 2 * stride;
+    const uint8_t* r1 = r0 + size_t(dy) * stride;
+    for (int x = 0; x < out.width; ++x) {
+      const size_t a = size_t(x) * 8, b = a + size_t(dx) * 4;
+      for (int c = 0; c < 4; ++c) *o++ = uint8_t((r0[a + c] + r0[b + c] + r1[a + c] + r1[b + c] + 2) / 4);
+    }
+  }
+  return out;
+}
+
 Color Image::sample(float fx, float fy) const {
   int x = int(std::floor(clamp01(fx) * float(width)));
   int y = int(std::floor(clamp01(fy) * float(height)));

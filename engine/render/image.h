@@ -23,6 +23,10 @@ struct Image {
   Color sample(float fx, float fy) const;
 };
 
+/// The next smaller mip level: each side halved (rounded down, at least 1), each pixel the
+/// rounded mean of the up to 2x2 pixels it stands for. Empty for an empty or inconsistent image.
+Image halved(const Image& image);
+
 /// Decodes PNG file bytes into RGBA8 (any PNG colour type); nothing on bad data, with a warning.
 std::optional<Image> decodePng(const std::vector<uint8_t>& bytes);
 /// Reads and decodes a PNG file; nothing (and a warning) when it cannot.

@@ -421,6 +421,7 @@ void flatten(const Mesh& mesh, std::vector<FlatVertex>& out) {
 struct GpuTexture {
   GLuint name = 0;
   uint32_t version = 0;
+  int levels = 0;  // mip levels sent
   bool smooth = true, repeat = false;
   uint64_t lastFrame = 0;
   uint32_t pin = 0;
@@ -896,6 +897,17 @@ struct Renderer::Impl {
     return &g;
   }
 
+  // Sends the mip levels below the first to the bound texture, made here rather than by
+  // glGenerateMipmap: a software driver builds and compiles a blit shader for that on the spot,
+  // which cost the boot a third of a second. Returns the number of levels the texture now has.
+  static int uploadMipLevels(const Image& base) {
+    auto smaller = [](const Image& m) { return m.width > 1 || m.height > 1 ? halved(m) : Image{}; };
+    int level = 1;
+    for (Image m = smaller(base); !m.empty(); m = smaller(m))
+      gl::TexImage2D(GL_TEXTURE_2D, level++, GL_RGBA8, m.width, m.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, m.rgba.data());
+    return level;
+  }
+
   GLuint ensureTexture(const Texture* tex) {
     if (!tex || tex->empty()) return whiteTexture;
     if (tex->isRenderTarget()) {
@@ -914,12 +926,16 @@ struct Renderer::Impl {
       gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
       gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      tex->pixels().data());
-      gl::GenerateMipmap(GL_TEXTURE_2D);
+      g.levels = 1;
       g.version = tex->version();
       fresh = true;
     }
     if (fresh || g.smooth != tex->smooth || g.repeat != tex->repeat) {
       gl::BindTexture(GL_TEXTURE_2D, g.name);
+      if (tex->smooth && g.levels == 1) g.levels = uploadMipLevels(tex->image());
+      // Hard pixels never sample below the first level; the levels a smooth texture needs are
+      // made when it first turns smooth.
+      gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, tex->smooth ? 1000 : 0);
       gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, tex->smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
       gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, tex->smooth ? GL_LINEAR : GL_NEAREST);
       GLint wrap = tex->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;

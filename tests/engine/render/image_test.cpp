@@ -22,6 +22,45 @@ Image gradient(int w, int h) {
   return img;
 }
 
+TEST(MipTest, EachLevelHalvesTheSidesAndAveragesTheBlocks) {
+  struct Case {
+    int w, h, halfW, halfH;
+  } cases[] = {{4, 4, 2, 2}, {5, 3, 2, 1}, {1, 7, 1, 3}, {6, 1, 3, 1}, {1, 1, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+    Image img;
+    img.width = c.w;
+    img.height = c.h;
+    img.rgba.resize(size_t(c.w) * size_t(c.h) * 4);
+    for (size_t i = 0; i < img.rgba.size(); ++i) img.rgba[i] = uint8_t((i * 37 + i / 4 * 11) % 256);
+    Image half = halved(img);
+    ASSERT_EQ(half.width, c.halfW);
+    ASSERT_EQ(half.height, c.halfH);
+    ASSERT_EQ(half.rgba.size(), size_t(c.halfW) * size_t(c.halfH) * 4);
+    auto at = [&](int x, int y, int ch) {
+      return int(img.rgba[(size_t(std::min(y, c.h - 1)) * size_t(c.w) + size_t(std::min(x, c.w - 1))) * 4 + ch]);
+    };
+    for (int y = 0; y < c.halfH; ++y)
+      for (int x = 0; x < c.halfW; ++x)
+        for (int ch = 0; ch < 4; ++ch) {
+          // A side of one pixel reads that pixel twice; an odd side's last row or column is dropped.
+          int sum =
+              at(2 * x, 2 * y, ch) + at(2 * x + 1, 2 * y, ch) + at(2 * x, 2 * y + 1, ch) + at(2 * x + 1, 2 * y + 1, ch);
+          if (c.w == 1) sum = 2 * (at(0, 2 * y, ch) + at(0, 2 * y + 1, ch));
+          if (c.h == 1) sum = 2 * (at(2 * x, 0, ch) + at(2 * x + 1, 0, ch));
+          if (c.w == 1 && c.h == 1) sum = 4 * at(0, 0, ch);
+          EXPECT_EQ(int(half.rgba[(size_t(y) * size_t(c.halfW) + size_t(x)) * 4 + ch]), (sum + 2) / 4)
+              << "pixel " << x << "," << y << " channel " << ch;
+        }
+  }
+  Image broken;
+  broken.width = 4;
+  broken.height = 4;
+  broken.rgba.resize(10);
+  EXPECT_TRUE(halved(broken).empty()) << "pixels that do not match the size";
+  EXPECT_TRUE(halved(Image{}).empty());
+}
+
 TEST(PngTest, EncodeDecodeRoundTripKeepsEveryPixel) {
   Image img = gradient(17, 9);
   std::vector<uint8_t> bytes = encodePng(img.width, img.height, img.rgba);

@@ -523,6 +523,40 @@ TEST_F(RendererTest, QuadsSampleTheirOwnPageWithTopDownUvs) {
   EXPECT_TRUE(colorNear(at(120, 20), Color(0, 0, 0.5f), 2)) << "the quad colour's alpha blends";
 }
 
+TEST_F(RendererTest, ASmoothTextureShrunkOnScreenShowsTheMeanOfItsPixels) {
+  // Black and white one-pixel checks: sampled from the first level alone, a quad far smaller than
+  // the texture would show one or the other; its mip levels give the grey between.
+  auto checks = [](int side) {
+    std::vector<uint8_t> px;
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        uint8_t v = (x + y) % 2 ? 255 : 0;
+        px.insert(px.end(), {v, v, v, 255});
+      }
+    return px;
+  };
+  Texture smooth(64, 64, checks(64));
+  Texture turnedSmooth(64, 64, checks(64));
+  turnedSmooth.smooth = false;
+  Texture white = *Texture::solid(1, 1, Color::white());
+  RenderSettings plain;
+  plain.background = Color::black();
+  auto draw = [&](const Texture& page) {
+    renderer->beginFrame();
+    renderer->setRenderSettings(plain);
+    QuadList quads{{Vec2(0, 0), Vec2(4, 4), Vec2(0, 0), Vec2(1, 1), Color::white(), QuadPage::FontAtlas}};
+    renderer->drawQuads(quads, page, white, Mat4::identity(), false);
+    renderer->endFrame();
+    Image img = renderer->readPixels();
+    return img.pixel(2, img.height - 1 - 2);
+  };
+  EXPECT_TRUE(colorNear(draw(smooth), Color(0.5f, 0.5f, 0.5f), 8)) << "a smooth texture";
+  Color hard = draw(turnedSmooth);
+  EXPECT_TRUE(colorNear(hard, Color::black(), 1) || colorNear(hard, Color::white(), 1)) << "hard pixels";
+  turnedSmooth.smooth = true;
+  EXPECT_TRUE(colorNear(draw(turnedSmooth), Color(0.5f, 0.5f, 0.5f), 8)) << "a hard texture made smooth";
+}
+
 TEST_F(RendererTest, WorldSpaceQuadsAreHiddenBehindNearerGeometry) {
   Texture white = *Texture::solid(1, 1, Color::white());
   QuadList label{{Vec2(-1, -1), Vec2(1, 1), Vec2(0, 0), Vec2(1, 1), Color(1, 1, 0), QuadPage::FontAtlas}};
