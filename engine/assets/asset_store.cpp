@@ -1,5 +1,6 @@
 #include "engine/assets/asset_store.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -27,12 +28,19 @@ struct AsyncLoad {
   bool isTemplate = false;
   std::type_index type = typeid(void);
   std::string ending;
+  // Set for a kind whose decoder runs on the worker: its file's "kind" and the decoder.
+  std::string jsonKind;
+  AssetStore::ErasedDecoder backgroundDecode;
   // Written by the worker, read by the main thread once ready is set.
   std::atomic<bool> ready{false};
   std::optional<std::vector<uint8_t>> bytes;
   nlohmann::json doc;
   std::string parseError;
   bool parsed = false;
+  bool decoded = false;  // the worker ran the decoder: its result, reason and kind check follow
+  std::shared_ptr<void> decodedAsset;
+  std::string decodeError;
+  bool wrongKind = false;
   // Main thread only.
   bool finalized = false;
   ObjectId templ;
@@ -49,7 +57,27 @@ struct Kind {
   std::string ending;
   std::string jsonKind;
   AssetStore::ErasedDecoder decode;
+  bool background = false;
 };
+
+// The kind check of a ".json" kind, then the decoder: from either thread.
+std::shared_ptr<void> decodeAs(const std::string& ending, const std::string& jsonKind,
+                               const AssetStore::ErasedDecoder& decode, const std::string& path,
+                               const std::vector<uint8_t>& bytes, std::string& error, bool& wrongKind) {
+  wrongKind = false;
+  if (ending == ".json" && !jsonKind.empty()) {
+    nlohmann::json doc = parseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    std::string kind = doc.is_object() && doc.contains("kind") && doc["kind"].is_string()
+                           ? doc["kind"].get<std::string>()
+                           : std::string();
+    bool inlineText = path.size() > 9 && path.ends_with(" (inline)");
+    if (!inlineText && kind != jsonKind) {
+      wrongKind = true;
+      return nullptr;
+    }
+  }
+  return decode(bytes, path, error);
+}
 
 std::string& rootDir() {
   static std::string r = "assets";
@@ -116,6 +144,14 @@ class Worker {
     std::unique_lock l(m_);
     idle_.wait(l, [&] { return job.ready.load(); });
   }
+  // Takes a job out of the queue if the worker has not started it; false when it has.
+  bool takeBack(const std::shared_ptr<AsyncLoad>& job) {
+    std::lock_guard l(m_);
+    auto it = std::find(queue_.begin(), queue_.end(), job);
+    if (it == queue_.end()) return false;
+    queue_.erase(it);
+    return true;
+  }
 
  private:
   void run() {
@@ -130,7 +166,11 @@ class Worker {
         busy_ = true;
       }
       job->bytes = AssetStore::readFile(job->path, job->ending);
-      if (job->bytes && job->ending == ".json") {
+      if (job->bytes && job->backgroundDecode) {
+        job->decodedAsset = decodeAs(job->ending, job->jsonKind, job->backgroundDecode, job->path, *job->bytes,
+                                     job->decodeError, job->wrongKind);
+        job->decoded = true;
+      } else if (job->bytes && job->ending == ".json") {
         job->doc = parseJson(textOf(*job->bytes), &job->parseError);
         job->parsed = true;
       }
@@ -260,8 +300,9 @@ GameObject* AssetStore::buildTemplate(const std::string& path, const std::vector
   return finishTemplate(path, doc, parseError, {}, error);
 }
 
-void AssetStore::registerErased(std::type_index type, std::string ending, std::string jsonKind, ErasedDecoder d) {
-  kinds()[type] = {std::move(ending), std::move(jsonKind), std::move(d)};
+void AssetStore::registerErased(std::type_index type, std::string ending, std::string jsonKind, ErasedDecoder d,
+                                bool background) {
+  kinds()[type] = {std::move(ending), std::move(jsonKind), std::move(d), background};
 }
 
 std::string AssetStore::endingOf(std::type_index type) {
@@ -281,24 +322,23 @@ std::shared_ptr<void> AssetStore::decodeErased(std::type_index type, const std::
     error = "no decoder for this asset kind";
     return nullptr;
   }
-  if (it->second.ending == ".json" && !it->second.jsonKind.empty()) {
-    nlohmann::json doc = parseJson(textOf(bytes));
-    std::string kind = doc.is_object() && doc.contains("kind") && doc["kind"].is_string()
-                           ? doc["kind"].get<std::string>()
-                           : std::string();
-    bool inlineText = path.size() > 9 && path.ends_with(" (inline)");
-    if (!inlineText && kind != it->second.jsonKind) {
-      wrongKind = true;
-      return nullptr;
-    }
-  }
-  return it->second.decode(bytes, path, error);
+  return decodeAs(it->second.ending, it->second.jsonKind, it->second.decode, path, bytes, error, wrongKind);
 }
+
+static std::shared_ptr<AsyncLoad> takePrefetched(std::type_index type, const std::string& path);
 
 std::shared_ptr<void> AssetStore::loadErased(std::type_index type, const std::string& path) {
   auto key = std::make_pair(type, path);
   if (auto it = cache().assets.find(key); it != cache().assets.end()) return it->second;
   if (cache().badAssets.count(key)) return nullptr;
+  // A prefetch the worker is on (or has done) is finished rather than read twice; one it has not
+  // started yet is dropped and read here.
+  if (std::shared_ptr<AsyncLoad> job = takePrefetched(type, path); job && !worker().takeBack(job)) {
+    worker().waitFor(*job);
+    AssetRequest taken(job);
+    taken.isDone();
+    return job->asset;
+  }
   std::string ending = endingOf(type);
   if (ending.empty()) {
     log::error("asset '" + path + "': no decoder registered for its kind");
@@ -318,15 +358,21 @@ std::shared_ptr<void> AssetStore::loadErased(std::type_index type, const std::st
   return asset;
 }
 
-namespace {
-std::shared_ptr<AsyncLoad> takePrefetched(std::type_index type, const std::string& path) {
+// A kind with a background decoder hands it to the job, so the worker never reads the kind table.
+static void decodeInBackgroundIfAllowed(AsyncLoad& job) {
+  auto it = kinds().find(job.type);
+  if (it == kinds().end() || !it->second.background) return;
+  job.jsonKind = it->second.jsonKind;
+  job.backgroundDecode = it->second.decode;
+}
+
+static std::shared_ptr<AsyncLoad> takePrefetched(std::type_index type, const std::string& path) {
   auto it = cache().prefetched.find({type, path});
   if (it == cache().prefetched.end()) return nullptr;
   std::shared_ptr<AsyncLoad> job = std::move(it->second);
   cache().prefetched.erase(it);
   return job;
 }
-}  // namespace
 
 void AssetStore::prefetchTemplate(const std::string& path) {
   auto key = std::make_pair(std::type_index(typeid(void)), path);
@@ -347,6 +393,7 @@ void AssetStore::prefetchErased(std::type_index type, const std::string& path) {
   job->path = path;
   job->type = type;
   job->ending = std::move(ending);
+  decodeInBackgroundIfAllowed(*job);
   worker().push(job);
   cache().prefetched[key] = std::move(job);
 }
@@ -371,6 +418,7 @@ AssetRequest AssetStore::requestErased(std::type_index type, const std::string& 
     log::error("asset '" + path + "': no decoder registered for its kind");
     job->ready = true;
   } else {
+    decodeInBackgroundIfAllowed(*job);
     worker().push(job);
   }
   return AssetRequest(job);
@@ -406,10 +454,20 @@ bool AssetRequest::isDone() const {
   }
   std::string error;
   bool wrongKind = false;
-  j.asset = AssetStore::decodeErased(j.type, j.path, *j.bytes, error, wrongKind);
-  if (j.asset) cache().assets[key] = j.asset;
-  else if (!wrongKind)
-    log::warning("asset \"" + AssetStore::root() + "/" + j.path + j.ending + "\" cannot be used: " + error);
+  if (j.decoded) {
+    j.asset = std::move(j.decodedAsset);
+    error = std::move(j.decodeError);
+    wrongKind = j.wrongKind;
+  } else {
+    j.asset = AssetStore::decodeErased(j.type, j.path, *j.bytes, error, wrongKind);
+  }
+  if (j.asset) {
+    cache().assets[key] = j.asset;
+  } else {
+    cache().badAssets.insert(key);
+    if (!wrongKind)
+      log::warning("asset \"" + AssetStore::root() + "/" + j.path + j.ending + "\" cannot be used: " + error);
+  }
   return true;
 }
 

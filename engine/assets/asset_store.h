@@ -64,6 +64,7 @@ class AssetStore {
   /// A malformed template is logged once as a warning naming the file and the reason.
   static GameObject* loadTemplate(const std::string& path);
   /// A typed asset at path, cached; nullptr when missing, malformed or of another kind.
+  /// A prefetch of it not taken yet is taken here (waited for if the worker is on it).
   template <class A>
   static std::shared_ptr<A> load(const std::string& path) {
     return std::static_pointer_cast<A>(loadErased(typeid(A), path));
@@ -85,12 +86,17 @@ class AssetStore {
 
   /// Declares how an asset type is stored: its file ending and decoder.
   /// For ".json" kinds, jsonKind is the value of the file's "kind" member.
+  /// A background decoder runs on the loading thread for requests and prefetches of its kind,
+  /// so it may use nothing but its bytes, AssetStore::readFile and thread-safe helpers (no
+  /// world, no scene, no GPU); the others run on the main thread when a request is polled.
   template <class A>
-  static void registerKind(std::string ending, std::string jsonKind, AssetDecoder<A> decoder) {
-    registerErased(typeid(A), std::move(ending), std::move(jsonKind),
-                   [decoder](const std::vector<uint8_t>& b, const std::string& p, std::string& e) {
-                     return std::static_pointer_cast<void>(decoder(b, p, e));
-                   });
+  static void registerKind(std::string ending, std::string jsonKind, AssetDecoder<A> decoder, bool background = false) {
+    registerErased(
+        typeid(A), std::move(ending), std::move(jsonKind),
+        [decoder](const std::vector<uint8_t>& b, const std::string& p, std::string& e) {
+          return std::static_pointer_cast<void>(decoder(b, p, e));
+        },
+        background);
   }
   /// Puts an asset in the cache under a path (built-in meshes, test fixtures).
   template <class A>
@@ -108,7 +114,8 @@ class AssetStore {
   static std::shared_ptr<void> loadErased(std::type_index type, const std::string& path);
   static AssetRequest requestErased(std::type_index type, const std::string& path);
   static void prefetchErased(std::type_index type, const std::string& path);
-  static void registerErased(std::type_index type, std::string ending, std::string jsonKind, ErasedDecoder d);
+  static void registerErased(std::type_index type, std::string ending, std::string jsonKind, ErasedDecoder d,
+                             bool background = false);
   static void provideErased(std::type_index type, const std::string& path, std::shared_ptr<void> asset);
   /// Builds a template from already read bytes (main thread); nullptr with a reason.
   static GameObject* buildTemplate(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);

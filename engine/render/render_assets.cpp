@@ -247,12 +247,14 @@ std::string textOf(const std::vector<uint8_t>& bytes) { return std::string(bytes
 }  // namespace
 
 void registerRenderAssetKinds() {
-  AssetStore::registerKind<Texture>(".png", "",
-                                    [](const std::vector<uint8_t>& bytes, const std::string&, std::string& error) {
-                                      auto t = Texture::fromPng(bytes);
-                                      if (!t) error = "not a readable PNG image";
-                                      return t;
-                                    });
+  AssetStore::registerKind<Texture>(
+      ".png", "",
+      [](const std::vector<uint8_t>& bytes, const std::string&, std::string& error) {
+        auto t = Texture::fromPng(bytes);
+        if (!t) error = "not a readable PNG image";
+        return t;
+      },
+      true);
   AssetStore::registerKind<Mesh>(".json", "mesh",
                                  [](const std::vector<uint8_t>& bytes, const std::string&, std::string& error) {
                                    return meshFromJson(textOf(bytes), error);

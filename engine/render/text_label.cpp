@@ -35,7 +35,8 @@ void registerTextAssetKinds() {
                                    return f;
                                  });
   AssetStore::registerKind<SpriteSheet>(
-      ".json", "SpriteSheet", [](const std::vector<uint8_t>& bytes, const std::string& path, std::string& error) {
+      ".json", "SpriteSheet",
+      [](const std::vector<uint8_t>& bytes, const std::string& path, std::string& error) {
         std::string_view json(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         std::string image = SpriteSheet::imageFileOf(json);
         if (image.size() > 4 && image.compare(image.size() - 4, 4, ".png") == 0) image.resize(image.size() - 4);
@@ -54,7 +55,8 @@ void registerTextAssetKinds() {
         auto sheet = SpriteSheet::fromJson(json, *picture);
         if (!sheet) error = "the sidecar does not describe its image";
         return sheet;
-      });
+      },
+      true);
 }
 
 namespace {
@@ -94,16 +96,37 @@ const Texture& blankTexture() {
 
 }  // namespace
 
+namespace {
+std::vector<SharedTexture<Font>>& atlasTextures() {
+  static std::vector<SharedTexture<Font>> list;
+  return list;
+}
+
+void refreshAtlas(SharedTexture<Font>& e, const Font& f, bool created) {
+  if (created || e.version != f.atlasVersion()) {
+    e.texture->setPixels(f.atlasWidth(), f.atlasHeight(), f.atlasPixels());
+    e.version = f.atlasVersion();
+  }
+}
+}  // namespace
+
 const Texture& TextLabel::atlasTexture(const std::shared_ptr<Font>& f) {
   if (!f) return blankTexture();
-  static std::vector<SharedTexture<Font>> list;
   bool created = false;
-  auto& e = sharedTextureFor(list, f, created);
-  if (created || e.version != f->atlasVersion()) {
-    e.texture->setPixels(f->atlasWidth(), f->atlasHeight(), f->atlasPixels());
-    e.version = f->atlasVersion();
-  }
+  auto& e = sharedTextureFor(atlasTextures(), f, created);
+  refreshAtlas(e, *f, created);
   return *e.texture;
+}
+
+const Texture& TextLabel::atlasTextureLater(const std::shared_ptr<Font>& f) {
+  if (!f) return blankTexture();
+  bool created = false;
+  return *sharedTextureFor(atlasTextures(), f, created).texture;
+}
+
+void TextLabel::refreshAtlases() {
+  for (SharedTexture<Font>& e : atlasTextures())
+    if (std::shared_ptr<Font> f = e.owner.lock()) refreshAtlas(e, *f, false);
 }
 
 const Texture& TextLabel::sheetTexture(const std::shared_ptr<SpriteSheet>& sheet) {

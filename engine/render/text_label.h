@@ -71,6 +71,12 @@ class TextLabel : public Component {
 
   /// The texture the renderer samples for a font's atlas, shared by every label and kept current.
   static const Texture& atlasTexture(const std::shared_ptr<Font>& font);
+  /// The same texture, its pixels brought up to date only by the next refreshAtlases(): a screen
+  /// of labels each adding glyphs then copies the atlas once, not once a label.
+  static const Texture& atlasTextureLater(const std::shared_ptr<Font>& font);
+  /// Copies every font atlas that changed since into its texture; before drawing what
+  /// atlasTextureLater handed out.
+  static void refreshAtlases();
   /// The texture of a sprite sheet's image, shared by every label.
   static const Texture& sheetTexture(const std::shared_ptr<SpriteSheet>& sheet);
 

@@ -11,7 +11,8 @@ namespace ax {
 
 void registerSpriteAtlasKind() {
   AssetStore::registerKind<SpriteAtlas>(
-      ".json", "SpriteAtlas", [](const std::vector<uint8_t>& bytes, const std::string& path, std::string& error) {
+      ".json", "SpriteAtlas",
+      [](const std::vector<uint8_t>& bytes, const std::string& path, std::string& error) {
         std::shared_ptr<SpriteAtlas> none;
         nlohmann::json doc = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
         if (!doc.is_object() || !doc.contains("image") || !doc["image"].is_string()) {
@@ -30,7 +31,8 @@ void registerSpriteAtlasKind() {
         }
         std::string text(bytes.begin(), bytes.end());
         return SpriteAtlas::fromJson(text, texture, error);
-      });
+      },
+      true);
 }
 
 std::shared_ptr<SpriteAtlas> SpriteAtlas::create(std::shared_ptr<Texture> image, std::vector<Entry> entries) {

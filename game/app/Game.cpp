@@ -236,7 +236,7 @@ bool Game::BuildWorld(ax::World& world, const GameOptions& options) {
 }
 
 int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, const ax::InputScript* script,
-                  ax::ScriptRunner* play, ax::FrameStatistics* stats, const ax::Renderer* renderer) {
+                  ax::ScriptRunner* play, ax::FrameStatistics* stats, ax::Renderer* renderer) {
   using ax::Startup;
   const float frame = 1.0f / 60.0f;
   long number = 0;  // frames counted from 1, as input scripts count them
@@ -299,6 +299,10 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
     if (!playOn()) break;
     if (script) script->feed(++number);
     world.frame(dt);
+    // A software rasteriser draws on every core after the frame is handed over; still at it when
+    // the loop sleeps, it holds the cores the loop needs to wake on time, and the next frame
+    // begins late. So the frame is finished first, and its work counts what it really cost.
+    if (renderer && !pacer.pacedBySwap()) renderer->finish();
     if (stats) {
       stats->add(sample(now));
     } else if (overlay.visible()) {

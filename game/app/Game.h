@@ -59,12 +59,13 @@ class Game {
   static bool BuildWorld(ax::World& world, const GameOptions& options);
   /// Runs frames until the --seconds budget is spent (forever without one).
   /// Windowed, it pumps the window's events, paces the frames and stops when the window is closed;
-  /// F3 shows the frame-statistics overlay. Each frame goes into `stats` when given.
+  /// F3 shows the frame-statistics overlay. Each frame goes into `stats` when given. Paced by
+  /// deadlines, each frame's drawing is finished before the wait for the next.
   /// A play script runs its steps before each frame; headless, the run ends with it.
   /// Returns the exit code: 0, or 3 when a script step failed.
   static int RunLoop(ax::World& world, const GameOptions& options, ax::Window* window = nullptr,
                      const ax::InputScript* script = nullptr, ax::ScriptRunner* play = nullptr,
-                     ax::FrameStatistics* stats = nullptr, const ax::Renderer* renderer = nullptr);
+                     ax::FrameStatistics* stats = nullptr, ax::Renderer* renderer = nullptr);
   /// The game's members of a play script's state line (screen state, screens, blocker, profile,
   /// run values, the skin and house flags, runner with the skin he wears, ads), as a JSON object's text.
   static std::string ScriptState();

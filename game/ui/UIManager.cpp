@@ -7,6 +7,7 @@
 #include "engine/platform/startup.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/registry_fields.h"
+#include "engine/ui/sprite_atlas.h"
 #include "game/av/AudioManager.h"
 #include "game/core/Chronos.h"
 #include "game/core/Const.h"
@@ -31,6 +32,11 @@ AX_REGISTER(UIManager, canvas, loadingScreen, mainMenu, gameplay, tutorial, hous
             lose, leave, transition, raycast, pause)
 
 namespace {
+// The pictures the screens are cut from: the interface's before the screens' files, since the
+// loading screen needs it at once, and the portraits after them, for the screens built later.
+const char* const kInterfaceAtlas = "Textures/UI";
+const char* const kPortraitAtlas = "Textures/Portraits";
+
 void Show(const ax::Ref<ax::GameObject>& root, bool on) {
   if (ax::GameObject* g = root.get()) g->setActive(on);
 }
@@ -92,10 +98,12 @@ void UIManager::Bar(float value) {
 }
 
 ax::Task UIManager::Boot() {
-  // Every screen's file is read in the background from the start, so each load below finds its
-  // file ready and takes only the loader's one fixed step.
+  // Every screen's file is read, and the pictures they use decoded, in the background from the
+  // start, so each load below finds its file ready and takes only the loader's one fixed step.
+  ax::AssetStore::prefetch<ax::SpriteAtlas>(kInterfaceAtlas);
   for (const std::string& name : ScreenNames())
     if (name != "Loading" || !loadingScreen) ax::AssetStore::prefetchTemplate(Const::UI_PATH + name);
+  ax::AssetStore::prefetch<ax::SpriteAtlas>(kPortraitAtlas);
   // 1. The loading screen: the designer's, or a new one, shown at once.
   if (ax::GameObject* placed = loadingScreen.get()) placed->setActive(true);
   else co_await LoadScreen("Loading", loadingScreen, true);

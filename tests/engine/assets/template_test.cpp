@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/assets/asset_store.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
@@ -242,4 +245,65 @@ TEST(AssetPrefetch, ANewWorldForgetsReadsNobodyTook) {
   ASSERT_TRUE(r.isDone());
   ASSERT_NE(r.asTemplate(), nullptr);
   EXPECT_EQ(r.asTemplate()->name(), "New");
+}
+
+namespace {
+// A kind whose decoder may run on the loading thread: it notes where it ran and how often.
+struct Note {
+  std::string text;
+};
+std::atomic<int> noteDecodes{0};
+std::atomic<bool> noteOffMain{false};
+std::thread::id mainThread;
+void registerNotes() {
+  AssetStore::registerKind<Note>(
+      ".note", "",
+      [](const std::vector<uint8_t>& bytes, const std::string&, std::string& error) {
+        ++noteDecodes;
+        if (std::this_thread::get_id() != mainThread) noteOffMain = true;
+        std::string text(bytes.begin(), bytes.end());
+        if (text == "bad") {
+          error = "a bad note";
+          return std::shared_ptr<Note>();
+        }
+        return std::make_shared<Note>(Note{text});
+      },
+      true);
+}
+}  // namespace
+
+TEST(AssetPrefetch, ABackgroundKindIsDecodedOffTheMainThreadAndTakenOverByTheLoad) {
+  World world(WorldOptions{false});
+  axtest::TempAssets assets;
+  mainThread = std::this_thread::get_id();
+  registerNotes();
+  assets.write("Good.note", "hello");
+  assets.write("Bad.note", "bad");
+  noteDecodes = 0;
+  noteOffMain = false;
+  AssetStore::prefetch<Note>("Good");
+  AssetStore::prefetch<Note>("Bad");
+  AssetStore::drain();
+  EXPECT_EQ(noteDecodes.load(), 2) << "both decoded ahead of their loads";
+  EXPECT_TRUE(noteOffMain.load()) << "on the loading thread";
+  // The loads take what the worker made: no second decode, and a refusal is logged once, here.
+  LogCapture capture;
+  std::shared_ptr<Note> good = AssetStore::load<Note>("Good");
+  ASSERT_NE(good, nullptr);
+  EXPECT_EQ(good->text, "hello");
+  EXPECT_EQ(AssetStore::load<Note>("Bad"), nullptr);
+  EXPECT_EQ(AssetStore::load<Note>("Bad"), nullptr);
+  EXPECT_EQ(noteDecodes.load(), 2);
+  EXPECT_EQ(capture.count(LogLevel::Warning), 1u);
+  EXPECT_TRUE(capture.contains(LogLevel::Warning, "a bad note"));
+  EXPECT_EQ(AssetStore::load<Note>("Good"), good) << "cached";
+  // A request of a background kind is decoded by the worker too.
+  noteOffMain = false;
+  assets.write("Later.note", "later");
+  AssetRequest r = AssetStore::request<Note>("Later");
+  AssetStore::drain();
+  ASSERT_TRUE(r.isDone());
+  ASSERT_NE(r.as<Note>(), nullptr);
+  EXPECT_EQ(r.as<Note>()->text, "later");
+  EXPECT_TRUE(noteOffMain.load());
 }

@@ -157,6 +157,24 @@ TEST_F(TextLabelTest, AtlasTextureFollowsNewGlyphs) {
   EXPECT_TRUE(again.pixels() == f->atlasPixels());
 }
 
+TEST_F(TextLabelTest, AnAtlasHandedOutForLaterIsCopiedOnlyByTheRefresh) {
+  auto f = ax::Font::fromFile(axtest::kRegularFont, 20);
+  ASSERT_TRUE(f);
+  const ax::Texture& t = TextLabel::atlasTexture(f);
+  const uint32_t first = t.version();
+  // Labels of a screen each add glyphs and take the texture: none of them copies the atlas.
+  for (char32_t c : {U'A', U'B', U'C'}) {
+    f->glyph(c);
+    EXPECT_EQ(&TextLabel::atlasTextureLater(f), &t) << "the same shared texture";
+  }
+  EXPECT_EQ(t.version(), first) << "nothing copied before the refresh";
+  TextLabel::refreshAtlases();
+  EXPECT_EQ(t.version(), first + 1) << "one copy for all three";
+  EXPECT_TRUE(t.pixels() == f->atlasPixels());
+  TextLabel::refreshAtlases();
+  EXPECT_EQ(t.version(), first + 1) << "nothing new, nothing copied";
+}
+
 // Through the real renderer: the coin icon comes out gold and upright, the text white.
 class TextLabelDrawTest : public ax::test::RenderFixture {};
 
