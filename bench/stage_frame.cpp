@@ -17,6 +17,11 @@
 #include "engine/platform/startup.h"
 #include "engine/platform/window.h"
 #include "engine/prefs/pref_store.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shadow_caster.h"
@@ -155,6 +160,70 @@ BENCHMARK(BM_Stage1OverEmpty)
     ->Args({540, 960, 1})
     ->Args({1080, 1920, 0})
     ->Args({540, 960, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(600);
+
+// The floor under the ratio: a frame that draws nothing but one lit, fogged surface over the whole
+// view (the sea box the track lies on, seen from above), against the empty frame. Every stage frame
+// covers the screen at least once, so no stage frame can come in under this ratio.
+void BM_OneSurfaceOverEmpty(benchmark::State& state) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  WindowOptions o;
+  o.hidden = true;
+  o.width = int(state.range(0));
+  o.height = int(state.range(1));
+  std::unique_ptr<Window> window = Window::create(o);
+  std::unique_ptr<Renderer> renderer = window ? Renderer::create(*window) : nullptr;
+  if (!renderer) {
+    state.SkipWithError("no OpenGL 3.3 core context (offscreen driver)");
+    return;
+  }
+  Mesh box = Mesh::box();
+  std::shared_ptr<Material> sea = Material::lit(Color::hex(0x73D4C2));
+  RenderSettings settings;
+  settings.fog = true;
+  settings.fogStart = 30;
+  settings.fogEnd = 90;
+  CameraView camera;
+  camera.position = {0, 11.56f, -6.82f};
+  camera.rotation = Quat::euler(35, 0, 0);
+  camera.fieldOfView = 60;
+  const Mat4 model = Mat4::trs({0, -0.5f, 100}, {}, {400, 1, 400});
+  auto surface = [&] {
+    renderer->beginFrame();
+    renderer->setRenderSettings(settings);
+    renderer->setLight(DirectionalLight{});
+    renderer->setCamera(camera);
+    renderer->drawMesh(box, *sea, model);
+    renderer->endFrame();
+    renderer->finish();
+  };
+  auto empty = [&] {
+    renderer->beginFrame();
+    renderer->endFrame();
+    renderer->finish();
+  };
+  for (int i = 0; i < 10; ++i) surface();  // its shader built and its mesh sent
+  FrameStatistics e, s;
+  for (auto _ : state) {
+    double t0 = Startup::secondsSinceStart();
+    empty();
+    double t1 = Startup::secondsSinceStart();
+    surface();
+    double t2 = Startup::secondsSinceStart();
+    e.add({t0, t1 - t0, true, 0, 0, 0});
+    s.add({t1, t2 - t1, true, 0, 0, 0});
+  }
+  FrameReport er = e.report(), sr = s.report();
+  state.counters["empty_ms"] = er.work.p50;
+  state.counters["surface_ms"] = sr.work.p50;
+  state.counters["ratio"] = er.work.p50 > 0 ? sr.work.p50 / er.work.p50 : 0;
+  state.counters["sky"] = renderer->lastFrameStats().skyDrawn ? 1 : 0;
+}
+BENCHMARK(BM_OneSurfaceOverEmpty)
+    ->ArgNames({"w", "h"})
+    ->Args({1080, 1920})
+    ->Args({540, 960})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(600);
 
