@@ -66,7 +66,7 @@ std::shared_ptr<void> decodeAs(const std::string& ending, const std::string& jso
                                const std::vector<uint8_t>& bytes, std::string& error, bool& wrongKind) {
   wrongKind = false;
   if (ending == ".json" && !jsonKind.empty()) {
-    nlohmann::json doc = parseJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    nlohmann::json doc = parseJson(textOf(bytes));
     std::string kind = doc.is_object() && doc.contains("kind") && doc["kind"].is_string()
                            ? doc["kind"].get<std::string>()
                            : std::string();

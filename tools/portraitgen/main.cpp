@@ -29,6 +29,7 @@
 #include "engine/ui/sprite_atlas.h"
 #include "game/app/GameInit.h"
 #include "game/gameplay/SkinPreview.h"
+#include "tools/common/paint.h"
 
 namespace {
 
@@ -42,15 +43,9 @@ constexpr int kHouseSide = 500;
 constexpr int kSkins = 6;
 constexpr int kHouses = 8;
 
-struct Rgba {
-  float r = 0, g = 0, b = 0, a = 0;
-};
-
-Rgba rgb(unsigned hex, float alpha = 1) {
-  return {static_cast<float>((hex >> 16) & 255) / 255.0f, static_cast<float>((hex >> 8) & 255) / 255.0f,
-          static_cast<float>(hex & 255) / 255.0f, alpha};
-}
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+using tools::clamp01;
+using tools::rgb;
+using tools::Rgba;
 
 const unsigned kInk = 0x2B3444;         // the rim, as the atlas's inked icons
 const unsigned kSilhouette = 0x2B3444;  // a house not yet built

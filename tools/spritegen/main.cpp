@@ -17,6 +17,7 @@
 #include "engine/render/sprite_sheet.h"
 #include "game/app/GameInit.h"
 #include "tools/common/bleed.h"
+#include "tools/common/paint.h"
 
 namespace {
 
@@ -25,26 +26,12 @@ constexpr int kRows = 4;
 constexpr int kCell = 128;
 constexpr int kSamples = 4;  // per axis
 
-struct Rgba {
-  float r = 0, g = 0, b = 0, a = 0;
-};
-
-Rgba rgb(unsigned hex) {
-  return {static_cast<float>((hex >> 16) & 255) / 255.0f, static_cast<float>((hex >> 8) & 255) / 255.0f,
-          static_cast<float>(hex & 255) / 255.0f, 1.0f};
-}
-
-// Paints `top` over `under` (straight alpha).
-Rgba over(Rgba top, Rgba under) {
-  float a = top.a + under.a * (1 - top.a);
-  if (a <= 0) return {};
-  auto mix = [&](float t, float u) { return (t * top.a + u * under.a * (1 - top.a)) / a; };
-  return {mix(top.r, under.r), mix(top.g, under.g), mix(top.b, under.b), a};
-}
+using tools::len;
+using tools::over;
+using tools::rgb;
+using tools::Rgba;
 
 Rgba shadeBy(Rgba c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
-
-float len(float x, float y) { return std::sqrt(x * x + y * y); }
 
 // Distance from p to the segment a-b.
 float segment(float px, float py, float ax, float ay, float bx, float by) {

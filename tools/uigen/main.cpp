@@ -20,6 +20,7 @@
 #include "engine/ui/sprite_atlas.h"
 #include "game/app/GameInit.h"
 #include "tools/common/bleed.h"
+#include "tools/common/paint.h"
 
 namespace {
 
@@ -27,32 +28,19 @@ constexpr int kSamples = 5;  // per axis
 constexpr int kPadding = 8;  // empty pixels between sprites, so mipmaps never mix them
 constexpr int kAtlasWidth = 1024;
 
-struct Rgba {
-  float r = 0, g = 0, b = 0, a = 0;
-};
-
-Rgba rgb(unsigned hex, float alpha = 1) {
-  return {static_cast<float>((hex >> 16) & 255) / 255.0f, static_cast<float>((hex >> 8) & 255) / 255.0f,
-          static_cast<float>(hex & 255) / 255.0f, alpha};
-}
-
-// Paints `top` over `under` (straight alpha).
-Rgba over(Rgba top, Rgba under) {
-  float a = top.a + under.a * (1 - top.a);
-  if (a <= 0) return {};
-  auto mix = [&](float t, float u) { return (t * top.a + u * under.a * (1 - top.a)) / a; };
-  return {mix(top.r, under.r), mix(top.g, under.g), mix(top.b, under.b), a};
-}
+using tools::clamp01;
+using tools::len;
+using tools::over;
+using tools::rgb;
+using tools::Rgba;
 
 Rgba blend(Rgba a, Rgba b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 float smooth(float e0, float e1, float x) {
   float t = clamp01((x - e0) / (e1 - e0));
   return t * t * (3 - 2 * t);
 }
-float len(float x, float y) { return std::sqrt(x * x + y * y); }
 
 // Signed distances: negative inside.
 float sdBox(float x, float y, float hw, float hh, float r) {

@@ -72,18 +72,18 @@ TEST(DataDir, EnsureDirFailsWhenAFileIsInTheWay) {
     EXPECT_FALSE(ax::ensureDir(p, &why));
     EXPECT_FALSE(why.empty());
   }
-  EXPECT_EQ(axtest::readFile(dir / "file"), "x");
+  EXPECT_EQ(axtest::readText(dir / "file"), "x");
 }
 
 TEST(DataDir, WriteNewFileNeverReplacesAFile) {
   axtest::TempDir dir;
   std::string bytes("profile\0text", 12);
   ASSERT_TRUE(ax::writeNewFile(dir / "kept.json", bytes));
-  EXPECT_EQ(axtest::readFile(dir / "kept.json"), bytes);
+  EXPECT_EQ(axtest::readText(dir / "kept.json"), bytes);
   std::string why;
   EXPECT_FALSE(ax::writeNewFile(dir / "kept.json", "other", &why));
   EXPECT_NE(why.find("exists"), std::string::npos) << why;
-  EXPECT_EQ(axtest::readFile(dir / "kept.json"), bytes);
+  EXPECT_EQ(axtest::readText(dir / "kept.json"), bytes);
   EXPECT_FALSE(ax::writeNewFile(dir / "missing/kept.json", "x"));
 }
 
@@ -92,7 +92,7 @@ TEST(DataDir, AppendToFileKeepsEarlierLinesAndSaysWhyItFails) {
   std::string log = dir / "analytics.jsonl";
   ASSERT_TRUE(ax::appendToFile(log, "one\n"));
   ASSERT_TRUE(ax::appendToFile(log, "two\n"));
-  EXPECT_EQ(axtest::readFile(log), "one\ntwo\n");
+  EXPECT_EQ(axtest::readText(log), "one\ntwo\n");
   struct stat st {};
   ASSERT_EQ(::stat(log.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u) << "a new log is the player's alone";

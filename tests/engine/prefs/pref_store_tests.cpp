@@ -217,9 +217,9 @@ TEST_P(PrefStoreBadFile, IsMovedAsideUntouchedAndAFreshStoreTakesItsPlace) {
   TempDir dir;
   const std::string db = dir / "prefs.sqlite";
   GetParam().make(dir);
-  const std::string original = axtest::readFile(db);
+  const std::string original = axtest::readText(db);
   std::map<std::string, std::string> companions;
-  for (auto& c : GetParam().companions) companions[c] = axtest::readFile(db + c);
+  for (auto& c : GetParam().companions) companions[c] = axtest::readText(db + c);
 
   LogCapture log;
   PrefStore s(dir.str());
@@ -232,11 +232,11 @@ TEST_P(PrefStoreBadFile, IsMovedAsideUntouchedAndAFreshStoreTakesItsPlace) {
 
   auto moved = matching(dir.str(), kCorruptName);
   ASSERT_EQ(moved.size(), 1u) << "files: " << ::testing::PrintToString(axtest::listDir(dir.str()));
-  EXPECT_TRUE(axtest::readFile(dir / moved[0]) == original) << "the bad file was changed";
+  EXPECT_TRUE(axtest::readText(dir / moved[0]) == original) << "the bad file was changed";
   for (auto& [suffix, bytes] : companions) {
-    EXPECT_TRUE(axtest::readFile(dir / (moved[0] + suffix)) == bytes) << suffix << " was changed";
+    EXPECT_TRUE(axtest::readText(dir / (moved[0] + suffix)) == bytes) << suffix << " was changed";
     // Whatever sits under the live name now is the fresh store's own.
-    EXPECT_FALSE(axtest::fileExists(db + suffix) && axtest::readFile(db + suffix) == bytes)
+    EXPECT_FALSE(axtest::fileExists(db + suffix) && axtest::readText(db + suffix) == bytes)
         << suffix << " left under the live name";
   }
   EXPECT_EQ(axtest::sqliteShell(db, "SELECT name FROM sqlite_schema WHERE type = 'table';"), "prefs\n");
@@ -255,7 +255,7 @@ TEST_P(PrefStoreBadFile, IsMovedAsideUntouchedAndAFreshStoreTakesItsPlace) {
   next.close();
   EXPECT_EQ(log.count(LogLevel::Error), 1u);
   EXPECT_EQ(matching(dir.str(), kCorruptName), moved);
-  EXPECT_TRUE(axtest::readFile(dir / moved[0]) == original);
+  EXPECT_TRUE(axtest::readText(dir / moved[0]) == original);
 }
 
 void makeText(const TempDir& d) { axtest::writeFile(d / "prefs.sqlite", "coins=100\nlevel=4\n"); }
@@ -310,10 +310,10 @@ void makeForeignWithLog(const TempDir& d) {
   std::fflush(shell);
   for (int i = 0; i < 500 && !axtest::fileExists(marker); ++i) ::usleep(10000);
   ASSERT_TRUE(axtest::fileExists(marker));
-  axtest::writeFile(d / "prefs.sqlite", axtest::readFile(src));
-  axtest::writeFile(d / "prefs.sqlite-wal", axtest::readFile(src + "-wal"));
+  axtest::writeFile(d / "prefs.sqlite", axtest::readText(src));
+  axtest::writeFile(d / "prefs.sqlite-wal", axtest::readText(src + "-wal"));
   ::pclose(shell);
-  ASSERT_GT(axtest::readFile(d / "prefs.sqlite-wal").size(), 0u);
+  ASSERT_GT(axtest::readText(d / "prefs.sqlite-wal").size(), 0u);
 }
 
 // A real store whose table page has been overwritten.
@@ -322,7 +322,7 @@ void makeDamaged(const TempDir& d) {
     PrefStore s(d.str());
     for (int i = 0; i < 50; ++i) s.setString("key" + std::to_string(i), std::string(60, 'v'));
   }
-  std::string bytes = axtest::readFile(d / "prefs.sqlite");
+  std::string bytes = axtest::readText(d / "prefs.sqlite");
   ASSERT_GE(bytes.size(), 8192u);
   for (size_t i = 4096; i < 8192; ++i) bytes[i] = static_cast<char>(i * 31);
   axtest::writeFile(d / "prefs.sqlite", bytes);
@@ -350,7 +350,7 @@ TEST(PrefStore, ASecondBadFileInTheSameSecondDoesNotReplaceTheFirst) {
   ax::log::setQuiet(false);
   auto moved = matching(dir.str(), kCorruptName);
   ASSERT_EQ(moved.size(), 2u);
-  std::set<std::string> contents{axtest::readFile(dir / moved[0]), axtest::readFile(dir / moved[1])};
+  std::set<std::string> contents{axtest::readText(dir / moved[0]), axtest::readText(dir / moved[1])};
   EXPECT_EQ(contents, (std::set<std::string>{"first", "second"}));
 }
 
@@ -412,9 +412,9 @@ TEST_P(PrefStoreReadOnly, IsReadAndLeftAsItIs) {
     writer.setInt("coins", 9);
     writer.setString("name", "wood");
     ASSERT_TRUE(writer.flush());
-    axtest::writeFile(db, axtest::readFile(live / "prefs.sqlite"));
-    axtest::writeFile(db + "-wal", axtest::readFile(live / "prefs.sqlite-wal"));
-    axtest::writeFile(db + "-shm", axtest::readFile(live / "prefs.sqlite-shm"));
+    axtest::writeFile(db, axtest::readText(live / "prefs.sqlite"));
+    axtest::writeFile(db + "-wal", axtest::readText(live / "prefs.sqlite-wal"));
+    axtest::writeFile(db + "-shm", axtest::readText(live / "prefs.sqlite-shm"));
   } else {
     PrefStore writer(dir.str());
     writer.setInt("coins", 9);
@@ -422,7 +422,7 @@ TEST_P(PrefStoreReadOnly, IsReadAndLeftAsItIs) {
   }
   auto before = axtest::listDir(dir.str());
   std::map<std::string, std::string> bytes;
-  for (auto& n : before) bytes[n] = axtest::readFile(dir / n);
+  for (auto& n : before) bytes[n] = axtest::readText(dir / n);
   {
     std::vector<std::string> locked;
     if (c.directory) locked.push_back(dir.str());
@@ -450,12 +450,12 @@ TEST_P(PrefStoreReadOnly, IsReadAndLeftAsItIs) {
   auto after = axtest::listDir(dir.str());
   std::erase_if(after, [&](const std::string& n) {
     return !bytes.count(n) &&
-           (n == "prefs.sqlite-shm" || (n == "prefs.sqlite-wal" && axtest::readFile(dir / n).empty()));
+           (n == "prefs.sqlite-shm" || (n == "prefs.sqlite-wal" && axtest::readText(dir / n).empty()));
   });
   EXPECT_EQ(after, before);
   for (auto& [name, content] : bytes) {
     if (name == "prefs.sqlite-shm") continue;
-    EXPECT_TRUE(axtest::readFile(dir / name) == content) << name << " was changed";
+    EXPECT_TRUE(axtest::readText(dir / name) == content) << name << " was changed";
   }
   PrefStore again(dir.str());
   EXPECT_TRUE(again.isPersistent());
@@ -479,7 +479,7 @@ TEST(PrefStore, LogFilesWithoutTheirDatabaseAreMovedAsideFirst) {
   EXPECT_EQ(log.count(LogLevel::Warning), 1u);
   auto moved = matching(dir.str(), R"(prefs\.sqlite\.orphan-\d{8}T\d{6}Z-wal)");
   ASSERT_EQ(moved.size(), 1u);
-  EXPECT_EQ(axtest::readFile(dir / moved[0]), "left from a store that is gone");
+  EXPECT_EQ(axtest::readText(dir / moved[0]), "left from a store that is gone");
 }
 
 TEST(PrefStore, RowsOfAnUnknownKindAreIgnoredAndKept) {

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/read_text.h"
+
 namespace axtest {
 
 class TempDir {
@@ -39,13 +41,6 @@ class TempDir {
  private:
   std::string path_;
 };
-
-inline std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

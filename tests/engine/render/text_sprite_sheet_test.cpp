@@ -12,18 +12,12 @@
 #include "engine/core/log.h"
 #include "engine/render/image.h"
 #include "tests/engine/render/text_fixture.h"
+#include "tests/support/read_text.h"
 
 namespace {
 
 const std::string kSheetJson = std::string(AX_ASSETS_DIR) + "/Textures/Sprites.json";
 const std::string kSheetPng = std::string(AX_ASSETS_DIR) + "/Textures/Sprites.png";
-
-std::string readText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(TextSpriteSheet, CellsAreAddressedRowByRow) {
   auto sheet = ax::SpriteSheet::create({4, 2, 32, 16});
@@ -165,7 +159,8 @@ TEST(TextSpriteSheet, CheckedInSheetMatchesTheGenerator) {
   std::string cmd = "'" + tool.string() + "' '" + dir.string() + "' > /dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
 
-  EXPECT_EQ(readText(dir / "Sprites.json"), readText(kSheetJson)) << "regenerate with: spritegen assets/Textures";
+  EXPECT_EQ(axtest::readText(dir / "Sprites.json"), axtest::readText(kSheetJson))
+      << "regenerate with: spritegen assets/Textures";
   // Pixels, not PNG bytes: the compressed stream may differ between zlib builds.
   auto fresh = ax::readPng((dir / "Sprites.png").string());
   auto stored = ax::readPng(kSheetPng);

@@ -12,16 +12,10 @@
 #include "engine/render/image.h"
 #include "engine/ui/sprite_atlas.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/read_text.h"
 
 namespace ax {
 namespace {
-
-std::string readText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 TEST(UiAtlas, TheCheckedInAtlasMatchesTheGenerator) {
   const std::filesystem::path tool = std::filesystem::path(AX_BINARY_DIR) / "tools" / "uigen";
@@ -30,7 +24,8 @@ TEST(UiAtlas, TheCheckedInAtlasMatchesTheGenerator) {
   std::filesystem::remove_all(dir);
   ASSERT_EQ(std::system(("'" + tool.string() + "' '" + dir.string() + "' > /dev/null").c_str()), 0);
   const std::filesystem::path stored = std::filesystem::path(AX_ASSETS_DIR) / "Textures";
-  EXPECT_EQ(readText(dir / "UI.json"), readText(stored / "UI.json")) << "regenerate with: uigen assets/Textures";
+  EXPECT_EQ(axtest::readText(dir / "UI.json"), axtest::readText(stored / "UI.json"))
+      << "regenerate with: uigen assets/Textures";
   // Pixels, not PNG bytes: the compressed stream may differ between zlib builds.
   auto fresh = readPng((dir / "UI.png").string());
   auto kept = readPng((stored / "UI.png").string());

@@ -15,15 +15,13 @@
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/ui_system.h"
+#include "tests/support/read_text.h"
 #include "tests/support/temp_assets.h"
 
 namespace axtest {
 
 inline std::string readSource(const std::string& relative) {
-  std::ifstream in(std::string(AX_SOURCE_DIR) + "/" + relative, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  return readText(std::string(AX_SOURCE_DIR) + "/" + relative);
 }
 
 class UiAssets : public TempAssets {

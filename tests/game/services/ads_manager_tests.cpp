@@ -31,7 +31,7 @@ class AnalyticsTest : public ::testing::Test {
     ax::PrefStore::closeMain();
     ax::PrefStore::main().deleteAll();
   }
-  std::string logText() const { return axtest::readFile(dir / "analytics.jsonl"); }
+  std::string logText() const { return axtest::readText(dir / "analytics.jsonl"); }
 
   axtest::TempDir dir;
   ax::World world;

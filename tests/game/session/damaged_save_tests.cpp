@@ -117,7 +117,7 @@ TEST_P(DamagedSaveTest, TheSessionStartsKeepsTheDamagedValueAsideAndPlaysOn) {
     EXPECT_TRUE(kept.empty());
   } else {
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_TRUE(axtest::readFile(dir / kept[0]) == c.kept) << "the damaged value is kept as it was";
+    EXPECT_TRUE(axtest::readText(dir / kept[0]) == c.kept) << "the damaged value is kept as it was";
   }
   c.check(gm->Profile());
 
@@ -146,7 +146,7 @@ TEST_P(DamagedSaveTest, TheSessionStartsKeepsTheDamagedValueAsideAndPlaysOn) {
   EXPECT_GE(disk.money, before.money);
   EXPECT_EQ(intOnDisk(PrefStoreExt::PAYOUT_KEY), "");
   if (!kept.empty()) {
-    EXPECT_TRUE(axtest::readFile(dir / kept[0]) == c.kept) << "the copy outlives the save";
+    EXPECT_TRUE(axtest::readText(dir / kept[0]) == c.kept) << "the copy outlives the save";
   }
 }
 

@@ -85,7 +85,7 @@ class SessionTest : public ::testing::Test {
 
   std::vector<nlohmann::json> analytics() const {
     std::vector<nlohmann::json> out;
-    std::stringstream in(axtest::readFile(dir / "analytics.jsonl"));
+    std::stringstream in(axtest::readText(dir / "analytics.jsonl"));
     for (std::string l; std::getline(in, l);) out.push_back(nlohmann::json::parse(l));
     return out;
   }

@@ -260,7 +260,7 @@ TEST_F(UserDataStore, AnUnreadableTextIsKeptBesideTheStoreAndThePlayerStartsFres
   ASSERT_EQ(log.count(LogLevel::Error), 1u);
   auto kept = unreadableFiles(dir.str());
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(axtest::readFile(dir / kept[0]), bad);
+  EXPECT_EQ(axtest::readText(dir / kept[0]), bad);
   EXPECT_TRUE(log.contains(LogLevel::Error, kept[0]));
   // Nothing else is touched by the load.
   EXPECT_EQ(store().getString("_data"), bad);
@@ -271,7 +271,7 @@ TEST_F(UserDataStore, AnUnreadableTextIsKeptBesideTheStoreAndThePlayerStartsFres
   UserData::Load();
   kept = unreadableFiles(dir.str());
   ASSERT_EQ(kept.size(), 2u);
-  std::set<std::string> texts{axtest::readFile(dir / kept[0]), axtest::readFile(dir / kept[1])};
+  std::set<std::string> texts{axtest::readText(dir / kept[0]), axtest::readText(dir / kept[1])};
   EXPECT_EQ(texts, (std::set<std::string>{bad, "second"}));
 }
 
@@ -339,12 +339,12 @@ TEST_F(UserDataStore, AProfileRowOfAnotherKindIsKeptAside) {
     ASSERT_EQ(log.count(LogLevel::Error), 1u);
     auto kept = unreadableFiles(dir.str());
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_TRUE(axtest::readFile(dir / kept[0]) == c.kept);
+    EXPECT_TRUE(axtest::readText(dir / kept[0]) == c.kept);
     EXPECT_TRUE(log.contains(LogLevel::Error, kept[0]));
     // The first save replaces the row; the copy stays.
     UserData{}.Save();
     restart();
     EXPECT_EQ(store().getString("_data"), UserData{}.ToJson());
-    EXPECT_TRUE(axtest::readFile(dir / kept[0]) == c.kept);
+    EXPECT_TRUE(axtest::readText(dir / kept[0]) == c.kept);
   }
 }

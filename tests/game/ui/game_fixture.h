@@ -150,7 +150,7 @@ class GameTest : public ::testing::Test {
   /// The analytics events logged so far: name and the one parameter's value.
   std::vector<std::pair<std::string, std::string>> events() const {
     std::vector<std::pair<std::string, std::string>> out;
-    std::stringstream in(readFile(data / "analytics.jsonl"));
+    std::stringstream in(readText(data / "analytics.jsonl"));
     for (std::string line; std::getline(in, line);) {
       auto j = nlohmann::json::parse(line, nullptr, false);
       if (!j.is_object() || !j["params"].is_object() || j["params"].empty()) continue;

@@ -14,17 +14,11 @@
 #include "engine/render/image.h"
 #include "engine/render/texture.h"
 #include "engine/ui/sprite_atlas.h"
+#include "tests/support/read_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 const fs::path kStored = fs::path(AX_ASSETS_DIR) / "Textures";
 
@@ -35,7 +29,7 @@ TEST(Portraits, TheCheckedInAtlasIsWhatTheGeneratorDrawsFromTheModels) {
   fs::remove_all(dir);
   std::string cmd = "'" + tool.string() + "' '" + AX_ASSETS_DIR + "' '" + dir.string() + "' > /dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
-  EXPECT_EQ(readText(dir / "Portraits.json"), readText(kStored / "Portraits.json"))
+  EXPECT_EQ(axtest::readText(dir / "Portraits.json"), axtest::readText(kStored / "Portraits.json"))
       << "regenerate with: portraitgen assets assets/Textures";
   auto fresh = ax::readPng((dir / "Portraits.png").string());
   auto kept = ax::readPng((kStored / "Portraits.png").string());
@@ -65,7 +59,7 @@ class PortraitAtlas : public ::testing::Test {
     ASSERT_TRUE(img.has_value());
     image = *img;
     std::string why;
-    atlas = ax::SpriteAtlas::fromJson(readText(kStored / "Portraits.json"),
+    atlas = ax::SpriteAtlas::fromJson(axtest::readText(kStored / "Portraits.json"),
                                       std::make_shared<ax::Texture>(image.width, image.height, image.rgba), why);
     ASSERT_TRUE(atlas) << why;
   }

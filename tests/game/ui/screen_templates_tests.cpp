@@ -28,18 +28,12 @@
 #include "game/ui/UIPause.h"
 #include "game/ui/UISettings.h"
 #include "game/ui/UITransition.h"
+#include "tests/support/read_text.h"
 #include "tests/support/real_assets.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string readText(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 template <class T>
 void walk(ax::GameObject* go, const T& visit) {
@@ -59,7 +53,8 @@ TEST(ScreenTemplates, TheCheckedInScreensAreWhatTheGeneratorWrites) {
     kept.insert(e.path().filename().string());
   EXPECT_EQ(fresh, kept) << "regenerate with: screengen assets";
   for (const std::string& f : fresh)
-    EXPECT_EQ(readText(dir / "Prefabs" / "UI" / f), readText(fs::path(AX_ASSETS_DIR) / "Prefabs" / "UI" / f))
+    EXPECT_EQ(axtest::readText(dir / "Prefabs" / "UI" / f),
+              axtest::readText(fs::path(AX_ASSETS_DIR) / "Prefabs" / "UI" / f))
         << f << ": regenerate with: screengen assets";
   std::set<std::string> names;
   for (const std::string& n : UIManager::ScreenNames()) names.insert(n + ".json");
