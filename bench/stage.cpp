@@ -1,7 +1,8 @@
 // One simulated frame (physics and every update, no drawing) of stage 20 in the
 // middle of a run, with the whole game loaded as the executable loads it: the
 // runner, and the monsters and bystanders scanning for him and rebuilding their
-// view cones. Goal: under 0.3 ms. And the rebuild of one cone on its own.
+// view cones. Goal: under 0.3 ms. And, on the same stage, the rebuild of one cone
+// on its own and the main camera's lookup.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/prefs/pref_store.h"
+#include "engine/render/camera.h"
 #include "engine/render/mesh.h"
 #include "engine/scene/world.h"
 #include "game/app/Game.h"
@@ -85,5 +87,20 @@ void BM_ConeRebuild(benchmark::State& state) {
   state.counters["vertices"] = static_cast<double>(cone->viewMesh->vertexCount());
 }
 BENCHMARK(BM_ConeRebuild)->Unit(benchmark::kMicrosecond);
+
+// Finding the main camera on stage 20: the render pass does it every frame, and so does every
+// floating text on screen, twice, to face the camera and stay in view.
+void BM_MainCameraLookup(benchmark::State& state) {
+  ax::LogCapture quiet;
+  ax::World world;
+  if (!startStage20(world, state)) return;
+  if (!ax::Camera::main()) {
+    state.SkipWithError("stage 20 has no main camera");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(ax::Camera::main());
+  state.counters["objects"] = static_cast<double>(world.objectCount());
+}
+BENCHMARK(BM_MainCameraLookup)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

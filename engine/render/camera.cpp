@@ -47,9 +47,45 @@ Vec3 Camera::worldToScreenPoint(Vec3 world) const {
   return {(ndc.x + 1) * 0.5f * float(r.width), (ndc.y + 1) * 0.5f * float(r.height), -eye.z};
 }
 
+namespace {
+
+// Every camera of the current world that has woken and is not destroyed, so finding the main one
+// (every frame, and by anything that projects onto the screen) does not walk the whole scene.
+std::vector<Camera*>& awake() {
+  static std::vector<Camera*> cameras;
+  return cameras;
+}
+
+}  // namespace
+
+void registerCameraResets() {
+  World::onWorldCreated([] { awake().clear(); });
+}
+
+void Camera::onAwake() { awake().push_back(this); }
+
+void Camera::onDestroy() { std::erase(awake(), this); }
+
+std::vector<Camera*> Camera::live() {
+  std::vector<Camera*> out;
+  if (!World::current()) return out;
+  for (Camera* c : awake())
+    if (c->isActiveAndEnabled()) out.push_back(c);
+  return out;
+}
+
 Camera* Camera::main() {
   World* w = World::current();
   if (!w) return nullptr;
+  Camera* only = nullptr;
+  int candidates = 0;
+  for (Camera* c : awake())
+    if (c->isActiveAndEnabled() && !c->targetTexture) {
+      only = c;
+      ++candidates;
+    }
+  if (candidates <= 1) return only;
+  // Several could be it: the tagged one nearest the top of the scene, else the first.
   Camera* first = nullptr;
   for (Camera* c : w->findObjectsOfType<Camera>()) {
     if (!c->isActiveAndEnabled() || c->targetTexture) continue;

@@ -4,7 +4,9 @@
 // through; its aspect ratio is the screen's. A camera with a target texture
 // draws into it instead (before the main camera, every frame it is live), with
 // the texture's aspect ratio: that is how a 3D preview gets into a panel.
+// Cameras list themselves when they wake, so finding them walks no scene.
 #include <memory>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/render/render_texture.h"
@@ -48,6 +50,11 @@ class Camera : public Component {
 
   /// The main camera of the current world (never one with a target texture), or nullptr.
   static Camera* main();
+  /// The current world's cameras that are live (active and enabled), in the order they woke.
+  static std::vector<Camera*> live();
+
+  void onAwake() override;
+  void onDestroy() override;
 };
 
 }  // namespace ax

@@ -24,6 +24,7 @@ void initRender() {
   registerTextAssetKinds();
   registerRenderTextureKind();
   registerRenderSystemResets();
+  registerCameraResets();
 }
 
 }  // namespace ax

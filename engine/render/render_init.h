@@ -12,5 +12,6 @@ void registerRenderAssetKinds();    // render_assets.cpp
 void registerTextAssetKinds();      // text_label.cpp
 void registerRenderTextureKind();   // render_texture.cpp
 void registerRenderSystemResets();  // render_system.cpp
+void registerCameraResets();        // camera.cpp
 
 }  // namespace ax

@@ -104,8 +104,8 @@ void RenderSystem::render(World& world) {
     Screen::setNativeSize(native.width, native.height);
   if (warmShaders_) warmUpFrame(world);
 
-  for (Camera* c : world.findObjectsOfType<Camera>())
-    if (c->targetTexture && c->isActiveAndEnabled()) renderToTexture(world, *c);
+  for (Camera* c : Camera::live())
+    if (c->targetTexture) renderToTexture(world, *c);
 
   renderer_.beginFrame(Screen::width(), Screen::height());
   renderer_.setRenderSettings(RenderSettings::scene());
