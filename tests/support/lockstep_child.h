@@ -38,6 +38,7 @@ struct FrameMessage {
   int64_t storeLog = 0;
 };
 
+/// The size of the app store's write-ahead log; 0 when it has none.
 inline int64_t storeLogBytes() {
   struct stat st {};
   const std::string log = ax::PrefStore::main().path() + "-wal";
