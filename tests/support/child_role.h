@@ -3,13 +3,18 @@
 // again in a role: a routine registered by name, run instead of the tests. The child is a fresh
 // process (fork, then exec), so it inherits none of the parent's threads or state.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace axtest {
@@ -98,6 +103,59 @@ inline Child startChildRole(const std::string& role, const std::vector<std::stri
   c.fromChild = up[0];
   c.toChild = down[1];
   return c;
+}
+
+/// Writes all n bytes to the pipe; false when the other end is gone.
+inline bool writeAll(int fd, const void* p, size_t n) { return ::write(fd, p, n) == static_cast<ssize_t>(n); }
+
+/// How a read from the other process ended.
+enum class Read { Whole, Ended, TimedOut };
+
+/// Reads exactly n bytes from the pipe, waiting at most `within` for each part of them; Ended
+/// when the pipe ends first (the other process is gone).
+inline Read readWithin(int fd, void* p, size_t n, std::chrono::milliseconds within) {
+  auto* c = static_cast<char*>(p);
+  while (n > 0) {
+    pollfd pfd{fd, POLLIN, 0};
+    int ready = ::poll(&pfd, 1, static_cast<int>(within.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return Read::TimedOut;
+    ssize_t r = ::read(fd, c, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return Read::Ended;
+    c += r;
+    n -= static_cast<size_t>(r);
+  }
+  return Read::Whole;
+}
+
+/// Reads exactly n bytes from the pipe, however long it takes; false when it ends first.
+inline bool readAll(int fd, void* p, size_t n) {
+  return readWithin(fd, p, n, std::chrono::milliseconds(-1)) == Read::Whole;
+}
+
+/// How long the parent waits for any one report before it calls the child stuck: far beyond what a
+/// boot or a frame takes on a machine shared with other work, well inside the test's own timeout.
+constexpr std::chrono::milliseconds kReportTimeout{60000};
+
+/// Closes the parent's ends of the child's pipes and waits for it to end; returns its wait
+/// status (-1 when it could not be reaped).
+inline int reap(Child& c) {
+  for (int* fd : {&c.fromChild, &c.toChild})
+    if (*fd >= 0) ::close(std::exchange(*fd, -1));
+  int status = 0;
+  pid_t got;
+  while ((got = ::waitpid(c.pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  return got == c.pid ? status : -1;
+}
+
+/// How a reaped child ended, for a failure message.
+inline std::string describeStatus(int status) {
+  if (status == -1) return "not reaped";
+  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
 }
 
 }  // namespace axtest

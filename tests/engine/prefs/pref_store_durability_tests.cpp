@@ -1,10 +1,8 @@
-// A saving process killed at random moments: every flush that completed must still be there,
+// A saving process killed at chosen moments: every flush that completed must still be there,
 // and the file must always open and pass SQLite's integrity check.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <random>
@@ -13,19 +11,27 @@
 #include "engine/core/log.h"
 #include "engine/prefs/pref_store.h"
 #include "tests/engine/prefs/prefs_test_util.h"
+#include "tests/support/child_role.h"
 
 namespace {
 
 constexpr int kKeys = 8;
+constexpr int32_t kOpening = -1;  // reported just before the child opens the store
+const char* const kRole = "save-forever";
 
 std::string textOf(int round) { return "round " + std::to_string(round) + std::string(size_t(round % 300), 'x'); }
 
-// The child: every flush writes one round into every key, then reports the round on the pipe.
-[[noreturn]] void saveForever(const std::string& dir, int out) {
+// The child: reports that it is opening the store, then after every flush (one round written into
+// every key) the round it completed. It never ends by itself.
+int saveForever(const std::vector<std::string>& args, int out, int) {
+  if (args.size() != 1) return 2;
   ax::log::setQuiet(true);
-  ax::PrefStore s(dir);
-  if (!s.isPersistent()) ::_exit(3);
-  int round = s.getInt("round", 0);
+  int32_t marker = kOpening;
+  // Four bytes are below PIPE_BUF, so the parent never reads half a marker.
+  if (!axtest::writeAll(out, &marker, sizeof marker)) return 5;
+  ax::PrefStore s(args[0]);
+  if (!s.isPersistent()) return 3;
+  int32_t round = s.getInt("round", 0);
   for (;;) {
     ++round;
     for (int k = 0; k < kKeys; ++k) s.setInt("k" + std::to_string(k), round);
@@ -34,11 +40,12 @@ std::string textOf(int round) { return "round " + std::to_string(round) + std::s
     if (round % 2) s.setInt("odd", round);
     else s.deleteKey("odd");
     s.setInt("round", round);
-    if (!s.flush()) ::_exit(4);
-    // Four bytes are below PIPE_BUF, so the parent never reads half a marker.
-    if (::write(out, &round, sizeof round) != sizeof round) ::_exit(5);
+    if (!s.flush()) return 4;
+    if (!axtest::writeAll(out, &round, sizeof round)) return 5;
   }
 }
+
+const bool registered = axtest::registerChildRole(kRole, saveForever);
 
 }  // namespace
 
@@ -46,34 +53,37 @@ TEST(PrefStoreDurability, EveryCompletedFlushSurvivesSigkill) {
   axtest::TempDir dir;
   std::mt19937 rng(20240611);
   int lastCompleted = 0;
-  int roundsWithProgress = 0;
   const int kRounds = 40;
 
   for (int r = 0; r < kRounds; ++r) {
-    SCOPED_TRACE("kill " + std::to_string(r));
-    int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
-      saveForever(dir.str(), fds[1]);
+    // Mostly a few flushes in, every fifth while the child is still opening the store; then a
+    // short delay, so the kill cuts the open or the next flush anywhere, or lands between flushes.
+    const int flushes = r % 5 == 0 ? 0 : 1 + int(rng() % 8);
+    const int delayUs = int(rng() % 3000);
+    SCOPED_TRACE("kill " + std::to_string(r) + ": " + std::to_string(delayUs) + " us after " + std::to_string(flushes) +
+                 " flushes");
+    axtest::Child c = axtest::startChildRole(kRole, {dir.str()});
+    ASSERT_GT(c.pid, 0) << "the child did not start";
+    int32_t marker = 0;
+    for (int reported = -1; reported < flushes; ++reported) {
+      const axtest::Read got = axtest::readWithin(c.fromChild, &marker, sizeof marker, axtest::kReportTimeout);
+      if (got != axtest::Read::Whole) {
+        ::kill(c.pid, SIGKILL);
+        const int status = axtest::reap(c);
+        FAIL() << "the child reported "
+               << (reported < 0 ? "nothing" : "its opening and " + std::to_string(reported) + " flushes")
+               << (got == axtest::Read::TimedOut ? " and then nothing for a minute" : " and stopped") << " ("
+               << axtest::describeStatus(status) << ")";
+      }
+      if (reported >= 0) lastCompleted = marker;
     }
-    ::close(fds[1]);
-
-    // Mostly mid-loop, sometimes while the child is still opening the file.
-    int delayUs = (r % 5 == 0) ? int(rng() % 3000) : int(rng() % 150000);
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::kill(c.pid, SIGKILL);
+    // Flushes that completed before the kill reported themselves too.
+    while (axtest::readAll(c.fromChild, &marker, sizeof marker)) lastCompleted = marker;
+    const int status = axtest::reap(c);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        << "the child stopped by itself (exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ")";
-
-    int marker = 0, before = lastCompleted;
-    while (::read(fds[0], &marker, sizeof marker) == sizeof marker) lastCompleted = marker;
-    ::close(fds[0]);
-    if (lastCompleted > before) ++roundsWithProgress;
+        << "the child stopped by itself (" << axtest::describeStatus(status) << ")";
 
     ax::LogCapture log;
     ax::PrefStore s(dir.str());
@@ -96,8 +106,5 @@ TEST(PrefStoreDurability, EveryCompletedFlushSurvivesSigkill) {
   }
   auto names = axtest::listDir(dir.str());
   for (auto& n : names) EXPECT_EQ(n.find("corrupt"), std::string::npos) << n;
-  // Guard against a test that never saw a completed flush (a slow disk may still leave some
-  // rounds without one).
-  EXPECT_GE(roundsWithProgress, kRounds / 4);
   RecordProperty("completedFlushes", lastCompleted);
 }

@@ -74,9 +74,9 @@ void writeStart(const std::string& dir) {
   axtest::writeStartProfile(dir, d);
 }
 
-// Runs the child to its end (killAt 0) or kills it delayUs after it has reported frame killAt.
-Report runChild(const std::string& dir, long killAt, int delayUs, long* finishAt = nullptr) {
-  return axtest::runLockstep<Report>(kRole, {dir}, killAt, delayUs, [&](const Report& r, const Report&) {
+// Runs the child to its end (frame 0) or kills it at the moment.
+axtest::LockstepRun<Report> runChild(const std::string& dir, axtest::KillMoment at, long* finishAt = nullptr) {
+  return axtest::runLockstep<Report>(kRole, {dir}, at, [&](const Report& r, const Report&) {
     if (finishAt && r.finished && !*finishAt) *finishAt = r.frame;
   });
 }
@@ -88,7 +88,8 @@ TEST(FinishSequenceKill, AWinIsCreditedExactlyOnceWhereverTheAppIsKilled) {
   axtest::TempDir whole;
   writeStart(whole.str());
   long finishAt = 0;
-  Report end = runChild(whole.str(), 0, 0, &finishAt);
+  const auto learned = runChild(whole.str(), {}, &finishAt);
+  const Report& end = learned.last;
   ASSERT_TRUE(end.done) << "the reference run did not get to the end of its coin fly";
   const long lastAt = end.frame;
   const axtest::Stored won = axtest::readStored(whole.str());
@@ -107,23 +108,24 @@ TEST(FinishSequenceKill, AWinIsCreditedExactlyOnceWhereverTheAppIsKilled) {
   ASSERT_LE(payout, 499);
   ASSERT_GT(finishAt, 0);
 
-  // Kills spread over the finish sequence, from just before the finish line to the last coin,
-  // each a little after the frame it waits for, so some land inside a save.
+  // Kills spread over the finish sequence, from just before the finish line to the last coin, and
+  // inside each of its saves.
   std::mt19937 rng(20240611);
   const int kKills = 24;
-  int before = 0, after = 0;
-  for (int k = 0; k < kKills; ++k) {
-    long at = finishAt - 2 + (lastAt - finishAt + 2) * k / (kKills - 1);
-    int delayUs = int(rng() % 1500);
-    SCOPED_TRACE("kill after frame " + std::to_string(at) + " + " + std::to_string(delayUs) + " us");
+  int before = 0, after = 0, inFrame = 0;
+  for (const axtest::KillMoment& at : axtest::killMoments(learned, finishAt - 2, lastAt, kKills, rng)) {
+    SCOPED_TRACE(at.name());
     axtest::TempDir dir;
     writeStart(dir.str());
-    Report seen = runChild(dir.str(), at, delayUs);
+    const auto run = runChild(dir.str(), at);
+    ASSERT_TRUE(run.killed);
+    inFrame += run.inFrame;
+    const Report& seen = run.last;
     axtest::Stored s = axtest::readStored(dir.str());
     const UserData& p = s.profile;
     if (p.level == 1) {
       // Killed before the finish was saved: nothing of the run is in the store, nothing lost.
-      EXPECT_FALSE(seen.finished && seen.frame > finishAt) << "a finish reported done was lost";
+      EXPECT_FALSE(seen.finished) << "a finish reported done was lost";
       EXPECT_EQ(p.savedWood, kStartWood);
       EXPECT_EQ(p.completedHouse, 1);
       EXPECT_EQ(p.randomHouse, 0);
@@ -160,4 +162,5 @@ TEST(FinishSequenceKill, AWinIsCreditedExactlyOnceWhereverTheAppIsKilled) {
   }
   EXPECT_GE(before, 1) << "no kill landed before the finish was saved";
   EXPECT_GE(after, kKills / 2) << "too few kills landed after the finish";
+  RecordProperty("killsInsideAFrame", inFrame);
 }

@@ -79,10 +79,11 @@ void writeStart(const std::string& dir) {
   axtest::writeStartProfile(dir, d);
 }
 
-// Runs the child to its end (killAt 0) or kills it delayUs after it has reported frame killAt;
-// notes the frames the progress screen shows and the menu is back.
-Report runChild(const std::string& dir, long killAt, int delayUs, long* progressAt = nullptr, long* menuAt = nullptr) {
-  return axtest::runLockstep<Report>(kRole, {dir}, killAt, delayUs, [&](const Report& r, const Report& last) {
+// Runs the child to its end (frame 0) or kills it at the moment; notes the frames the progress
+// screen shows and the menu is back.
+axtest::LockstepRun<Report> runChild(const std::string& dir, axtest::KillMoment at, long* progressAt = nullptr,
+                                     long* menuAt = nullptr) {
+  return axtest::runLockstep<Report>(kRole, {dir}, at, [&](const Report& r, const Report& last) {
     if (progressAt && r.progressShown && !last.progressShown) *progressAt = r.frame;
     if (menuAt && r.menuBack && !last.menuBack) *menuAt = r.frame;
   });
@@ -95,7 +96,8 @@ TEST(ProgressFillKill, AKilledProgressScreenNeverAddsAHouseTwiceNorTakesItsWoodT
   axtest::TempDir whole;
   writeStart(whole.str());
   long progressAt = 0, menuAt = 0;
-  Report end = runChild(whole.str(), 0, 0, &progressAt, &menuAt);
+  const auto learned = runChild(whole.str(), {}, &progressAt, &menuAt);
+  const Report& end = learned.last;
   ASSERT_TRUE(end.done) << "the reference run never got back to the menu";
   ASSERT_TRUE(end.full) << "the bar is meant to fill";
   ASSERT_GT(progressAt, 0);
@@ -112,17 +114,18 @@ TEST(ProgressFillKill, AKilledProgressScreenNeverAddsAHouseTwiceNorTakesItsWoodT
   ASSERT_GT(planks, 10) << "the run saves wood of its own";
   ASSERT_LT(w.savedWood, 70) << "one house's wood is taken off";
 
-  // Kills from just before the progress screen shows to after the menu is back, some of them
-  // inside a save.
+  // Kills from just before the progress screen shows to after the menu is back, and inside each
+  // save on the way.
   std::mt19937 rng(20240613);
   const int kKills = 16;
-  for (int k = 0; k < kKills; ++k) {
-    long at = progressAt - 2 + (menuAt - progressAt + 30) * k / (kKills - 1);
-    int delayUs = int(rng() % 1500);
-    SCOPED_TRACE("kill after frame " + std::to_string(at) + " + " + std::to_string(delayUs) + " us");
+  int inFrame = 0;
+  for (const axtest::KillMoment& at : axtest::killMoments(learned, progressAt - 2, menuAt + 28, kKills, rng)) {
+    SCOPED_TRACE(at.name());
     axtest::TempDir dir;
     writeStart(dir.str());
-    runChild(dir.str(), at, delayUs);
+    const auto run = runChild(dir.str(), at);
+    ASSERT_TRUE(run.killed);
+    inFrame += run.inFrame;
     const axtest::Stored s = axtest::readStored(dir.str());
     const UserData& p = s.profile;
     EXPECT_EQ(p.level, 2);
@@ -144,4 +147,5 @@ TEST(ProgressFillKill, AKilledProgressScreenNeverAddsAHouseTwiceNorTakesItsWoodT
       EXPECT_EQ(b.profile.money, w.money) << "start " << start;
     }
   }
+  RecordProperty("killsInsideAFrame", inFrame);
 }

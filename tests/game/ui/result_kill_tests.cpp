@@ -83,16 +83,16 @@ void writeStart(const std::string& dir) {
 // The frames of the run's moments, learnt from a whole run: the screen up, and the end.
 struct Moments {
   long shown = 0, end = 0;
-  Report last;
+  axtest::LockstepRun<Report> run;
 };
 Moments learn(const std::string& kind) {
   axtest::TempDir dir;
   writeStart(dir.str());
   Moments m;
-  m.last = axtest::runLockstep<Report>(kRole, {dir.str(), kind}, 0, 0, [&](const Report& r, const Report&) {
+  m.run = axtest::runLockstep<Report>(kRole, {dir.str(), kind}, {}, [&](const Report& r, const Report&) {
     if (r.screenUp && !m.shown) m.shown = r.frame;
   });
-  m.end = m.last.frame;
+  m.end = m.run.last.frame;
   return m;
 }
 
@@ -107,26 +107,31 @@ TEST(ResultScreenKill, AVideoWinAndARetriedLossPayExactlyOnceWhereverTheAppIsKil
     SCOPED_TRACE(c.kind);
     const bool won = std::string(c.kind) == "win";
     Moments m = learn(c.kind);
-    ASSERT_TRUE(m.last.done) << "the whole run did not get to its end";
-    const int payout = m.last.payout, credited = m.last.money - kStartMoney;
+    ASSERT_TRUE(m.run.last.done) << "the whole run did not get to its end";
+    const int payout = m.run.last.payout, credited = m.run.last.money - kStartMoney;
     if (won) {
       ASSERT_TRUE(credited == 2 * payout || credited == 3 * payout) << credited << " for a payout of " << payout;
-      ASSERT_EQ(m.last.rewarded, 1);
+      ASSERT_EQ(m.run.last.rewarded, 1);
     } else {
       ASSERT_EQ(credited, 50);
     }
-    // Kills from the screen's coming up to the last coin, each a little after its frame.
+    // Kills from the screen's coming up to the last coin, and inside each of its saves.
     std::mt19937 rng(7 + c.kills);
-    int before = 0, during = 0;
-    for (int k = 0; k < c.kills; ++k) {
-      long at = m.shown + (m.end - m.shown) * k / (c.kills - 1);
-      int delayUs = int(rng() % 1500);
-      SCOPED_TRACE("kill after frame " + std::to_string(at) + " + " + std::to_string(delayUs) + " us");
+    int before = 0, during = 0, inFrame = 0;
+    for (const axtest::KillMoment& at : axtest::killMoments(m.run, m.shown, m.end, c.kills, rng)) {
+      SCOPED_TRACE(at.name());
       axtest::TempDir dir;
       writeStart(dir.str());
-      Report seen = axtest::runLockstep<Report>(kRole, {dir.str(), c.kind}, at, delayUs);
+      const auto run = axtest::runLockstep<Report>(kRole, {dir.str(), c.kind}, at);
+      ASSERT_TRUE(run.killed);
+      inFrame += run.inFrame;
+      const Report& seen = run.last;
       const axtest::Stored s = axtest::readStored(dir.str());
       const int money = s.profile.money, coins = money + s.owed - kStartMoney;
+      // Killed between frames: the store holds the balance the last frame showed.
+      if (!run.inFrame) {
+        EXPECT_EQ(money, seen.money) << "a coin shown landed was lost";
+      }
       // Whatever moment: balance plus owed is the run's payout (multiplied once the video has
       // granted it), never more, never less; the balance never falls.
       if (seen.rewarded) EXPECT_EQ(coins, credited);
@@ -143,5 +148,6 @@ TEST(ResultScreenKill, AVideoWinAndARetriedLossPayExactlyOnceWhereverTheAppIsKil
     }
     EXPECT_GE(before, 1) << "no kill landed before the first coin";
     EXPECT_GE(during, 1) << "no kill landed after the first coin";
+    RecordProperty(std::string("killsInsideAFrame.") + c.kind, inFrame);
   }
 }

@@ -119,23 +119,23 @@ void writeStart(const std::string& dir) {
   axtest::writeStartProfile(dir, d);
 }
 
-// Runs the buying child to its end (killAt 0) or kills it delayUs after it has reported frame
-// killAt; notes the frames of the press and of the unlock.
-Report runChild(const std::string& dir, long killAt, int delayUs, long* pressAt = nullptr, long* unlockAt = nullptr) {
-  return axtest::runLockstep<Report>(kBuyRole, {dir}, killAt, delayUs, [&](const Report& r, const Report& last) {
+// Runs the buying child to its end (frame 0) or kills it at the moment; notes the frames of the
+// press and of the unlock.
+axtest::LockstepRun<Report> runChild(const std::string& dir, axtest::KillMoment at, long* pressAt = nullptr,
+                                     long* unlockAt = nullptr) {
+  return axtest::runLockstep<Report>(kBuyRole, {dir}, at, [&](const Report& r, const Report& last) {
     if (pressAt && r.pressed && !last.pressed) *pressAt = r.frame;
     if (unlockAt && r.unlocked && !last.unlocked) *unlockAt = r.frame;
   });
 }
 
 // The same for the video child; notes the frames of the grant and of the last coin.
-VideoReport runVideoChild(const std::string& dir, long killAt, int delayUs, long* grantAt = nullptr,
-                          long* lastCoinAt = nullptr) {
-  return axtest::runLockstep<VideoReport>(kVideoRole, {dir}, killAt, delayUs,
-                                          [&](const VideoReport& r, const VideoReport& last) {
-                                            if (grantAt && r.granted && !last.granted) *grantAt = r.frame;
-                                            if (lastCoinAt && r.coins == 6 && last.coins < 6) *lastCoinAt = r.frame;
-                                          });
+axtest::LockstepRun<VideoReport> runVideoChild(const std::string& dir, axtest::KillMoment at, long* grantAt = nullptr,
+                                               long* lastCoinAt = nullptr) {
+  return axtest::runLockstep<VideoReport>(kVideoRole, {dir}, at, [&](const VideoReport& r, const VideoReport& last) {
+    if (grantAt && r.granted && !last.granted) *grantAt = r.frame;
+    if (lastCoinAt && r.coins == 6 && last.coins < 6) *lastCoinAt = r.frame;
+  });
 }
 
 // Boots the game on the folder as the executable does: the balance it then plays with, nothing
@@ -152,7 +152,8 @@ TEST(ShopPurchaseKill, AKilledPurchaseIsStoredWholeOrNotAtAll) {
   axtest::TempDir whole;
   writeStart(whole.str());
   long pressAt = 0, unlockAt = 0;
-  Report end = runChild(whole.str(), 0, 0, &pressAt, &unlockAt);
+  const auto learned = runChild(whole.str(), {}, &pressAt, &unlockAt);
+  const Report& end = learned.last;
   ASSERT_TRUE(end.done) << "the reference run never unlocked a skin";
   ASSERT_GT(pressAt, 0);
   ASSERT_GT(unlockAt, pressAt + 60 * 4) << "a roulette of four seconds or more";
@@ -164,18 +165,19 @@ TEST(ShopPurchaseKill, AKilledPurchaseIsStoredWholeOrNotAtAll) {
 
   std::mt19937 rng(20240612);
   const int kKills = 16;
-  int before = 0, after = 0;
-  for (int k = 0; k < kKills; ++k) {
-    // From just before the press through the roulette to just after the unlock.
-    long at = pressAt - 3 + (unlockAt - pressAt + 6) * k / (kKills - 1);
-    int delayUs = int(rng() % 1500);
-    SCOPED_TRACE("kill after frame " + std::to_string(at) + " + " + std::to_string(delayUs) + " us");
+  int before = 0, after = 0, inFrame = 0;
+  // From just before the press through the roulette to just after the unlock, and inside its save.
+  for (const axtest::KillMoment& at : axtest::killMoments(learned, pressAt - 3, unlockAt + 3, kKills, rng)) {
+    SCOPED_TRACE(at.name());
     axtest::TempDir dir;
     writeStart(dir.str());
-    Report seen = runChild(dir.str(), at, delayUs);
+    const auto run = runChild(dir.str(), at);
+    ASSERT_TRUE(run.killed);
+    inFrame += run.inFrame;
+    const Report& seen = run.last;
     const axtest::Stored s = axtest::readStored(dir.str());
     if (s.profile.totalSkin == 0) {
-      EXPECT_FALSE(seen.unlocked && seen.frame > unlockAt) << "an unlock reported done was lost";
+      EXPECT_FALSE(seen.unlocked) << "an unlock reported done was lost";
       EXPECT_EQ(s.profile.money, kStartMoney);
       EXPECT_EQ(s.profile.skinUsed, 0);
       for (int i = 1; i < PrefStoreExt::SKIN_COUNT; ++i) EXPECT_EQ(s.skins[i], 0) << i;
@@ -191,6 +193,7 @@ TEST(ShopPurchaseKill, AKilledPurchaseIsStoredWholeOrNotAtAll) {
   }
   EXPECT_GE(before, kKills / 2) << "too few kills landed during the roulette";
   EXPECT_GE(after, 1) << "no kill landed after the unlock";
+  RecordProperty("killsInsideAFrame", inFrame);
 }
 
 // The video's 2500 coins killed at any moment from the grant to the last coin: the store always
@@ -199,7 +202,8 @@ TEST(ShopVideoKill, TheVideosGiftIsPaidOnceWhereverTheAppIsKilled) {
   axtest::TempDir whole;
   writeStart(whole.str());
   long grantAt = 0, lastCoinAt = 0;
-  VideoReport end = runVideoChild(whole.str(), 0, 0, &grantAt, &lastCoinAt);
+  const auto learned = runVideoChild(whole.str(), {}, &grantAt, &lastCoinAt);
+  const VideoReport& end = learned.last;
   ASSERT_TRUE(end.done) << "the reference run never paid the video";
   ASSERT_GT(grantAt, 0);
   ASSERT_GT(lastCoinAt, grantAt + 30) << "the coins fly for a while";
@@ -209,18 +213,19 @@ TEST(ShopVideoKill, TheVideosGiftIsPaidOnceWhereverTheAppIsKilled) {
 
   std::mt19937 rng(20240614);
   const int kKills = 12;
-  int midFlight = 0;
-  for (int k = 0; k < kKills; ++k) {
-    long at = grantAt - 2 + (lastCoinAt - grantAt + 4) * k / (kKills - 1);
-    int delayUs = int(rng() % 1500);
-    SCOPED_TRACE("kill after frame " + std::to_string(at) + " + " + std::to_string(delayUs) + " us");
+  int midFlight = 0, inFrame = 0;
+  for (const axtest::KillMoment& at : axtest::killMoments(learned, grantAt - 2, lastCoinAt + 2, kKills, rng)) {
+    SCOPED_TRACE(at.name());
     axtest::TempDir dir;
     writeStart(dir.str());
-    VideoReport seen = runVideoChild(dir.str(), at, delayUs);
+    const auto run = runVideoChild(dir.str(), at);
+    ASSERT_TRUE(run.killed);
+    inFrame += run.inFrame;
+    const VideoReport& seen = run.last;
     const axtest::Stored s = axtest::readStored(dir.str());
     const int held = s.profile.money + s.owed;
     if (held == kStartMoney) {
-      EXPECT_FALSE(seen.granted && seen.frame > grantAt) << "a granted gift was lost";
+      EXPECT_FALSE(seen.granted) << "a granted gift was lost";
     } else {
       EXPECT_EQ(held, kStartMoney + 2500) << "the gift whole, as balance " << s.profile.money << " and owed " << s.owed;
       midFlight += s.owed > 0 && s.owed < 2500;
@@ -230,4 +235,5 @@ TEST(ShopVideoKill, TheVideosGiftIsPaidOnceWhereverTheAppIsKilled) {
     EXPECT_EQ(bootBalance(dir.str()), first) << "and only once";
   }
   EXPECT_GE(midFlight, 2) << "too few kills landed while the coins flew";
+  RecordProperty("killsInsideAFrame", inFrame);
 }
