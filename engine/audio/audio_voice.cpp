@@ -1,33 +1,31 @@
 #include "engine/audio/audio_voice.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_clip.h"
+#include "engine/core/time.h"
 
 namespace ax {
 
 struct AudioVoice::Impl {
-  using Clock = std::chrono::steady_clock;
-
   struct Sound {
     std::shared_ptr<AudioClip> clip;  // keeps the mixer's copy alive while it plays
     Audio::Ticket ticket;
     bool loop = false;
     float scale = 1.0f;
-    Clock::time_point started;
+    double started = 0;  // the unscaled game clock when it began
 
     bool alive() const {
       if (!clip) return false;
       if (ticket.channel >= 0) return Audio::live(ticket);
-      // Silent mode: the sound lasts as long as it would have played.
+      // Silent mode: the sound lasts as long as it would have played, on the game's own clock, so
+      // a headless run (a frame every 1/60 s) hears what a real one would, however fast it runs.
       if (ticket.generation == 0 || ticket.generation != Audio::generation()) return false;
       if (loop) return true;
-      const std::chrono::duration<double> elapsed = Clock::now() - started;
-      return elapsed.count() < static_cast<double>(clip->length());
+      return Time::unscaledTime() - started < static_cast<double>(clip->length());
     }
   };
 
@@ -45,7 +43,7 @@ struct AudioVoice::Impl {
     s.clip = c;
     s.loop = looping;
     s.scale = scale;
-    s.started = Clock::now();
+    s.started = Time::unscaledTime();
     s.ticket = Audio::start(*c, looping, gainOf(s), oneShot ? nullptr : &previous);
     Audio::record(*c, oneShot, looping, mute, volume * scale);
   }

@@ -2,14 +2,13 @@
 // would with one.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "engine/audio/audio.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_voice.h"
 #include "engine/core/log.h"
+#include "engine/scene/world.h"
 
 namespace {
 
@@ -33,6 +32,8 @@ class SilentAudio : public ::testing::Test {
     ax::Audio::resetPlays();
   }
   void TearDown() override { ax::Audio::close(); }
+  // Silent sounds last their length on the game's clock: the world's frames advance it.
+  ax::World world;
 };
 
 TEST_F(SilentAudio, HeadlessOpensNoDevice) {
@@ -78,7 +79,7 @@ TEST_F(SilentAudio, LoopRunsUntilStoppedAndReplayRestarts) {
   voice.setClip(tone("Construction", 0.02));
   voice.setLoop(true);
   voice.play();
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  world.runFor(0.06f);
   EXPECT_TRUE(voice.isPlaying());  // well past the clip's length
   voice.play();
   EXPECT_TRUE(voice.isPlaying());
@@ -97,7 +98,9 @@ TEST_F(SilentAudio, ClipWithoutLoopEndsAfterItsLength) {
   voice.playOneShot(voice.clip());
   EXPECT_TRUE(voice.isPlaying());
   EXPECT_EQ(voice.activeOneShots(), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  world.runFor(0.15f);
+  EXPECT_TRUE(voice.isPlaying()) << "three quarters of the way";
+  world.runFor(0.15f);
   EXPECT_FALSE(voice.isPlaying());
   EXPECT_EQ(voice.activeOneShots(), 0);
 }

@@ -144,26 +144,16 @@ TEST_F(AudioManagerTest, TwoEffectsInOneFrameBothPlayInFull) {
   float coin = am->SFXClip[static_cast<size_t>(SFX::COIN)]->length();
   float crash = am->SFXClip[static_cast<size_t>(SFX::CRASH)]->length();
   ASSERT_LT(coin + 0.1f, crash) << "the test needs clips of different lengths";
-  // Silent voices time their sounds by the clock: ask at moments inside each window, and judge
-  // only when the answer was read inside it (a busy machine may oversleep).
-  auto t0 = std::chrono::steady_clock::now();
-  auto since = [&] { return std::chrono::duration<float>(std::chrono::steady_clock::now() - t0).count(); };
+  // Silent voices time their sounds on the game's clock: ask in the middle of each window.
+  const double t0 = Time::unscaledTime();
   struct Window {
     float from, to;
     int sounding;
   };
-  int judged = 0;
-  for (Window w : {Window{0, coin, 2}, Window{coin, crash, 1}, Window{crash, crash + 10, 0}}) {
-    std::this_thread::sleep_until(t0 + std::chrono::duration<float>(w.from + 0.05f + (w.to - w.from) * 0.2f));
-    float before = since();
-    int sounding = am->audioSourceSFX->activeOneShots();
-    float after = since();
-    if (before > w.from + 0.01f && after < w.to - 0.01f) {
-      EXPECT_EQ(sounding, w.sounding) << "at " << before << " s";
-      ++judged;
-    }
+  for (Window w : {Window{0, coin, 2}, Window{coin, crash, 1}, Window{crash, crash + 1, 0}}) {
+    world.runUntil([&] { return Time::unscaledTime() - t0 >= (w.from + w.to) / 2; }, 100000);
+    EXPECT_EQ(am->audioSourceSFX->activeOneShots(), w.sounding) << "at " << Time::unscaledTime() - t0 << " s";
   }
-  EXPECT_GE(judged, 2) << "the machine was too busy to time the sounds";
 }
 
 TEST_F(AudioManagerTest, TheConstructionLoopRestartsOnASecondStartAndStops) {
