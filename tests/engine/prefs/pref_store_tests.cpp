@@ -308,7 +308,8 @@ void makeForeignWithLog(const TempDir& d) {
       axtest::shellQuote(marker) + "\n";
   std::fputs(script.c_str(), shell);
   std::fflush(shell);
-  for (int i = 0; i < 500 && !axtest::fileExists(marker); ++i) ::usleep(10000);
+  // Waits on the shell's own word that it committed; a minute before calling it stuck.
+  for (int i = 0; i < 6000 && !axtest::fileExists(marker); ++i) ::usleep(10000);
   ASSERT_TRUE(axtest::fileExists(marker));
   axtest::writeFile(d / "prefs.sqlite", axtest::readText(src));
   axtest::writeFile(d / "prefs.sqlite-wal", axtest::readText(src + "-wal"));
