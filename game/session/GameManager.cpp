@@ -435,6 +435,8 @@ void GameManager::onStart() {
   if (ax::Camera* c = cam.get()) c->fieldOfView = CalcVertivalFOV(height, c->aspect());
 }
 
+void GameManager::onUpdate() { ax::PrefStore::main().flushIfDue(); }
+
 void GameManager::ZoomInCamera() {
   ax::Camera* c = cam.get();
   if (!c) return;

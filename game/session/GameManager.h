@@ -192,6 +192,9 @@ class GameManager : public SingletonComponent<GameManager> {
   bool RunFinished() const { return runFinished_; }
 
   void onStart() override;
+  /// Keeps saves going: writes a save could not commit (another program held the store's lock, the
+  /// disk was full) are tried again once their pause is over.
+  void onUpdate() override;
 
  private:
   ax::Task _FinishGame(bool win, float delay, bool build);
