@@ -743,6 +743,33 @@ std::string PrefStore::getString(std::string_view key, std::string_view defaultV
 
 bool PrefStore::hasKey(std::string_view key) const { return impl_->values.count(key) != 0; }
 
+PrefStore::Kind PrefStore::kindOf(std::string_view key) const {
+  auto it = impl_->values.find(key);
+  if (it == impl_->values.end()) return Kind::None;
+  if (std::holds_alternative<int64_t>(it->second)) return Kind::Integer;
+  if (std::holds_alternative<double>(it->second)) return Kind::Float;
+  return Kind::String;
+}
+
+int64_t PrefStore::getInt64(std::string_view key, int64_t defaultValue) const {
+  auto it = impl_->values.find(key);
+  if (it == impl_->values.end()) return defaultValue;
+  auto* i = std::get_if<int64_t>(&it->second);
+  return i ? *i : defaultValue;
+}
+
+std::string PrefStore::valueText(std::string_view key) const {
+  auto it = impl_->values.find(key);
+  if (it == impl_->values.end()) return {};
+  if (auto* i = std::get_if<int64_t>(&it->second)) return std::to_string(*i);
+  if (auto* f = std::get_if<double>(&it->second)) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", *f);
+    return buf;
+  }
+  return std::get<std::string>(it->second);
+}
+
 std::optional<PrefStore::UnreadableValue> PrefStore::unreadableValue(std::string_view key) const {
   auto it = impl_->unreadable.find(key);
   if (it == impl_->unreadable.end()) return std::nullopt;

@@ -8,6 +8,7 @@
 // or device under the store's name is left alone. When no file can be used the store runs in
 // memory only. A save never waits long for another program's lock: it is tried again later.
 // Main thread only.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,6 +60,14 @@ class PrefStore {
   std::string getString(std::string_view key, std::string_view defaultValue = {}) const;
   /// True when the key holds a value of any kind.
   bool hasKey(std::string_view key) const;
+  /// What the key holds: an integer (of any size the file can hold), a float, a string, or nothing.
+  enum class Kind { None, Integer, Float, String };
+  Kind kindOf(std::string_view key) const;
+  /// The integer under key, of any size; defaultValue when the key is missing or holds another kind.
+  int64_t getInt64(std::string_view key, int64_t defaultValue = 0) const;
+  /// The value under key as text: integers and floats in decimal (floats exactly), strings as they
+  /// are; empty when the key is missing.
+  std::string valueText(std::string_view key) const;
 
   /// A row of the file that could not be read: its declared type, how SQLite stored the value, and
   /// the value's bytes.

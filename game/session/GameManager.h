@@ -206,6 +206,8 @@ class GameManager : public SingletonComponent<GameManager> {
   void SaveProfile();
   // The boot's credit of a payout a killed session left owed.
   void CreditLeftoverPayout();
+  // A payout owed stored as anything but a 32-bit integer: kept in a file and removed (true).
+  bool KeepAsideOddPayout();
   // A won run whose wood fills the bar stores the house it earns (inside the finish's SaveHold).
   void StoreHouseAhead();
 
