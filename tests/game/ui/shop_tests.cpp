@@ -75,8 +75,6 @@ class ShopTest : public GameTest {
   UIShop* shop = nullptr;
 };
 
-// The price shown and charged is 4000 + 2000 x n; the mark follows it; a press short of it does
-// nothing at all.
 // Whatever count a damaged save brings (the boot clamps it, but the price does not rely on that),
 // a price is never below the first skin's and never wraps around.
 TEST(ShopPrices, FollowTheCountWithinTheIntRange) {
@@ -86,6 +84,8 @@ TEST(ShopPrices, FollowTheCountWithinTheIntRange) {
   for (auto [n, price] : cases) EXPECT_EQ(UIShop::Price(n), price) << n;
 }
 
+// The price shown and charged is 4000 + 2000 x n; the mark follows it; a press short of it does
+// nothing at all.
 TEST_F(ShopTest, ThePriceShownIsThePriceChargedAndAPressShortOfItIsIgnored) {
   struct Case {
     const char* name;
