@@ -22,7 +22,14 @@ DataFolderLock::Result DataFolderLock::acquire(const std::string& dataDir, std::
   if (std::string odd = notARegularFile(path); !odd.empty()) return unusable(path + ": " + odd);
   // Not blocking and not following a link: only a plain file of the folder's own is locked.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return unusable(path + ": " + std::strerror(errno));
+  if (fd < 0) {
+    int err = errno;
+    if ((err == EACCES || err == EROFS || err == EPERM) && ::access(dataDir.c_str(), W_OK) != 0) {
+      if (whyNot) *whyNot = dataDir + " is read-only";
+      return Result::Unneeded;
+    }
+    return unusable(path + ": " + std::strerror(err));
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);

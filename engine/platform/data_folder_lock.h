@@ -12,7 +12,8 @@ class DataFolderLock {
   enum class Result {
     Held,      // this process holds the folder
     Taken,     // another process holds it
-    Unusable,  // no lock can be taken here (a read-only folder, a lock name that is not a file)
+    Unusable,  // no lock can be taken here (the lock's name is not a file, the system refused)
+    Unneeded,  // the folder cannot be written (read-only), so no copy can change it: no lock
   };
 
   static constexpr const char* kFileName = "axeway.lock";

@@ -469,6 +469,8 @@ int Game::Main(int argc, char** argv) {
       case ax::DataFolderLock::Result::Taken:
         std::fprintf(stderr, "axeway: another copy of the game is running on the data folder %s\n", dataDir.c_str());
         return 2;
+      case ax::DataFolderLock::Result::Unneeded:
+        break;
       case ax::DataFolderLock::Result::Unusable:
         ax::log::warning("cannot lock the data folder (" + why + "); a second copy started on it would not be stopped");
         break;

@@ -33,6 +33,7 @@
 #include "game/ui/UIGetSkin.h"
 #include "game/ui/UIHouseView.h"
 #include "game/ui/UILeave.h"
+#include "game/ui/UISaveNotice.h"
 #include "game/ui/UILoading.h"
 #include "game/ui/UILose.h"
 #include "game/ui/UIManager.h"
@@ -82,6 +83,7 @@ void RegisterGameComponents() {
   ax::registerComponent<UIHouseView>();
   ax::registerOperations<UIHouseView>();
   ax::registerComponent<UILeave>();
+  ax::registerComponent<UISaveNotice>();
   ax::registerOperations<UILeave>();
   ax::registerComponent<UILoading>();
   ax::registerComponent<UILose>();

@@ -221,3 +221,19 @@ TEST(DataFolderLock, AHolderThatIsKilledLetsGo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder nothing can write needs no lock (no copy can change it) and gets no lock file.
+TEST(DataFolderLock, AReadOnlyFolderNeedsNone) {
+  axtest::TempDir dir;
+  axtest::ReadOnlyPaths readOnly({dir.str()});
+  if (!readOnly.ok()) GTEST_SKIP() << "cannot make a folder read-only here";
+  ax::DataFolderLock lock;
+  std::string why;
+  EXPECT_EQ(lock.acquire(dir.str(), &why), ax::DataFolderLock::Result::Unneeded) << why;
+  EXPECT_FALSE(lock.held());
+  EXPECT_TRUE(axtest::listDir(dir.str()).empty());
+}
+
+}  // namespace
