@@ -18,7 +18,10 @@ await_line() {
 }
 
 # The first copy: a won level 1 with its plain payout, then it stays on the progress screen.
-printf '%s\n' 'wait 3' 'tap UIMenu.play' 'wait 45' 'state' 'tap UIWin.cont' 'wait 3' 'state' 'wait 600' >"$tmp/first.txt"
+# The last wait only keeps it running until the second copy has been tried.
+printf '%s\n' 'wait until UIMenu.play interactable' 'tap UIMenu.play' 'wait state WIN timeout 90' \
+  'wait until UIWin.cont interactable' 'state' 'tap UIWin.cont' 'wait state PROGRESS_SKIN' 'wait idle' 'state' \
+  'wait 600' >"$tmp/first.txt"
 "$exe" --assets "$assets" --headless --seed 5 --data-dir "$data" --script "$tmp/first.txt" \
   >"$tmp/first.out" 2>"$tmp/first.err" &
 first=$!
@@ -50,7 +53,7 @@ check "its saves hold what it played: $profile" \
   '[ "$(num "$profile" money)" -eq $((100 + pay)) ] && [ "$(num "$profile" level)" -eq 2 ]'
 
 # A copy killed on the folder lets go of it: the next one plays.
-printf '%s\n' 'wait 3' 'wait 600' >"$tmp/long.txt"
+printf '%s\n' 'wait until UIMenu.play interactable' 'wait 600' >"$tmp/long.txt"
 "$exe" --assets "$assets" --headless --seed 5 --data-dir "$data" --script "$tmp/long.txt" \
   >/dev/null 2>"$tmp/killed.err" &
 killed=$!

@@ -7,19 +7,20 @@ line() { sed -n "${1}p" "$tmp/out"; }
 has() { printf '%s' "$1" | grep -qF -- "$2"; }
 num() { printf '%s' "$1" | grep -o "\"$2\":[0-9]*" | head -1 | cut -d: -f2; }
 money_at_start() {
-  play_script "$1" -- 'wait 3' 'state'
+  play_script "$1" -- 'wait until UIMenu.play interactable' 'state'
   num "$(line 1)" money
 }
 
 # Which offer the seeded level 1 win shows, from a probe on a fresh folder of its own.
-win1=('wait 3' 'tap UIMenu.play' 'wait 45')
+win1=('wait until UIMenu.play interactable' 'tap UIMenu.play' 'wait state WIN timeout 90'
+      'wait until UIWin.cont interactable')
 play_script "$tmp/probe" -- "${win1[@]}" 'state' 'read UIWin.watchAds[0]'
 check "the probe wins level 1: $(line 1)" 'has "$(line 1)" "\"state\":\"WIN\""'
 if has "$(line 2)" '"active":true'; then k=0; m=2; else k=1; m=3; fi
 pay=$(num "$(line 1)" TempMoney)
 
 # The same win, its video played to the end, and quit at once.
-play_script "$tmp/win" -- "${win1[@]}" "tap UIWin.watchAds[$k]" 'wait 1' 'state' 'ads finish' 'quit'
+play_script "$tmp/win" -- "${win1[@]}" "tap UIWin.watchAds[$k]" 'wait until Ad' 'state' 'ads finish' 'quit'
 check "the win and its video exit 0 (rc=$rc): $(tail -2 "$tmp/err")" '[ $rc -eq 0 ]'
 check "the video was up: $(line 1)" 'has "$(line 1)" "\"showing\":\"rewarded\""'
 check "its reward was granted as it ended" 'grep -q "its reward is granted" "$tmp/err"'
@@ -34,7 +35,8 @@ left=$(sqlite3 "$tmp/win/prefs.sqlite" "SELECT count(*) FROM prefs WHERE key='Pe
 check "nothing is left owed ($left)" '[ "$left" = 0 ]'
 
 # The shop's video for 2500 coins, quit in the frame it ends.
-play_script "$tmp/shop" -- 'wait 3' 'tap UIMenu.shop' 'wait 1' 'tap UIShop.changeBtn' 'wait 1' 'state' 'ads finish' 'quit'
+play_script "$tmp/shop" -- 'wait until UIMenu.shop interactable' 'tap UIMenu.shop' 'wait state SHOP' \
+  'wait until UIShop.changeBtn interactable' 'tap UIShop.changeBtn' 'wait until Ad' 'state' 'ads finish' 'quit'
 check "the shop's video exits 0 (rc=$rc): $(tail -2 "$tmp/err")" '[ $rc -eq 0 ]'
 check "its video was up: $(line 1)" 'has "$(line 1)" "\"showing\":\"rewarded\"" && has "$(line 1)" "\"state\":\"SHOP\""'
 got=$(money_at_start "$tmp/shop")
