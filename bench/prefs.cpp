@@ -68,7 +68,8 @@ namespace {
 void writePlayed(const std::string& dir) {
   ax::PrefStore s(dir);
   s.setString(PrefStoreExt::DATA_KEY, UserData{}.ToJson());
-  for (int i = 0; i < PrefStoreExt::SKIN_COUNT; ++i) s.setInt(PrefStoreExt::FlagKey(PrefStoreExt::SKIN_BOUGHT_KEY, i), 1);
+  for (int i = 0; i < PrefStoreExt::SKIN_COUNT; ++i)
+    s.setInt(PrefStoreExt::FlagKey(PrefStoreExt::SKIN_BOUGHT_KEY, i), 1);
   for (int i = 0; i < PrefStoreExt::HOUSE_COUNT; ++i)
     s.setInt(PrefStoreExt::FlagKey(PrefStoreExt::HOUSE_COLLECTED_KEY, i), 0);
   s.setInt(PrefStoreExt::PAYOUT_KEY, 471);

@@ -109,11 +109,13 @@ bool PhysicsWorld::Impl::poseOk(Vec3 p, Quat r, const char* where) {
 bool PhysicsWorld::Impl::withinReach(const ColliderGeometry& g, Vec3 scale, Vec3 position, const std::string& where) {
   // A bound that holds whatever the rotation, in double so that nothing here overflows: the
   // farthest coordinate of the position plus the shape's reach around it.
-  auto absMax = [](Vec3 v) { return std::max({std::fabs(double(v.x)), std::fabs(double(v.y)), std::fabs(double(v.z))}); };
+  auto absMax = [](Vec3 v) {
+    return std::max({std::fabs(double(v.x)), std::fabs(double(v.y)), std::fabs(double(v.z))});
+  };
   const double s = absMax(scale);
-  const double around = std::sqrt(3.0) * s *
-                            (absMax(g.center) + std::max({double(g.size.x), double(g.size.y), double(g.size.z)}) * 0.5) +
-                        s * (double(g.radius) + double(g.height) * 0.5);
+  const double around =
+      std::sqrt(3.0) * s * (absMax(g.center) + std::max({double(g.size.x), double(g.size.y), double(g.size.z)}) * 0.5) +
+      s * (double(g.radius) + double(g.height) * 0.5);
   const double reach = absMax(position) + around;
   if (reach <= kStaticReach) return true;
   char far[32];

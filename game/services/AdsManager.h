@@ -24,8 +24,8 @@ class AdsManager : public SingletonComponent<AdsManager> {
   // may come a frame later): what the reward is worth is owed here, so a quit in between loses
   // nothing.
   std::function<void()> onGrantedRewarded;
-  std::string iosKey;                       // the ad network's app key on the other platform (designer)
-  std::string androidKey;                   // the app key the network starts with (designer)
+  std::string iosKey;      // the ad network's app key on the other platform (designer)
+  std::string androidKey;  // the app key the network starts with (designer)
   /// Occasions for an interstitial since the last one was shown (not saved).
   int countInterstitial = 0;
 

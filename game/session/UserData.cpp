@@ -188,7 +188,8 @@ int UserData::Repair() {
   // next one negative (a purchase that pays) or beyond any balance.
   const int32_t skins = std::clamp<int32_t>(totalSkin, 0, PrefStoreExt::SKIN_COUNT - 1);
   if (skins != totalSkin) {
-    Vesk::LogWarning("Profile: totalSkin " + std::to_string(totalSkin) + " is outside the skins for sale (0 to 5); it is taken as " + std::to_string(skins));
+    Vesk::LogWarning("Profile: totalSkin " + std::to_string(totalSkin) +
+                     " is outside the skins for sale (0 to 5); it is taken as " + std::to_string(skins));
     totalSkin = skins;
     ++repaired;
   }

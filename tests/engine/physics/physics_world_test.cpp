@@ -720,7 +720,6 @@ TEST(PhysicsWorld, GridQueriesMatchTestingEveryCollider) {
 }  // namespace
 }  // namespace ax
 
-
 namespace ax {
 namespace {
 

@@ -94,7 +94,7 @@ inline void emptyTheKeyIndex(const std::string& db) {
   std::string bytes = readText(db);
   ASSERT_GE(bytes.size(), static_cast<size_t>(root) * pageSize);
   std::string page(static_cast<size_t>(pageSize), '\0');
-  page[0] = 0x0A;  // a leaf page of an index, without cells
+  page[0] = 0x0A;                                       // a leaf page of an index, without cells
   page[5] = static_cast<char>((pageSize >> 8) & 0xff);  // its cell area starts at the page's end
   page[6] = static_cast<char>(pageSize & 0xff);
   bytes.replace(static_cast<size_t>(root - 1) * pageSize, page.size(), page);

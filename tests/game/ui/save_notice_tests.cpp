@@ -43,7 +43,8 @@ TEST_F(SaveNoticeTest, AStoreThatCanOnlyBeReadIsPlayedAndTheMenuSaysOnceThatNoth
     EXPECT_EQ(gm->Money(), 571);
     EXPECT_EQ(ui->uiMenu->money->text, "571");
     ASSERT_TRUE(noticeUp()) << "the menu says so";
-    EXPECT_EQ(said(), "PROGRESS CAN'T BE SAVED\nYou can keep playing, but what you earn now may be lost when you quit\n");
+    EXPECT_EQ(said(),
+              "PROGRESS CAN'T BE SAVED\nYou can keep playing, but what you earn now may be lost when you quit\n");
     // It takes no touch: the menu under it works.
     EXPECT_EQ(ax::ScriptRunner::tapBlocker(app->world, ui->uiMenu->settings->gameObject()), "");
     seconds(6);
