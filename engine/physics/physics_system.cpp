@@ -13,6 +13,13 @@
 namespace ax {
 namespace {
 
+// "Stage7/Track/Rock3": what a refused collider's line names.
+std::string objectPath(GameObject* go) {
+  std::string path = go->name();
+  for (Transform* t = go->transform()->parent(); t; t = t->parent()) path = t->gameObject()->name() + "/" + path;
+  return path;
+}
+
 struct Placement {
   Vec3 position{};
   Quat rotation{};
@@ -180,6 +187,7 @@ void PhysicsSystem::enable(Collider& c) {
     d.isTrigger = c.isTrigger;
     d.layer = go->layer();
     d.owner = c.id().packed();
+    d.name = objectPath(go);
     c.id_ = physics_.createCollider(d);
     if (c.id_.isNull()) return;  // refused (logged)
     c.body_ = rb;

@@ -2,6 +2,8 @@
 // physics_queries.cpp.
 #include "engine/physics/physics_world.h"
 
+#include <cstdio>
+
 #include "engine/physics/physics_world_impl.h"
 
 namespace ax {
@@ -102,6 +104,25 @@ bool PhysicsWorld::Impl::poseOk(Vec3 p, Quat r, const char* where) {
     return false;
   }
   return true;
+}
+
+bool PhysicsWorld::Impl::withinReach(const ColliderGeometry& g, Vec3 scale, Vec3 position, const std::string& where) {
+  // A bound that holds whatever the rotation, in double so that nothing here overflows: the
+  // farthest coordinate of the position plus the shape's reach around it.
+  auto absMax = [](Vec3 v) {
+    return std::max({std::fabs(double(v.x)), std::fabs(double(v.y)), std::fabs(double(v.z))});
+  };
+  const double s = absMax(scale);
+  const double around =
+      std::sqrt(3.0) * s * (absMax(g.center) + std::max({double(g.size.x), double(g.size.y), double(g.size.z)}) * 0.5) +
+      s * (double(g.radius) + double(g.height) * 0.5);
+  const double reach = absMax(position) + around;
+  if (reach <= kStaticReach) return true;
+  char far[32];
+  std::snprintf(far, sizeof far, "%g", reach);
+  fail(where.c_str(), std::string("a static collider reaching ") + far +
+                          " units from the origin is beyond the 1e6 that physics queries cover; refused");
+  return false;
 }
 
 void PhysicsWorld::Impl::buildShape(ColliderSlot& c) {
@@ -660,14 +681,16 @@ uint64_t PhysicsWorld::bodyOwner(BodyId id) const {
 
 ColliderId PhysicsWorld::createCollider(const ColliderDesc& d) {
   Impl& w = *impl_;
-  if (!Impl::geometryOk(d.geometry, "createCollider") || !Impl::layerOk(d.layer, "createCollider") ||
-      !Impl::poseOk(d.position, d.rotation, "createCollider"))
+  const std::string where = d.name.empty() ? "createCollider" : "createCollider of '" + d.name + "'";
+  if (!Impl::geometryOk(d.geometry, where.c_str()) || !Impl::layerOk(d.layer, where.c_str()) ||
+      !Impl::poseOk(d.position, d.rotation, where.c_str()))
     return {};
   if (!finite(d.scale)) {
-    fail("createCollider", "non-finite scale");
+    fail(where.c_str(), "non-finite scale");
     return {};
   }
-  if (!d.body.isNull() && !w.body(d.body, "createCollider")) return {};
+  if (!d.body.isNull() && !w.body(d.body, where.c_str())) return {};
+  if (d.body.isNull() && !Impl::withinReach(d.geometry, d.scale, d.position, where)) return {};
   uint32_t slot;
   if (!w.freeColliders.empty()) {
     slot = w.freeColliders.back();
@@ -755,6 +778,7 @@ void PhysicsWorld::setColliderPose(ColliderId id, Vec3 position, Quat rotation) 
   Impl& w = *impl_;
   Impl::ColliderSlot* c = w.collider(id, "setColliderPose");
   if (!c || !Impl::poseOk(position, rotation, "setColliderPose")) return;
+  if (c->body == 0 && !Impl::withinReach(c->geometry, c->scale, position, "setColliderPose")) return;
   if (c->position == position && c->rotation == rotation) return;
   c->position = position;
   c->rotation = rotation;
@@ -783,6 +807,7 @@ void PhysicsWorld::setColliderGeometry(ColliderId id, const ColliderGeometry& ge
   Impl& w = *impl_;
   Impl::ColliderSlot* c = w.collider(id, "setColliderGeometry");
   if (!c || !Impl::geometryOk(geometry, "setColliderGeometry") || c->geometry == geometry) return;
+  if (c->body == 0 && !Impl::withinReach(geometry, c->scale, c->position, "setColliderGeometry")) return;
   w.reshape(*c, [&] {
     c->geometry = geometry;
     w.buildShape(*c);
@@ -803,6 +828,7 @@ void PhysicsWorld::setColliderScale(ColliderId id, Vec3 scale) {
     return;
   }
   if (c->scale == scale) return;
+  if (c->body == 0 && !Impl::withinReach(c->geometry, scale, c->position, "setColliderScale")) return;
   w.reshape(*c, [&] {
     c->scale = scale;
     w.buildShape(*c);
@@ -814,6 +840,7 @@ void PhysicsWorld::setColliderBody(ColliderId id, BodyId body, Vec3 position, Qu
   Impl::ColliderSlot* c = w.collider(id, "setColliderBody");
   if (!c || !Impl::poseOk(position, rotation, "setColliderBody")) return;
   if (!body.isNull() && !w.body(body, "setColliderBody")) return;
+  if (body.isNull() && !Impl::withinReach(c->geometry, c->scale, position, "setColliderBody")) return;
   w.reshape(*c, [&] {
     w.detach(*c);
     c->position = position;

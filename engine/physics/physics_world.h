@@ -35,6 +35,7 @@
 // Main thread only: queries reuse internal scratch space.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -52,6 +53,7 @@ struct BodyDesc {
   bool isKinematic = false;
   RigidbodyConstraints constraints = RigidbodyConstraints::None;
   uint64_t owner = 0;  // opaque to the world; the scene uses it to find the object
+  std::string name;    // what a refusal's log line calls it (the object's path); may be empty
 };
 
 struct ColliderDesc {
@@ -65,6 +67,7 @@ struct ColliderDesc {
   bool enabled = true;
   int layer = 0;       // 0..31, what query layer masks select
   uint64_t owner = 0;  // opaque to the world; the scene uses it to find the object
+  std::string name;    // what a refusal's log line calls it (the object's path); may be empty
 };
 
 /// One pair of colliders that started touching; a < b. The point and normal
@@ -142,7 +145,9 @@ class PhysicsWorld {
   uint64_t bodyOwner(BodyId id) const;
 
   // Colliders.
-  /// Creates a collider; a stale body, bad numbers or a layer outside 0..31 are refused (null id).
+  /// Creates a collider; a stale body, bad numbers, a layer outside 0..31 or a static collider
+  /// reaching beyond 1e6 units from the origin (outside what queries cover) are refused (null id,
+  /// one error line). Moves, shapes and scales that would take a static one there are refused too.
   ColliderId createCollider(const ColliderDesc& desc);
   /// Destroys a collider; its touches end without a report.
   void destroyCollider(ColliderId id);

@@ -38,6 +38,17 @@ enum ObjectKind : int { kStaticCollider = 1, kAttachedTrigger = 2, kBodyObject =
 
 // The query grid over static colliders: the side of a cell.
 constexpr float kGridCell = 4.0f;
+// How far from the origin a static collider may reach on any axis: the grid's cells are counted
+// in ints, and a stage beyond this (a hand-edited 3e38) is refused rather than converted.
+constexpr double kStaticReach = 1e6;
+
+// The cell (0 .. n - 1) of a place counted in cells from the grid's edge, clamped while still a
+// float: a place far outside the grid (or NaN) is never converted to an int it does not fit.
+inline int gridCellAlong(float f, int n) {
+  if (!(f >= 0.0f)) return 0;
+  if (f >= float(n)) return n - 1;
+  return std::min(int(f), n - 1);
+}
 
 // Where queries find a static collider.
 enum QueryHome : uint8_t { kHomeNone, kHomeGrid, kHomeLoose };
@@ -103,8 +114,8 @@ struct PhysicsWorld::Impl {
     size_t members = 0;
     size_t looseAtBuild = 0;  // movers kept out at the last rebuild
     size_t pending = 0;       // statics waiting to join at the next rebuild
-    int cellX(float x) const { return std::clamp(int(std::floor((x - minX) / cell)), 0, nx - 1); }
-    int cellZ(float z) const { return std::clamp(int(std::floor((z - minZ) / cell)), 0, nz - 1); }
+    int cellX(float x) const { return gridCellAlong((x - minX) / cell, nx); }
+    int cellZ(float z) const { return gridCellAlong((z - minZ) / cell, nz); }
   };
 
   struct BodySlot {
@@ -221,6 +232,9 @@ struct PhysicsWorld::Impl {
   static bool geometryOk(const ColliderGeometry& g, const char* where);
   static bool layerOk(int layer, const char* where);
   static bool poseOk(Vec3 p, Quat r, const char* where);
+  // A static collider of this shape, scale and pose stays within kStaticReach of the origin;
+  // logged and false otherwise.
+  static bool withinReach(const ColliderGeometry& g, Vec3 scale, Vec3 position, const std::string& where);
 
   // Shape and frame of a collider from its geometry, scale and pose.
   void buildShape(ColliderSlot& c);

@@ -34,6 +34,7 @@ struct Network {
   bool videoUnit = false, interstitialUnit = false;
   AdMode mode = AdMode::Fill;
   AdEvents events;
+  std::function<void(const AdPlacement&)> rewardGranted;
   bool videoAvailable = false;
   Load videoLoad;
   double videoRetryAt = -1;
@@ -155,7 +156,18 @@ void close() {
   if (n.show.ended) {
     ++n.counts.rewardsGranted;
     log::info("ads: the rewarded video was watched to its end: its reward is granted");
-    post<const AdPlacement&>(&AdEvents::rewardedVideoRewarded, n.show.placement);
+    // Copies: the hook may replace itself, or ask for the next ad.
+    const AdPlacement placement = n.show.placement;
+    if (auto hook = n.rewardGranted) {
+      try {
+        hook(placement);
+      } catch (const std::exception& e) {
+        log::error(std::string("ads: the reward-granted hook failed: ") + e.what());
+      } catch (...) {
+        log::error("ads: the reward-granted hook failed");
+      }
+    }
+    post<const AdPlacement&>(&AdEvents::rewardedVideoRewarded, placement);
   } else {
     log::info("ads: the rewarded video was closed before its end: no reward");
   }
@@ -276,6 +288,8 @@ void Ads::init(const std::string& appKey, const std::vector<std::string>& adUnit
     }
   }
 }
+
+void Ads::setRewardGrantedHook(std::function<void(const AdPlacement&)> hook) { net().rewardGranted = std::move(hook); }
 
 bool Ads::started(const std::string& adUnit) {
   if (adUnit == kRewardedVideoUnit) return net().videoUnit;

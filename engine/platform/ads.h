@@ -16,7 +16,8 @@
 //
 // Events are never called from inside these calls: they are queued and delivered on the main
 // thread at the frame's platform callback step (after the interface step, before the start
-// pass), so a handler never runs inside another hook. Main thread only. A new world starts with
+// pass), so a handler never runs inside another hook. The one exception is the reward-granted
+// hook, which records a granted reward at the instant it is granted. Main thread only. A new world starts with
 // the network stopped, nothing loaded, no handlers, the counts at 0 and the mode Fill.
 #include <cstdint>
 #include <functional>
@@ -103,6 +104,13 @@ class Ads {
   static bool started(const std::string& adUnit);
   /// The handlers the network calls.
   static AdEvents& events();
+  /// Called the moment a rewarded video grants its reward, inside the call that grants it (the
+  /// card's close button, the network closing an ad left up, closeShowing, finishShowing), before
+  /// the rewarded event is queued for the platform callback step. Unlike the events it runs at
+  /// once, so that what the reward is worth can be saved before the app can quit (the event is
+  /// delivered a frame later when the grant came before the frame); it must not change what is on
+  /// screen. A new world starts without one.
+  static void setRewardGrantedHook(std::function<void(const AdPlacement&)> hook);
 
   static bool isRewardedVideoAvailable();
   /// Shows the loaded video: the card comes up at once; opened, availability false and started

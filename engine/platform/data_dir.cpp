@@ -20,6 +20,15 @@ bool isDir(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::string kindProblem(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return "it is a folder, not a file";
+  if (S_ISFIFO(mode)) return "it is a FIFO (a named pipe), not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+  return "it is not a regular file";
+}
+
 std::string homeDir() {
   const char* home = std::getenv("HOME");
   if (home && home[0] == '/') return home;
@@ -115,9 +124,8 @@ bool readWholeFile(const std::string& path, size_t maxBytes, std::string& out, s
   if (fd < 0) return fail(std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    bool dir = S_ISDIR(st.st_mode);
     ::close(fd);
-    return fail(dir ? "it is a folder, not a file" : "it is not a regular file");
+    return fail(kindProblem(st.st_mode));
   }
   std::string bytes;
   char buf[65536];
@@ -147,8 +155,16 @@ bool appendToFile(const std::string& path, std::string_view bytes, std::string* 
     if (whyNot) *whyNot = path + ": " + why;
     return false;
   };
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  // Looked at first for the clearer reason; a pipe with no reader refuses a non-blocking open
+  // (ENXIO) instead of waiting for one, and the kind is checked again on what was opened.
+  if (std::string odd = notARegularFile(path); !odd.empty()) return fail(odd);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return fail(std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(kindProblem(st.st_mode));
+  }
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -162,6 +178,12 @@ bool appendToFile(const std::string& path, std::string_view bytes, std::string* 
   }
   if (::close(fd) != 0) return fail(std::strerror(errno));
   return true;
+}
+
+std::string notARegularFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return kindProblem(st.st_mode);
 }
 
 }  // namespace ax

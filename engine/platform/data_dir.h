@@ -23,8 +23,13 @@ bool writeNewFile(const std::string& path, std::string_view bytes, std::string* 
 bool readWholeFile(const std::string& path, size_t maxBytes, std::string& out, std::string* whyNot = nullptr);
 
 /// Appends the bytes to a file (created when missing, mode 0600) and flushes them to the
-/// kernel before returning; for logs a person reads later. Logs nothing: on failure the reason
-/// goes to *whyNot when given.
+/// kernel before returning; for logs a person reads later. The file is opened without blocking and
+/// refused unless it is a regular file (a pipe with no reader would wait forever). Logs nothing:
+/// on failure the reason goes to *whyNot when given.
 bool appendToFile(const std::string& path, std::string_view bytes, std::string* whyNot = nullptr);
+
+/// Why what stands at path cannot be used as a file ("it is a FIFO (a named pipe), not a regular
+/// file"), following symbolic links; empty when nothing is there or it is a regular file.
+std::string notARegularFile(const std::string& path);
 
 }  // namespace ax

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -29,7 +30,24 @@ constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 constexpr const char* kInMemoryWarning =
     "Preferences are kept in memory only: progress made in this session will not be saved";
 constexpr const char* kReadOnlyWarning =
-    " is read-only: the progress saved in it is loaded, but progress made in this session will not be saved";
+    ": the progress saved in it is loaded, but progress made in this session will not be saved";
+// The prefs table exactly as this game creates it, in the form normalisedSql gives. Its declared
+// types decide how SQLite stores a value (a value column declared TEXT turns every integer into
+// text), and a constraint or a collation of its own could refuse or merge the game's rows: a table
+// declared any other way is not a store of this game.
+constexpr const char* kPrefsTable = "create table prefs(key text primary key,type text not null,value)";
+
+using Clock = std::chrono::steady_clock;
+// How long a statement may wait for a lock another program holds (the sqlite3 shell, a backup).
+// A save runs inside a frame, so it waits at most a quarter of a 60 Hz frame; its changes then
+// stay pending and are tried again kRetryAfter later. The boot's open and the last save at exit
+// are not inside a frame and may wait longer.
+constexpr auto kSaveLockWait = std::chrono::milliseconds(4);
+constexpr auto kOpenLockWait = std::chrono::milliseconds(1000);
+constexpr auto kCloseLockWait = std::chrono::milliseconds(2000);
+constexpr auto kRetryAfter = std::chrono::milliseconds(250);
+// A lock held longer than this is reported as saves not working (see saveTrouble).
+constexpr auto kLockPatience = std::chrono::seconds(2);
 
 using Value = std::variant<int64_t, double, std::string>;
 
@@ -103,7 +121,7 @@ std::string moveAside(const std::string& file, const std::string& tag, std::stri
 // True when the file is empty or starts like an SQLite database. Checked before SQLite sees the
 // file, so a stray text file is rejected without SQLite creating or touching anything beside it.
 bool looksLikeSqlite(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return true;  // let SQLite report why it cannot be opened
   static const char magic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
   char head[16];
@@ -150,9 +168,51 @@ const char* storageName(int storage) {
   }
 }
 
+// Errors of the machine (locks, memory, the disk, permissions) and of this code say nothing about
+// the file; any other error met while reading a store ("file is not a database", "database disk
+// image is malformed", "unsupported file format", a constraint its rows break) means the file is
+// not a store this game can use.
 bool isBadFileCode(int rc) {
-  int primary = rc & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+  switch (rc & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_NOMEM:
+    case SQLITE_READONLY:
+    case SQLITE_INTERRUPT:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PROTOCOL:
+    case SQLITE_PERM:
+    case SQLITE_ABORT:
+    case SQLITE_AUTH:
+    case SQLITE_NOLFS:
+    case SQLITE_MISUSE:
+    case SQLITE_RANGE:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool isLockCode(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+// A CREATE statement in one spelling: lower case, single spaces, none beside brackets and commas.
+std::string normalisedSql(const std::string& sql) {
+  std::string out;
+  bool space = false;
+  for (unsigned char c : sql) {
+    if (std::isspace(c)) {
+      space = true;
+      continue;
+    }
+    bool tight = c == '(' || c == ')' || c == ',';
+    if (space && !out.empty() && !tight && out.back() != '(' && out.back() != ',') out += ' ';
+    space = false;
+    out += static_cast<char>(std::tolower(c));
+  }
+  return out;
 }
 
 std::string columnText(sqlite3_stmt* st, int col) {
@@ -160,8 +220,6 @@ std::string columnText(sqlite3_stmt* st, int col) {
   int n = sqlite3_column_bytes(st, col);
   return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
 }
-
-bool equalsNoCase(const std::string& a, const char* b) { return sqlite3_stricmp(a.c_str(), b) == 0; }
 
 enum class OpenResult { Ok, ReadOnly, Unusable, BadFile };
 
@@ -188,7 +246,14 @@ struct PrefStore::Impl {
   sqlite3_stmt* eraseAll = nullptr;
   std::string dir;
   std::string file;
+  // Saves that failed: reported once until saving works again, and tried again from retryAt on.
   bool flushFailing = false;
+  bool lockWaiting = false;
+  Clock::time_point troubleSince{}, retryAt{};
+  // Why saves do not reach the file (see PrefStore::saveTrouble).
+  std::string trouble;
+  // Until when a statement may wait for another program's lock.
+  Clock::time_point lockDeadline{};
 
   ~Impl() { closeDb(); }
 
@@ -202,6 +267,29 @@ struct PrefStore::Impl {
   }
 
   std::string dbError() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+
+  // SQLite's busy handler: waits a millisecond at a time while the current deadline allows.
+  static int onBusy(void* self, int) {
+    if (Clock::now() >= static_cast<Impl*>(self)->lockDeadline) return 0;
+    sqlite3_sleep(1);
+    return 1;
+  }
+  void waitForLocks(Clock::duration d) { lockDeadline = Clock::now() + d; }
+  void setUpConnection() {
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_handler(db, onBusy, this);
+    // A save file is data: its schema must not call functions with side effects.
+    run("PRAGMA trusted_schema = OFF");
+  }
+
+  // Why the file or one of SQLite's companions beside it cannot be opened as a file at all (a FIFO
+  // would hang the open, a folder or a device is no store); empty when they can.
+  std::string oddFileKind() const {
+    if (std::string odd = notARegularFile(file); !odd.empty()) return odd;
+    for (const char* c : kCompanions)
+      if (std::string odd = notARegularFile(file + c); !odd.empty()) return "beside it, " + file + c + ": " + odd;
+    return {};
+  }
 
   OpenError fail(int rc, const std::string& what) const {
     return {isBadFileCode(rc) ? OpenResult::BadFile : OpenResult::Unusable, what + ": " + dbError()};
@@ -223,38 +311,51 @@ struct PrefStore::Impl {
 
   OpenError checkSchema(bool& havePrefs) const {
     sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name FROM sqlite_schema", -1, &st, nullptr);
+    int rc = sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_schema", -1, &st, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "cannot read it");
-    std::string foreign;
+    std::string foreign, declared;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      std::string type = columnText(st, 0), name = columnText(st, 1), table = columnText(st, 2);
-      if (name.rfind("sqlite_", 0) == 0) continue;  // SQLite's own bookkeeping
+      std::string type = columnText(st, 0), name = columnText(st, 1);
+      if (name.rfind("sqlite_", 0) == 0) continue;  // SQLite's own bookkeeping (the key's index among it)
       if (type == "table" && name == "prefs") {
         havePrefs = true;
-      } else if (!(type == "index" && table == "prefs") && foreign.empty()) {
+        declared = columnText(st, 2);
+      } else if (foreign.empty()) {
+        // An index of someone else's (a unique one could refuse the game's rows), a trigger, a view.
         foreign = type + " '" + name + "'";
       }
     }
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) return fail(rc, "cannot read it");
     if (!foreign.empty()) return {OpenResult::BadFile, "it holds a foreign " + foreign};
-    if (!havePrefs) return {};
+    if (havePrefs && normalisedSql(declared) != kPrefsTable)
+      return {OpenResult::BadFile, "its prefs table is declared as '" + declared +
+                                       "', not as (key TEXT PRIMARY KEY, type TEXT NOT NULL, value)"};
+    return {};
+  }
 
-    rc = sqlite3_prepare_v2(db, "PRAGMA table_info(prefs)", -1, &st, nullptr);
-    if (rc != SQLITE_OK) return fail(rc, "cannot read it");
-    static const char* expected[] = {"key", "type", "value"};
-    int n = 0;
-    bool shapeOk = true;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-      std::string name = columnText(st, 1);
-      int pk = sqlite3_column_int(st, 5);
-      if (n >= 3 || !equalsNoCase(name, expected[n]) || (pk != 0) != (n == 0)) shapeOk = false;
-      ++n;
+  // Runs SQLite's full check, which also compares the key's index with the rows (quick_check does
+  // not: a damaged index passes it, and the next save of a key it has lost adds a second row). An
+  // index out of step with rows that are sound is rebuilt from them; anything else is damage.
+  OpenError checkIntegrity() {
+    std::string verdict;
+    int rc = run("PRAGMA integrity_check", &verdict);
+    if (rc != SQLITE_OK) return fail(rc, "cannot check it");
+    if (verdict == "ok") return {};
+    std::string rows;
+    if ((rc = run("PRAGMA quick_check", &rows)) != SQLITE_OK) return fail(rc, "cannot check it");
+    if (rows != "ok") return {OpenResult::BadFile, "damaged (" + verdict + ")"};
+    rc = run("REINDEX prefs");
+    if (rc != SQLITE_OK) {
+      // Rows that break the key's uniqueness cannot be indexed again: the store is damaged.
+      if (isBadFileCode(rc)) return {OpenResult::BadFile, "damaged (" + verdict + "; " + dbError() + ")"};
+      return fail(rc, "cannot rebuild its index");
     }
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) return fail(rc, "cannot read it");
-    if (!shapeOk || n != 3)
-      return {OpenResult::BadFile, "its prefs table is not (key TEXT PRIMARY KEY, type TEXT NOT NULL, value)"};
+    std::string again;
+    if ((rc = run("PRAGMA integrity_check", &again)) != SQLITE_OK) return fail(rc, "cannot check it");
+    if (again != "ok") return {OpenResult::BadFile, "damaged (" + again + ")"};
+    log::warning("Preferences: the index of " + file + " was out of step with its rows (" + verdict +
+                 "); it was rebuilt from them");
     return {};
   }
 
@@ -315,22 +416,18 @@ struct PrefStore::Impl {
   OpenError openFile() {
     bool existed = exists(file);
     if (existed && !looksLikeSqlite(file)) return {OpenResult::BadFile, "it is not an SQLite database"};
+    waitForLocks(kOpenLockWait);
     int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return fail(rc, "cannot open it");
     // Until the file is known to be ours, closing must not checkpoint a foreign log into it.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    sqlite3_extended_result_codes(db, 1);
-    // Another process (the sqlite3 shell, a second copy of the game) may hold the lock briefly.
-    sqlite3_busy_timeout(db, 1000);
     if (sqlite3_db_readonly(db, "main") == 1) return {OpenResult::Unusable, "the file is read-only"};
-    // A save file is data: its schema must not call functions with side effects.
-    run("PRAGMA trusted_schema = OFF");
+    setUpConnection();
 
     bool havePrefs = false;
     if (OpenError e = checkSchema(havePrefs); e.kind != OpenResult::Ok) return e;
+    if (OpenError e = checkIntegrity(); e.kind != OpenResult::Ok) return e;
     std::string verdict;
-    if ((rc = run("PRAGMA quick_check", &verdict)) != SQLITE_OK) return fail(rc, "cannot check it");
-    if (verdict != "ok") return {OpenResult::BadFile, "damaged (" + verdict + ")"};
 
     // Durability. Write-ahead logging: a commit appends to prefs.sqlite-wal and the database file
     // is only changed by checkpoints, so a kill at any instant leaves either the old or the new
@@ -372,10 +469,11 @@ struct PrefStore::Impl {
         continue;
       }
       sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-      sqlite3_extended_result_codes(db, 1);
-      sqlite3_busy_timeout(db, 1000);
-      run("PRAGMA trusted_schema = OFF");
+      waitForLocks(kOpenLockWait);
+      setUpConnection();
       bool havePrefs = false;
+      // Nothing is written to a store read this way, so an index out of step with the rows (which
+      // only integrity_check sees) can do no harm: quick_check is enough.
       result = checkSchema(havePrefs);
       if (result.kind == OpenResult::Ok) {
         std::string verdict;
@@ -394,19 +492,40 @@ struct PrefStore::Impl {
     dir = dataDir;
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     file = dir + "/" + kFileName;
+    trouble.clear();
     OpenError result;
     std::string why;
     if (dir.empty()) {
       result = {OpenResult::Unusable, "no data directory"};
     } else if (!ensureDir(dir, &why)) {
       result = {OpenResult::Unusable, why};
+    } else if (std::string odd = oddFileKind(); !odd.empty()) {
+      // Not a store, and not one to move aside either: nothing of it is opened or touched.
+      result = {OpenResult::Unusable, odd};
     } else {
       if (!exists(file)) moveOrphans();
-      result = exists(file) && !writable(file, dir) ? loadReadOnly() : openFile();
+      const bool existed = exists(file);
+      if (existed && !writable(file, dir)) {
+        result = loadReadOnly();
+        if (result.kind == OpenResult::ReadOnly) result.why = "is read-only";
+      } else {
+        result = openFile();
+        // A store that is there but cannot be written now (a full disk cannot even hold the index
+        // SQLite shares between readers) still holds the player's progress: it is read.
+        if (result.kind == OpenResult::Unusable && existed) {
+          closeDb();
+          values.clear();
+          unreadable.clear();
+          OpenError read = loadReadOnly();
+          if (read.kind == OpenResult::ReadOnly) read.why = "cannot be written (" + result.why + ")";
+          if (read.kind != OpenResult::Unusable) result = read;
+        }
+      }
     }
     if (result.kind == OpenResult::Ok) return;
     if (result.kind == OpenResult::ReadOnly) {
-      log::warning("Preferences: " + file + kReadOnlyWarning);
+      log::warning("Preferences: " + file + " " + result.why + kReadOnlyWarning);
+      trouble = file + " " + result.why;
       dir.clear();
       file.clear();
       return;
@@ -429,12 +548,15 @@ struct PrefStore::Impl {
         values.clear();
         unreadable.clear();
         log::error("Preferences: cannot start a fresh store in " + file + ": " + fresh.why);
+        trouble = "cannot start a fresh store in " + file + ": " + fresh.why;
       } else {
         log::error("Preferences: " + file + " is not a readable preference store (" + result.why +
                    "); it could not be moved aside (" + moveWhy + ") and is left untouched");
+        trouble = file + " is not a readable preference store";
       }
     } else {
       log::error("Preferences: cannot use " + file + ": " + result.why);
+      trouble = "cannot use " + file + ": " + result.why;
     }
     log::warning(kInMemoryWarning);
     dir.clear();
@@ -453,7 +575,7 @@ struct PrefStore::Impl {
     else log::warning("Preferences: log files without their database could not be moved aside: " + why);
   }
 
-  bool bindAndStep(sqlite3_stmt* st, const std::string& key, const Value* v) {
+  int bindAndStep(sqlite3_stmt* st, const std::string& key, const Value* v) {
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     sqlite3_bind_text64(st, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -472,43 +594,70 @@ struct PrefStore::Impl {
     }
     int rc = sqlite3_step(st);
     sqlite3_reset(st);
-    return rc == SQLITE_DONE;
+    return rc;
   }
 
-  static bool stepOnce(sqlite3_stmt* st) {
+  static int stepOnce(sqlite3_stmt* st) {
     int rc = sqlite3_step(st);
     sqlite3_reset(st);
-    return rc == SQLITE_DONE;
+    return rc == SQLITE_ROW ? SQLITE_DONE : rc;
   }
 
-  bool flush() {
-    if (!db || (pending.empty() && !clearAll)) return true;
-    bool ok = stepOnce(begin);
-    if (ok && clearAll) ok = stepOnce(eraseAll);
-    for (auto it = pending.begin(); ok && it != pending.end(); ++it) {
+  bool hasPending() const { return db && (!pending.empty() || clearAll); }
+
+  // Commits the pending writes in one transaction, waiting at most lockWait for another program's
+  // lock. Unless `now` is set, a retry is not tried before it is due.
+  bool flush(Clock::duration lockWait, bool now) {
+    if (!hasPending()) return true;
+    const Clock::time_point start = Clock::now();
+    if ((flushFailing || lockWaiting) && !now && start < retryAt) return false;
+    waitForLocks(lockWait);
+    int rc = stepOnce(begin);
+    if (rc == SQLITE_DONE && clearAll) rc = stepOnce(eraseAll);
+    for (auto it = pending.begin(); rc == SQLITE_DONE && it != pending.end(); ++it) {
       if (it->second) {
         auto v = values.find(it->first);
-        ok = v != values.end() && bindAndStep(upsert, it->first, &v->second);
+        rc = v == values.end() ? SQLITE_MISUSE : bindAndStep(upsert, it->first, &v->second);
       } else {
-        ok = bindAndStep(erase, it->first, nullptr);
+        rc = bindAndStep(erase, it->first, nullptr);
       }
     }
-    if (ok) ok = stepOnce(commit);
-    if (!ok) {
+    if (rc == SQLITE_DONE) rc = stepOnce(commit);
+    if (rc != SQLITE_DONE) {
       std::string why = dbError();
       if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      // Saves come several a second; say it once until saving works again.
-      if (!flushFailing)
-        log::error("Preferences: could not save to " + file + ": " + why +
-                   "; the changes are kept and retried at the next save");
-      flushFailing = true;
+      failed(rc, why, start);
       return false;
     }
     pending.clear();
     clearAll = false;
-    if (flushFailing) log::info("Preferences: saving to " + file + " works again");
-    flushFailing = false;
+    if (flushFailing || lockWaiting) log::info("Preferences: saving to " + file + " works again");
+    flushFailing = lockWaiting = false;
+    trouble.clear();
     return true;
+  }
+
+  // A flush that did not commit: the changes stay pending and are tried again later. Saves come
+  // several a second, so each kind of trouble is told once until saving works again.
+  void failed(int rc, const std::string& why, Clock::time_point at) {
+    retryAt = at + kRetryAfter;
+    if (isLockCode(rc) && !flushFailing) {
+      if (!lockWaiting) {
+        log::warning("Preferences: " + file + " is locked by another program (" + why +
+                     "); the changes are kept and saved once it lets go");
+        lockWaiting = true;
+        troubleSince = at;
+      } else if (trouble.empty() && at - troubleSince >= kLockPatience) {
+        trouble = file + " is locked by another program";
+      }
+      return;
+    }
+    if (!flushFailing)
+      log::error("Preferences: could not save to " + file + ": " + why +
+                 "; the changes are kept and retried at the next save");
+    flushFailing = true;
+    lockWaiting = false;
+    trouble = "could not save to " + file + ": " + why;
   }
 
   void forgetUnreadable(std::string_view key) {
@@ -542,16 +691,31 @@ bool PrefStore::open(const std::string& dataDir) {
 }
 
 void PrefStore::close() {
-  impl_->flush();
-  impl_->closeDb();
-  impl_->pending.clear();
-  impl_->clearAll = false;
-  impl_->flushFailing = false;
-  impl_->dir.clear();
-  impl_->file.clear();
+  Impl& m = *impl_;
+  // The last chance for what is pending: not inside a frame, so a lock may be waited for longer.
+  if (m.hasPending() && !m.flush(kCloseLockWait, true))
+    log::error("Preferences: the last changes could not be saved to " + m.file + " before it was closed (" +
+               m.dbError() + "); they are lost");
+  m.closeDb();
+  m.pending.clear();
+  m.clearAll = false;
+  m.flushFailing = m.lockWaiting = false;
+  m.dir.clear();
+  m.file.clear();
 }
 
-bool PrefStore::flush() { return impl_->flush(); }
+bool PrefStore::flush() { return impl_->flush(kSaveLockWait, false); }
+
+bool PrefStore::flushIfDue() {
+  Impl& m = *impl_;
+  if (!m.hasPending()) return true;
+  if (!m.flushFailing && !m.lockWaiting) return false;  // not a retry: it waits for the next save
+  return m.flush(kSaveLockWait, false);
+}
+
+bool PrefStore::hasPendingWrites() const { return impl_->hasPending(); }
+
+std::string PrefStore::saveTrouble() const { return impl_->trouble; }
 
 int PrefStore::getInt(std::string_view key, int defaultValue) const {
   auto it = impl_->values.find(key);
@@ -578,6 +742,33 @@ std::string PrefStore::getString(std::string_view key, std::string_view defaultV
 }
 
 bool PrefStore::hasKey(std::string_view key) const { return impl_->values.count(key) != 0; }
+
+PrefStore::Kind PrefStore::kindOf(std::string_view key) const {
+  auto it = impl_->values.find(key);
+  if (it == impl_->values.end()) return Kind::None;
+  if (std::holds_alternative<int64_t>(it->second)) return Kind::Integer;
+  if (std::holds_alternative<double>(it->second)) return Kind::Float;
+  return Kind::String;
+}
+
+int64_t PrefStore::getInt64(std::string_view key, int64_t defaultValue) const {
+  auto it = impl_->values.find(key);
+  if (it == impl_->values.end()) return defaultValue;
+  auto* i = std::get_if<int64_t>(&it->second);
+  return i ? *i : defaultValue;
+}
+
+std::string PrefStore::valueText(std::string_view key) const {
+  auto it = impl_->values.find(key);
+  if (it == impl_->values.end()) return {};
+  if (auto* i = std::get_if<int64_t>(&it->second)) return std::to_string(*i);
+  if (auto* f = std::get_if<double>(&it->second)) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", *f);
+    return buf;
+  }
+  return std::get<std::string>(it->second);
+}
 
 std::optional<PrefStore::UnreadableValue> PrefStore::unreadableValue(std::string_view key) const {
   auto it = impl_->unreadable.find(key);

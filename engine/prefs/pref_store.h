@@ -1,10 +1,14 @@
 #pragma once
 // The player's key-value store: integers, floats and strings by key. Writes are kept in memory
 // and reach <dataDir>/prefs.sqlite at flush() (one transaction) and at close() or destruction.
-// A flushed value survives the process being killed and a power cut. A corrupt or foreign file is
-// moved aside, never reused, and a fresh file takes its place; a file that may not be written is
-// read and then let go, so the session keeps its progress in memory. When no file can be used
-// the store runs in memory only. Main thread only.
+// A flushed value survives the process being killed and a power cut. A file that is not a store of
+// this game (not SQLite, damaged, foreign, a prefs table declared another way) is moved aside,
+// never reused, and a fresh file takes its place; a store that cannot be written (read-only, a
+// full disk) is read and then let go, so the session keeps its progress in memory; a FIFO, folder
+// or device under the store's name is left alone. When no file can be used the store runs in
+// memory only. A save never waits long for another program's lock: it is tried again later.
+// Main thread only.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +22,7 @@ class PrefStore {
   PrefStore();
   /// A store opened on a data directory (see open()).
   explicit PrefStore(const std::string& dataDir);
-  /// Flushes pending writes and closes the file.
+  /// Flushes pending writes (see close()) and closes the file.
   ~PrefStore();
   PrefStore(const PrefStore&) = delete;
   PrefStore& operator=(const PrefStore&) = delete;
@@ -29,11 +33,24 @@ class PrefStore {
   /// read and let go (one warning: nothing will be saved). When no file can be used: one error and
   /// one warning, and the store goes on empty, in memory. Returns isPersistent().
   bool open(const std::string& dataDir);
-  /// Flushes, then lets go of the file; the values stay readable and writable in memory.
+  /// Flushes (waiting up to two seconds for another program's lock; what still cannot be saved is
+  /// logged as lost), then lets go of the file; the values stay readable and writable in memory.
   void close();
-  /// Commits every pending write in one transaction. False, logged, when the disk refused; the
-  /// writes then stay pending for the next flush. An in-memory store has nothing to do: true.
+  /// Commits every pending write in one transaction. False, logged once, when they could not be
+  /// committed now (the disk refused, or another program holds the file's lock: a save waits for
+  /// it at most a few milliseconds); the writes then stay pending, and the next flush after a
+  /// short pause, or flushIfDue, tries again. An in-memory store has nothing to do: true.
   bool flush();
+  /// Tries again the writes a failed flush left pending, once the pause after it is over; does
+  /// nothing otherwise (writes never flushed wait for the next flush). Call it every frame. True
+  /// when nothing is left pending.
+  bool flushIfDue();
+  /// True while writes wait for a flush (none in memory).
+  bool hasPendingWrites() const;
+  /// Why the progress made now does not reach the file: the folder's store could only be read, or
+  /// not used at all, or saves fail (a full disk, a lock another program has held for more than
+  /// two seconds). Empty while saves work, and for a store never opened on a folder.
+  std::string saveTrouble() const;
 
   /// The integer under key, or defaultValue when the key is missing or holds another kind.
   int getInt(std::string_view key, int defaultValue = 0) const;
@@ -43,6 +60,14 @@ class PrefStore {
   std::string getString(std::string_view key, std::string_view defaultValue = {}) const;
   /// True when the key holds a value of any kind.
   bool hasKey(std::string_view key) const;
+  /// What the key holds: an integer (of any size the file can hold), a float, a string, or nothing.
+  enum class Kind { None, Integer, Float, String };
+  Kind kindOf(std::string_view key) const;
+  /// The integer under key, of any size; defaultValue when the key is missing or holds another kind.
+  int64_t getInt64(std::string_view key, int64_t defaultValue = 0) const;
+  /// The value under key as text: integers and floats in decimal (floats exactly), strings as they
+  /// are; empty when the key is missing.
+  std::string valueText(std::string_view key) const;
 
   /// A row of the file that could not be read: its declared type, how SQLite stored the value, and
   /// the value's bytes.

@@ -35,7 +35,8 @@ class Toggle : public Selectable {
   friend class ToggleGroup;
   void set(bool on, bool notify);
   void showGraphic();
-  ToggleGroup* joined_ = nullptr;
+  // The group it has joined; none once that group is destroyed (it may go before the toggle).
+  Ref<ToggleGroup> joined_;
 };
 
 }  // namespace ax

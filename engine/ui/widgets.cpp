@@ -39,7 +39,7 @@ void Toggle::setIsOnWithoutNotify(bool on) { set(on, false); }
 
 void Toggle::set(bool on, bool notify) {
   if (isOn == on) return;
-  ToggleGroup* g = joined_;
+  ToggleGroup* g = joined_.get();
   // The one toggle that is on stays on unless the group allows none.
   if (!on && g && !g->allowSwitchOff && isActiveAndEnabled()) {
     bool other = false;
@@ -58,8 +58,8 @@ void Toggle::showGraphic() {
 
 void Toggle::setGroup(ToggleGroup* g) {
   group = g;
-  if (joined_ == g) return;
-  if (joined_) joined_->remove(this);
+  if (joined_.get() == g) return;
+  if (ToggleGroup* old = joined_.get()) old->remove(this);
   joined_ = nullptr;
   if (g && isActiveAndEnabled()) {
     g->add(this);
@@ -79,7 +79,7 @@ void Toggle::onEnable() {
 }
 
 void Toggle::onDisable() {
-  if (joined_) joined_->remove(this);
+  if (ToggleGroup* g = joined_.get()) g->remove(this);
   joined_ = nullptr;
 }
 

@@ -19,6 +19,7 @@
 #include "engine/platform/ads.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_dir.h"
+#include "engine/platform/data_folder_lock.h"
 #include "engine/platform/frame_pacer.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/startup.h"
@@ -501,13 +502,33 @@ int Game::Main(int argc, char** argv) {
     return 2;
   }
 
+  std::string dataDir = opt.dataDir.empty() ? ax::defaultDataDir() : opt.dataDir;
+  const bool haveDataDir = ax::ensureDir(dataDir);
+  if (!haveDataDir) ax::log::error("cannot create the data folder " + dataDir);
+  // One copy per data folder: a second one would overwrite the first one's saves with its own.
+  // It says so and leaves before it writes, or even logs, anything.
+  ax::DataFolderLock folderLock;
+  if (haveDataDir) {
+    std::string why;
+    switch (folderLock.acquire(dataDir, &why)) {
+      case ax::DataFolderLock::Result::Held:
+        break;
+      case ax::DataFolderLock::Result::Taken:
+        std::fprintf(stderr, "axeway: another copy of the game is running on the data folder %s\n", dataDir.c_str());
+        return 2;
+      case ax::DataFolderLock::Result::Unneeded:
+        break;
+      case ax::DataFolderLock::Result::Unusable:
+        ax::log::warning("cannot lock the data folder (" + why + "); a second copy started on it would not be stopped");
+        break;
+    }
+  }
+
   uint64_t seed =
       opt.seed ? *opt.seed : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
   ax::Random::seed(seed);
   ax::log::info("seed " + std::to_string(seed));
   ax::AssetStore::setRoot(opt.assetsDir.empty() ? ax::AssetStore::defaultRoot(argv[0]) : opt.assetsDir);
-  std::string dataDir = opt.dataDir.empty() ? ax::defaultDataDir() : opt.dataDir;
-  if (!ax::ensureDir(dataDir)) ax::log::error("cannot create the data folder " + dataDir);
 
   // Without a data folder the profile lives in memory for this run only.
   if (!dataDir.empty()) ax::PrefStore::openMain(dataDir);

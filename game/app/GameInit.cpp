@@ -38,6 +38,7 @@
 #include "game/ui/UIManager.h"
 #include "game/ui/UIMenu.h"
 #include "game/ui/UIPause.h"
+#include "game/ui/UISaveNotice.h"
 #include "game/ui/UISettings.h"
 #include "game/ui/UIShop.h"
 #include "game/ui/UITransition.h"
@@ -82,6 +83,7 @@ void RegisterGameComponents() {
   ax::registerComponent<UIHouseView>();
   ax::registerOperations<UIHouseView>();
   ax::registerComponent<UILeave>();
+  ax::registerComponent<UISaveNotice>();
   ax::registerOperations<UILeave>();
   ax::registerComponent<UILoading>();
   ax::registerComponent<UILose>();

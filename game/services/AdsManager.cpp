@@ -74,6 +74,7 @@ void AdsManager::onStart() {
   e.interstitialClicked = Handler(this, &AdsManager::InterstitialAdClickedEvent);
   e.interstitialOpened = Handler(this, &AdsManager::InterstitialAdOpenedEvent);
   e.interstitialClosed = Handler(this, &AdsManager::InterstitialAdClosedEvent);
+  ax::Ads::setRewardGrantedHook(Handler(this, &AdsManager::RewardGranted));
 }
 
 std::string AdsManager::UtcNow() {
@@ -122,9 +123,11 @@ void AdsManager::SendAnalyticsEvent(const std::string& name, const std::string& 
 
 bool AdsManager::IsRewardedVideoReady() { return ax::Ads::isRewardedVideoAvailable(); }
 
-void AdsManager::ShowRewardedVideo(std::function<void()> onSuccess, std::function<void()> onFailed) {
+void AdsManager::ShowRewardedVideo(std::function<void()> onSuccess, std::function<void()> onFailed,
+                                   std::function<void()> onGranted) {
   onSuccessRewarded = std::move(onSuccess);
   onFailedRewarded = std::move(onFailed);
+  onGrantedRewarded = std::move(onGranted);
   if (IsRewardedVideoReady()) ax::Ads::showRewardedVideo();
 }
 
@@ -149,12 +152,21 @@ void AdsManager::RewardedVideoAvailabilityChangedEvent(bool) {}
 void AdsManager::RewardedVideoAdStartedEvent() {}
 void AdsManager::RewardedVideoAdEndedEvent() {}
 
+void AdsManager::RewardGranted(const ax::AdPlacement&) {
+  // Only for a video whose success is still to come; it runs once.
+  if (!onSuccessRewarded || !onGrantedRewarded) return;
+  auto owe = std::move(onGrantedRewarded);
+  onGrantedRewarded = nullptr;
+  owe();
+}
+
 void AdsManager::RewardedVideoAdRewardedEvent(const ax::AdPlacement&) {
   if (!onSuccessRewarded) return;
-  // Both are dropped before the success runs, so a pair it keeps for a next video stays kept.
+  // All are dropped before the success runs, so a set it keeps for a next video stays kept.
   auto success = std::move(onSuccessRewarded);
   onSuccessRewarded = nullptr;
   onFailedRewarded = nullptr;
+  onGrantedRewarded = nullptr;
   success();
 }
 
@@ -164,6 +176,7 @@ void AdsManager::RewardedVideoAdShowFailedEvent(const ax::AdError& error) {
   auto failed = std::move(onFailedRewarded);
   onFailedRewarded = nullptr;
   onSuccessRewarded = nullptr;
+  onGrantedRewarded = nullptr;
   failed();
 }
 

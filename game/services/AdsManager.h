@@ -20,8 +20,12 @@ class AdsManager : public SingletonComponent<AdsManager> {
  public:
   std::function<void()> onSuccessRewarded;  // the current video granted its reward
   std::function<void()> onFailedRewarded;   // the current video failed to show
-  std::string iosKey;                       // the ad network's app key on the other platform (designer)
-  std::string androidKey;                   // the app key the network starts with (designer)
+  // Runs the moment the network grants the current video's reward, before onSuccessRewarded (which
+  // may come a frame later): what the reward is worth is owed here, so a quit in between loses
+  // nothing.
+  std::function<void()> onGrantedRewarded;
+  std::string iosKey;      // the ad network's app key on the other platform (designer)
+  std::string androidKey;  // the app key the network starts with (designer)
   /// Occasions for an interstitial since the last one was shown (not saved).
   int countInterstitial = 0;
 
@@ -29,8 +33,10 @@ class AdsManager : public SingletonComponent<AdsManager> {
   bool IsRewardedVideoReady();
   /// Keeps the pair (replacing any kept before), then shows the video if one is ready. Exactly
   /// one of them runs for a video that grants its reward or fails to show; neither for one closed
-  /// early, nor when none was ready.
-  void ShowRewardedVideo(std::function<void()> onSuccess, std::function<void()> onFailed);
+  /// early, nor when none was ready. onGranted, when given, runs at the instant the reward is
+  /// granted, before onSuccess, to owe what it is worth (it must not change screens).
+  void ShowRewardedVideo(std::function<void()> onSuccess, std::function<void()> onFailed,
+                         std::function<void()> onGranted = nullptr);
   /// Asks the network for an interstitial.
   void LoadInterstitial();
   /// One occasion for an interstitial (a win or lose screen): from the third occasion on one is
@@ -55,6 +61,8 @@ class AdsManager : public SingletonComponent<AdsManager> {
   void RewardedVideoAdStartedEvent();
   void RewardedVideoAdEndedEvent();
   void RewardedVideoAdRewardedEvent(const ax::AdPlacement& placement);
+  /// The network's reward-granted hook: runs onGrantedRewarded while a success is waiting.
+  void RewardGranted(const ax::AdPlacement& placement);
   void RewardedVideoAdShowFailedEvent(const ax::AdError& error);
   void InterstitialAdReadyEvent();
   void InterstitialAdLoadFailedEvent(const ax::AdError& error);

@@ -191,15 +191,48 @@ void GameManager::OwePayout(int coins) {
 
 void GameManager::CreditLeftoverPayout() {
   ax::PrefStore& store = ax::PrefStore::main();
-  int owed = store.getInt(PrefStoreExt::PAYOUT_KEY, 0);
+  const std::string& key = PrefStoreExt::PAYOUT_KEY;
   payoutOwed_ = 0;
+  const bool keptAside = KeepAsideOddPayout();
+  int owed = store.getInt(key, 0);
   if (owed < 0) Vesk::LogWarning("Profile: a negative payout owed (" + std::to_string(owed) + ") is dropped");
   if (owed > 0) {
     // A run finished and its coins never landed: the app was killed before the coin fly ended.
     Vesk::Log("Profile: " + std::to_string(owed) + " coins won in an earlier session are credited");
     userData.money = ax::addSaturated(userData.money, owed);
   }
-  if (owed != 0 || store.hasKey(PrefStoreExt::PAYOUT_KEY)) SaveProfile();
+  if (owed != 0 || keptAside || store.hasKey(key)) SaveProfile();
+}
+
+bool GameManager::KeepAsideOddPayout() {
+  // The game writes the coins owed as a 32-bit integer. Anything else under the key (text, a
+  // float, a number beyond 32 bits, a row the store could not read) is no amount to credit: it is
+  // kept in a file beside the store, as an unreadable profile is, before the next save removes it.
+  ax::PrefStore& store = ax::PrefStore::main();
+  const std::string& key = PrefStoreExt::PAYOUT_KEY;
+  std::string text, what;
+  if (auto raw = store.unreadableValue(key)) {
+    text = raw->bytes;
+    what = "stored as " + raw->storage + " under the type '" + raw->type + "'";
+  } else if (store.kindOf(key) == ax::PrefStore::Kind::String) {
+    text = store.valueText(key);
+    what = "a text, not a whole number";
+  } else if (store.kindOf(key) == ax::PrefStore::Kind::Float) {
+    text = store.valueText(key);
+    what = "a float, not a whole number";
+  } else if (store.kindOf(key) == ax::PrefStore::Kind::Integer && store.getInt64(key) != store.getInt(key, 0)) {
+    text = store.valueText(key);
+    what = "beyond a 32-bit number";
+  } else {
+    return false;
+  }
+  std::string why;
+  std::string kept = PrefStoreExt::KeepAside(key, "txt", text, why);
+  std::string head = "Profile: the coins owed under '" + key + "' cannot be read (" + what + "); none are credited; ";
+  if (!kept.empty()) Vesk::LogError(head + "the value is kept in " + kept);
+  else Vesk::LogError(head + "it could not be kept in a file (" + why + "), so here it is: " + text.substr(0, 4096));
+  store.deleteKey(key);
+  return true;
 }
 
 // --- flag sets
@@ -434,6 +467,8 @@ void GameManager::onStart() {
   // The same horizontal view on every screen shape.
   if (ax::Camera* c = cam.get()) c->fieldOfView = CalcVertivalFOV(height, c->aspect());
 }
+
+void GameManager::onUpdate() { ax::PrefStore::main().flushIfDue(); }
 
 void GameManager::ZoomInCamera() {
   ax::Camera* c = cam.get();

@@ -192,6 +192,9 @@ class GameManager : public SingletonComponent<GameManager> {
   bool RunFinished() const { return runFinished_; }
 
   void onStart() override;
+  /// Keeps saves going: writes a save could not commit (another program held the store's lock, the
+  /// disk was full) are tried again once their pause is over.
+  void onUpdate() override;
 
  private:
   ax::Task _FinishGame(bool win, float delay, bool build);
@@ -203,6 +206,8 @@ class GameManager : public SingletonComponent<GameManager> {
   void SaveProfile();
   // The boot's credit of a payout a killed session left owed.
   void CreditLeftoverPayout();
+  // A payout owed stored as anything but a 32-bit integer: kept in a file and removed (true).
+  bool KeepAsideOddPayout();
   // A won run whose wood fills the bar stores the house it earns (inside the finish's SaveHold).
   void StoreHouseAhead();
 

@@ -1,6 +1,23 @@
 #include "game/session/PrefStoreExt.h"
 
+#include <ctime>
+#include <filesystem>
+
+#include "engine/platform/data_dir.h"
 #include "engine/prefs/pref_store.h"
+
+namespace {
+
+std::string utcStamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+  return buf;
+}
+
+}  // namespace
 
 void PrefStoreExt::SetBool(const std::string& name, bool booleanValue) {
   ax::PrefStore::main().setInt(name, booleanValue ? 1 : 0);
@@ -34,4 +51,20 @@ void PrefStoreExt::BootProfile(UserData& userData, SkinFlags& skinBought, HouseF
   LoadFlags(HOUSE_COLLECTED_KEY, houseCollected);
   skinBought[0] = true;  // skin 0 is always owned
   SaveFlags(SKIN_BOUGHT_KEY, skinBought);
+}
+
+std::string PrefStoreExt::KeepAside(const std::string& name, const std::string& ext, const std::string& bytes,
+                                    std::string& why) {
+  std::string dir = ax::PrefStore::main().directory();
+  if (dir.empty()) {
+    why = "the store is in memory";
+    return {};
+  }
+  std::string base = dir + "/" + name + "-unreadable-" + utcStamp();
+  for (int n = 1;; ++n) {
+    std::string file = base + (n == 1 ? "" : "-" + std::to_string(n)) + "." + ext;
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
+    return ax::writeNewFile(file, bytes, &why) ? file : std::string();
+  }
 }

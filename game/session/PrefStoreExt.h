@@ -35,6 +35,13 @@ class PrefStoreExt {
   /// flags[i] = GetBool(prefix + i, flags[i]): a missing key leaves the flag as it was.
   static void LoadFlags(const std::string& prefix, std::span<bool> flags);
 
+  /// Puts a stored value the game cannot read where a person can find it, before the game's next
+  /// save replaces it: a new file <name>-unreadable-<UTC time>.<ext> beside the store, holding the
+  /// bytes. Returns the file, or "" with the reason in why (the store is in memory, the disk
+  /// refused).
+  static std::string KeepAside(const std::string& name, const std::string& ext, const std::string& bytes,
+                               std::string& why);
+
   /// The session boot of the profile: userData = UserData::Load(); both flag sets cleared and
   /// loaded; skin 0 owned; the skin flags saved (not flushed).
   static void BootProfile(UserData& userData, SkinFlags& skinBought, HouseFlags& houseCollected);

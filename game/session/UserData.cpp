@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <ctime>
-#include <filesystem>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/json.h"
-#include "engine/platform/data_dir.h"
 #include "engine/prefs/pref_store.h"
 #include "game/core/Vesk.h"
 #include "game/session/PrefStoreExt.h"
@@ -108,32 +105,6 @@ json floatNumber(float f) {
   return d;
 }
 
-std::string utcStamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
-  return buf;
-}
-
-// Puts an unreadable stored text where a person can find it; returns the file, or "" when it could
-// not be written (the reason goes to why).
-std::string keepUnreadable(const std::string& text, std::string& why) {
-  std::string dir = ax::PrefStore::main().directory();
-  if (dir.empty()) {
-    why = "the store is in memory";
-    return {};
-  }
-  std::string base = dir + "/profile-unreadable-" + utcStamp();
-  for (int n = 1;; ++n) {
-    std::string file = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".json";
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
-    return ax::writeNewFile(file, text, &why) ? file : std::string();
-  }
-}
-
 }  // namespace
 
 std::string UserData::ToJson() const {
@@ -213,6 +184,15 @@ int UserData::Repair() {
         "the house templates (0 or more)");
   // Levels count from 1; a level below it would pick a stage that does not exist.
   check("level", level, defaults.level, level >= 1, "the levels (1 or more)");
+  // Skins bought count from 0 to the five for sale; a count outside would make the price of the
+  // next one negative (a purchase that pays) or beyond any balance.
+  const int32_t skins = std::clamp<int32_t>(totalSkin, 0, PrefStoreExt::SKIN_COUNT - 1);
+  if (skins != totalSkin) {
+    Vesk::LogWarning("Profile: totalSkin " + std::to_string(totalSkin) +
+                     " is outside the skins for sale (0 to 5); it is taken as " + std::to_string(skins));
+    totalSkin = skins;
+    ++repaired;
+  }
   return repaired;
 }
 
@@ -243,7 +223,7 @@ UserData UserData::Load() {
     }
   }
   std::string keptWhy;
-  std::string kept = keepUnreadable(text, keptWhy);
+  std::string kept = PrefStoreExt::KeepAside("profile", "json", text, keptWhy);
   std::string head = "Profile: the saved profile cannot be read (" + why + "); starting on a fresh profile; ";
   if (!kept.empty()) {
     Vesk::LogError(head + "the unreadable value is kept in " + kept);

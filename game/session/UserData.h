@@ -37,8 +37,9 @@ struct UserData {
   /// default with a warning. Empty when the text is not a JSON object (reason in *whyNot).
   static std::optional<UserData> FromJson(std::string_view text, std::string* whyNot = nullptr);
   /// Brings skinUsed, randomHouse, completedHouse and level back to their defaults, with a
-  /// warning each, when later code would index a table with them out of bounds. Returns how many
-  /// fields were reset; nothing else is changed.
+  /// warning each, when later code would index a table with them out of bounds, and clamps
+  /// totalSkin to the skins for sale (0 to 5). Returns how many fields were repaired; nothing else
+  /// is changed.
   int Repair();
 
   bool operator==(const UserData&) const = default;

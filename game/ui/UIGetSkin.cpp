@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/platform/haptics.h"
@@ -79,7 +80,6 @@ ax::Task UIGetSkin::ProgressFill() {
   // 1. Where it stood before this run.
   show(T);
   if (ax::ImageView* bar = fill.get()) bar->setFillAmount(gm->LatestFill() / static_cast<float>(N));
-  const float step = static_cast<float>(P - T) / 10.0f;
   co_await ax::WaitSeconds{0.5f};
   // 2. The bar moves to the wood saved now while the counter counts up to it.
   if (ax::ImageView* bar = fill.get())
@@ -89,7 +89,9 @@ ax::Task UIGetSkin::ProgressFill() {
   // 3.
   if (T < P)
     for (int k = 0; k < 10; ++k) {
-      show(static_cast<int>(std::floor(static_cast<float>(T) + static_cast<float>(k) * step)));
+      // In whole numbers (between T and P, so within the int range), not through a float that
+      // could round past it.
+      show(static_cast<int>(T + (static_cast<int64_t>(P) - T) * k / 10));
       co_await ax::WaitSeconds{0.1f};
     }
   show(P);

@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/platform/haptics.h"
 #include "engine/platform/startup.h"
+#include "engine/prefs/pref_store.h"
 #include "engine/render/render_system.h"
 #include "engine/scene/registry_fields.h"
 #include "engine/ui/sprite_atlas.h"
@@ -23,6 +24,7 @@
 #include "game/ui/UILose.h"
 #include "game/ui/UIMenu.h"
 #include "game/ui/UIPause.h"
+#include "game/ui/UISaveNotice.h"
 #include "game/ui/UISettings.h"
 #include "game/ui/UIShop.h"
 #include "game/ui/UITransition.h"
@@ -45,7 +47,7 @@ void Show(const ax::Ref<ax::GameObject>& root, bool on) {
 const std::vector<std::string>& UIManager::ScreenNames() {
   static const std::vector<std::string> names = {"Loading", "MainMenu",   "Gameplay",      "Tutorial", "HouseView",
                                                  "Shop",    "Settings",   "ProgressHouse", "Win",      "Lose",
-                                                 "Leave",   "Transition", "Raycast",       "Pause"};
+                                                 "Leave",   "Transition", "Raycast",       "Pause",    "SaveNotice"};
   return names;
 }
 
@@ -129,6 +131,8 @@ ax::Task UIManager::Boot() {
   co_await LoadScreen("Raycast", raycast, false);
   // The pause panel goes under the cover and the blocker, which must stay on top of every screen.
   co_await LoadScreen("Pause", pause, false);
+  // The notice that saves fail goes over every screen, under the cover.
+  co_await LoadScreen("SaveNotice", saveNotice, false);
   if (ax::GameObject* t = transition.get()) t->transform()->setAsLastSibling();
   if (ax::GameObject* r = raycast.get()) r->transform()->setAsLastSibling();
   // 14.
@@ -144,6 +148,7 @@ ax::Task UIManager::Boot() {
   uiSettings = PreLoader::Get<UISettings>(settings.get());
   uiTransition = PreLoader::Get<UITransition>(transition.get());
   uiPause = PreLoader::Get<UIPause>(pause.get());
+  uiSaveNotice = PreLoader::Get<UISaveNotice>(saveNotice.get());
   Bar(0.1f);
   co_await ax::NextFixedStep{};
   // 15.
@@ -321,6 +326,16 @@ bool UIManager::Blocked() const {
 void UIManager::onUpdate() {
   BackKey();
   PauseOnFocusLoss();
+  NoticeSaveTrouble();
+}
+
+void UIManager::NoticeSaveTrouble() {
+  if (saveNoticeShown_ || !isFinishLoading) return;
+  const std::string trouble = ax::PrefStore::main().saveTrouble();
+  if (trouble.empty()) return;
+  // Once a session: the store has said why in the log.
+  saveNoticeShown_ = true;
+  if (UISaveNotice* n = uiSaveNotice.get()) n->Show();
 }
 
 void UIManager::BackKey() {

@@ -32,6 +32,7 @@ class UIGetSkin;
 class UISettings;
 class UIPause;
 class UITransition;
+class UISaveNotice;
 
 class UIManager : public SingletonComponent<UIManager> {
   AX_COMPONENT(UIManager)
@@ -44,6 +45,8 @@ class UIManager : public SingletonComponent<UIManager> {
   ax::Ref<ax::GameObject> loadingScreen;  // may be placed by the designer; else the boot makes it
   ax::Ref<ax::GameObject> mainMenu, gameplay, tutorial, houseView, shop, settings, progress, win, lose, leave,
       transition, raycast, pause;
+  // The banner that says progress cannot be saved: shown once a session, when saves fail.
+  ax::Ref<ax::GameObject> saveNotice;
 
   ax::Ref<UILoading> uiLoading;
   ax::Ref<UIMenu> uiMenu;
@@ -56,6 +59,7 @@ class UIManager : public SingletonComponent<UIManager> {
   ax::Ref<UISettings> uiSettings;
   ax::Ref<UITransition> uiTransition;
   ax::Ref<UIPause> uiPause;
+  ax::Ref<UISaveNotice> uiSaveNotice;
 
   UISTATE currState = UISTATE::MENU;  // the state of the last completed switch
   bool isFinishLoading = false;       // true once the boot has finished
@@ -107,6 +111,9 @@ class UIManager : public SingletonComponent<UIManager> {
   void SwitchBody(UISTATE state);
   void BackKey();
   void PauseOnFocusLoss();
+  // Once the menu is up: the first time the store says progress does not reach the disk.
+  void NoticeSaveTrouble();
   int completedSwitches_ = 0;
   int pendingSwitches_ = 0;
+  bool saveNoticeShown_ = false;
 };

@@ -1,6 +1,7 @@
 #include "game/ui/UIShop.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 #include "engine/core/random.h"
@@ -131,20 +132,29 @@ void UIShop::ChangeButton() {
   AudioManager::Instance()->PlaySFX(SFX::ACCEPT);
   ax::Haptics::pulse(25);
   ax::Ref<UIShop> self(this);
+  // Granted: owed in the store at that instant (before the success runs, maybe a frame later), so
+  // a quit or a kill before the last coin still pays it all; once.
+  auto owed = std::make_shared<bool>(false);
+  auto owe = [owed] {
+    GameManager* gm = GameManager::Instance().get();
+    if (*owed || !gm) return;
+    *owed = true;
+    gm->OwePayout(GIFT);
+  };
   AdsManager::Instance()->ShowRewardedVideo(
-      [self] {
+      [self, owe] {
         UIShop* s = self.get();
         GameManager* gm = GameManager::Instance().get();
         if (!s || !gm) return;
+        owe();
         s->temp = GIFT / CoinFly::kCoins;  // 416 five times, then the last 420
         s->tempTotalCoin = ax::addSaturated(gm->Money(), GIFT);
-        // Granted: owed in the store at once, so a kill before the last coin still pays it all.
-        gm->OwePayout(GIFT);
         s->GetMoneyAnimation();
       },
       [self] {
         if (UIShop* s = self.get()) s->EnableUI();
-      });
+      },
+      owe);
 }
 
 void UIShop::GetMoneyAnimation() { fly_.Fly(temp, GIFT); }

@@ -13,7 +13,9 @@
 // buys nothing; the unlock's writes (the flag, the coins, the count, the equipped skin) reach the
 // store in one flush. Flags that own more skins than the count says are shown as they are; the
 // roulette only ever lands on a cell that is still locked.
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,8 +42,11 @@ class UIShop : public ax::Component {
   /// of the list of locked cells, so the purchases unlock skins 3, 2, 4, 1 and 5 in turn.
   static constexpr int FINAL_POSITION[5] = {2, 1, 1, 0, 0};
 
-  /// The coins the next skin costs when n are owned.
-  static int Price(int n) { return 4000 + 2000 * n; }
+  /// The coins the next skin costs when n are owned: computed in 64 bits and held between the
+  /// first skin's price and the int range, whatever n a damaged save brings.
+  static int Price(int n) {
+    return static_cast<int>(std::clamp<int64_t>(4000 + 2000 * static_cast<int64_t>(n), 4000, INT32_MAX));
+  }
 
   ax::Ref<ax::Animator> anim;
   ax::Ref<ax::Button> backHome;

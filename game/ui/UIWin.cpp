@@ -1,5 +1,6 @@
 #include "game/ui/UIWin.h"
 
+#include <memory>
 #include <string>
 
 #include "engine/core/random.h"
@@ -72,14 +73,24 @@ void UIWin::WatchAds() {
   auto ads = AdsManager::Instance();
   ads->SendAnalyticsEvent("WatchAdsRewarded", "money", std::to_string(GameManager::Instance()->TempMoney()));
   ax::Ref<UIWin> self(this);
-  auto granted = [self] {
+  // The extra is owed the moment the network grants it, before the success below runs (a frame
+  // later when the video ended before the frame): a quit or a kill from then on still pays it, at
+  // the next start. Once, whichever of the two gets there first.
+  auto owed = std::make_shared<bool>(false);
+  auto owe = [self, owed] {
+    UIWin* w = self.get();
+    auto gm = GameManager::Instance();
+    if (*owed || !w || !gm) return;
+    *owed = true;
+    gm->OwePayout(gm->TempMoney() * ((w->tripleAds ? 3 : 2) - 1));
+  };
+  auto granted = [self, owe] {
     UIWin* w = self.get();
     auto gm = GameManager::Instance();
     if (!w || !gm) return;
+    owe();
     int m = w->tripleAds ? 3 : 2;
     int payout = gm->TempMoney() * m;
-    // The extra is owed before a coin flies: a kill from here on still pays it.
-    gm->OwePayout(payout - gm->TempMoney());
     w->temp = payout / 6;
     w->tempTotalCoin = ax::addSaturated(gm->Money(), payout);
     if (ax::Label* l = w->reward.get()) l->setText(Coins("", payout));
@@ -93,7 +104,7 @@ void UIWin::WatchAds() {
   auto failed = [self] {
     if (UIWin* w = self.get()) w->Continue();
   };
-  ads->ShowRewardedVideo(granted, failed);
+  ads->ShowRewardedVideo(granted, failed, owe);
 }
 
 void UIWin::GetMoneyAnimation() {

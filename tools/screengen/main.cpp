@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
       {"Transition", screengen::TransitionScreen},
       {"Raycast", screengen::RaycastScreen},
       {"Pause", screengen::PauseScreen},
+      {"SaveNotice", screengen::SaveNoticeScreen},
   };
   std::filesystem::path dir = std::filesystem::path(argv[1]) / "Prefabs" / "UI";
   std::error_code ec;

@@ -19,5 +19,6 @@ Json LeaveScreen();
 Json TransitionScreen();
 Json RaycastScreen();
 Json PauseScreen();
+Json SaveNoticeScreen();
 
 }  // namespace screengen

@@ -336,3 +336,29 @@ TEST_F(PhysicsComponents, DestroyedAndDeactivatedObjectsLeaveThePhysics) {
 
 }  // namespace
 }  // namespace ax
+
+namespace ax {
+namespace {
+
+// A stage whose rock was placed at 3e38 (a hand-edited template): the rock is refused as the
+// stage comes to life, with one line naming it, and the rest of the stage is as it should be.
+TEST_F(PhysicsComponents, AColliderBeyondWhatQueriesCoverIsRefusedAsTheStageLoadsNamingIt) {
+  GameObject* stage = world.createObject("Stage7");
+  GameObject* rocks = world.createObject("Rocks");
+  rocks->transform()->setParent(stage->transform());
+  LogCapture log;
+  GameObject* far = world.createObject("Far");
+  far->transform()->setParent(rocks->transform());
+  far->transform()->setPosition({3e38f, 0, 0});
+  far->addComponent<BoxCollider>();
+  GameObject* near = box("Near", {0, 0.5f, 5}, {1, 1, 1});
+  near->transform()->setParent(rocks->transform());
+  steps(2);
+  EXPECT_EQ(log.count(LogLevel::Error), 1u);
+  EXPECT_TRUE(log.contains(LogLevel::Error, "'Stage7/Rocks/Far'")) << log.texts(LogLevel::Error)[0];
+  EXPECT_EQ(Physics::OverlapSphere({0, 0.5f, 5}, 1).size(), 1u);
+  EXPECT_TRUE(Physics::OverlapSphere({3e38f, 0, 0}, 10).empty());
+}
+
+}  // namespace
+}  // namespace ax

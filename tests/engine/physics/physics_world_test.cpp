@@ -719,3 +719,78 @@ TEST(PhysicsWorld, GridQueriesMatchTestingEveryCollider) {
 
 }  // namespace
 }  // namespace ax
+
+namespace ax {
+namespace {
+
+// Static colliders are counted into the query grid's int cells: one reaching farther than queries
+// cover (a hand-edited 3e38 in a stage) is refused with one line, never converted; a move, shape
+// or scale that would take one there is refused too, and it stays where it was.
+TEST(PhysicsWorld, StaticCollidersBeyondWhatQueriesCoverAreRefused) {
+  struct Case {
+    const char* name;
+    ColliderGeometry geometry;
+    Vec3 position;
+    Vec3 scale;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"FarOut", ColliderGeometry::box({1, 1, 1}), {3e38f, 0, 0}, {1, 1, 1}, true},
+      {"FarOutBehind", ColliderGeometry::box({1, 1, 1}), {0, 0, -3e38f}, {1, 1, 1}, true},
+      {"HugeBox", ColliderGeometry::box({3.4e38f, 1, 1}), {}, {1, 1, 1}, true},
+      {"HugeScale", ColliderGeometry::box({1, 1, 1}), {}, {1e30f, 1, 1}, true},
+      {"HugeSphere", ColliderGeometry::sphere(2e6f), {}, {1, 1, 1}, true},
+      {"HugeCapsule", ColliderGeometry::capsule(1, 3e6f), {}, {1, 1, 1}, true},
+      {"FarButWithin", ColliderGeometry::box({1, 1, 1}), {9e5f, 0, -9e5f}, {1, 1, 1}, false},
+      {"LongTrack", ColliderGeometry::box({20, 1, 4000}), {0, -0.5f, 2000}, {1, 1, 1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhysicsWorld w;
+    ColliderDesc d;
+    d.geometry = c.geometry;
+    d.position = c.position;
+    d.scale = c.scale;
+    d.name = std::string("Stage/") + c.name;
+    LogCapture log;
+    ColliderId id = w.createCollider(d);
+    EXPECT_EQ(id.isNull(), c.refused);
+    EXPECT_EQ(log.count(LogLevel::Error), c.refused ? 1u : 0u);
+    if (c.refused) {
+      EXPECT_TRUE(log.contains(LogLevel::Error, std::string("'Stage/") + c.name + "'")) << "the line names it";
+      EXPECT_TRUE(log.contains(LogLevel::Error, "beyond"));
+    } else {
+      std::vector<ColliderId> found;
+      EXPECT_EQ(w.overlapSphere(c.position, 1, kAllLayers, found), 1u);
+    }
+  }
+
+  Stage s;
+  ColliderId rock = s.box({0, 0, 10}, {1, 1, 1});
+  ColliderId other = s.box({20, 0, 10}, {1, 1, 1});
+  // Enough statics along the track for the queries to go through the grid's cells.
+  for (int i = 1; i <= 30; ++i) s.box({float(i % 5) * 6, 0, 10 + float(i) * 5}, {1, 1, 1});
+  std::vector<ColliderId> found;
+  ASSERT_EQ(s.world.overlapSphere({0, 0, 10}, 0.5f, kAllLayers, found), 1u);
+  LogCapture log;
+  s.world.setColliderPose(rock, {3e38f, 0, 10}, {});
+  s.world.setColliderGeometry(rock, ColliderGeometry::box({1, 1, 3.4e38f}));
+  s.world.setColliderScale(rock, {1, 1e35f, 1});
+  s.world.setColliderBody(other, BodyId{}, {0, -3e38f, 0}, {});
+  EXPECT_EQ(log.count(LogLevel::Error), 4u);
+  EXPECT_EQ(s.world.overlapSphere({0, 0, 10}, 0.5f, kAllLayers, found), 1u);
+  EXPECT_EQ(found, std::vector<ColliderId>{rock}) << "it stays where it was, as it was";
+  EXPECT_EQ(s.world.colliderGeometry(rock), ColliderGeometry::box({1, 1, 1}));
+
+  // Queries from far out are clamped to the grid, not converted: nothing is found there, and a
+  // sphere of any size around the stage finds everything, in every cell.
+  EXPECT_EQ(s.world.overlapSphere({3e38f, 0, -3e38f}, 1, kAllLayers, found), 0u);
+  EXPECT_EQ(s.world.overlapSphere({0, 0, 10}, 3e38f, kAllLayers, found), 32u);
+  EXPECT_EQ(s.world.overlapSphere({3e38f, 0, 3e38f}, 3e38f, kAllLayers, found), 32u);
+  EXPECT_FALSE(s.world.raycast({3e38f, 0, 10}, {-1, 0, 0}, 1e6f, kAllLayers));
+  EXPECT_TRUE(s.world.raycast({-5, 0, 10}, {1, 0, 0}, 3e38f, kAllLayers));
+  EXPECT_EQ(log.count(LogLevel::Error), 4u);
+}
+
+}  // namespace
+}  // namespace ax

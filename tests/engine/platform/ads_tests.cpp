@@ -185,6 +185,54 @@ TEST_F(AdsTest, AVideoWatchedToItsEndGrantsItsRewardWhenItsEndCardIsClosed) {
   EXPECT_GT(waitFor("video available", 20), 0) << "the next video loads";
 }
 
+// The grant is told at once, inside the call that grants it, so the game can owe the reward before
+// anything can quit; the rewarded event still waits for the next callback step. A video closed
+// early grants nothing, and a hook that throws is logged like a handler.
+TEST_F(AdsTest, TheRewardGrantedHookRunsInTheCallThatGrants) {
+  start();
+  std::vector<std::pair<std::string, int>> granted;  // placement, rewards counted at the time
+  Ads::setRewardGrantedHook([&](const ax::AdPlacement& p) {
+    granted.emplace_back(p.name, Ads::counts().rewardsGranted);
+    note("granted");
+  });
+  ASSERT_GT(waitFor("video available", 20), 0);
+  Ads::showRewardedVideo("Shop");
+  frames(1);
+  forget();
+  ASSERT_TRUE(Ads::finishShowing());
+  EXPECT_EQ(granted, (std::vector<std::pair<std::string, int>>{{"Shop", 1}}));
+  EXPECT_EQ(heard, V{"granted"}) << "before any event";
+  frames(1);
+  EXPECT_EQ(heard, (V{"granted", "video ended", "video rewarded Shop", "video closed"}));
+
+  ASSERT_GT(waitFor("video available", 20), 0);
+  Ads::showRewardedVideo("Win");
+  seconds(1);
+  Ads::closeShowing();
+  frames(1);
+  EXPECT_EQ(granted.size(), 1u) << "closed early: nothing granted";
+
+  Ads::setRewardGrantedHook([](const ax::AdPlacement&) { throw std::runtime_error("full"); });
+  ASSERT_GT(waitFor("video available", 20), 0);
+  Ads::showRewardedVideo("Win");
+  frames(1);
+  ax::LogCapture log;
+  forget();
+  Ads::finishShowing();
+  frames(1);
+  EXPECT_TRUE(log.contains(ax::LogLevel::Error, "reward-granted hook failed"));
+  EXPECT_EQ(heard, (V{"video ended", "video rewarded Win", "video closed"})) << "the events still come";
+
+  restart(7);
+  EXPECT_EQ(Ads::counts().rewardsGranted, 0);
+  start();
+  ASSERT_GT(waitFor("video available", 20), 0);
+  Ads::showRewardedVideo("Win");
+  Ads::finishShowing();
+  frames(1);
+  EXPECT_EQ(granted.size(), 1u) << "a new world starts without a hook";
+}
+
 TEST_F(AdsTest, AVideoClosedEarlyGrantsNothingAndOneLeftOnItsEndCardIsClosedByTheNetwork) {
   start();
   ASSERT_GT(waitFor("video available", 20), 0);

@@ -211,6 +211,9 @@ struct BadFile {
   std::vector<std::string> companions;  // files beside prefs.sqlite that must move with it
 };
 
+// Test listings show a case by its name.
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
 class PrefStoreBadFile : public ::testing::TestWithParam<BadFile> {};
 
 TEST_P(PrefStoreBadFile, IsMovedAsideUntouchedAndAFreshStoreTakesItsPlace) {
@@ -329,16 +332,118 @@ void makeDamaged(const TempDir& d) {
   axtest::writeFile(d / "prefs.sqlite", bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreBadFile,
-                         ::testing::Values(BadFile{"TextFile", makeText, {}}, BadFile{"RandomBytes", makeRandom, {}},
-                                           BadFile{"BrokenHeader", makeBadHeader, {}},
-                                           BadFile{"ForeignDatabase", makeForeign, {}},
-                                           BadFile{"PrefsTableOfAnotherShape", makeOtherShape, {}},
-                                           BadFile{"TriggerOnPrefs", makeTrigger, {}},
-                                           BadFile{"TextFileWithLogFiles", makeTextWithLogs, {"-wal", "-shm"}},
-                                           BadFile{"ForeignDatabaseWithItsLog", makeForeignWithLog, {"-wal"}},
-                                           BadFile{"DamagedStore", makeDamaged, {}}),
-                         [](const auto& p) { return std::string(p.param.name); });
+// A store whose prefs table is declared otherwise than the game declares it, holding what a
+// played store holds. The names are right; the declared types or constraints are not, and they
+// change what SQLite does with the game's writes (a value column declared TEXT stores every
+// integer as text, which the next start cannot read as an integer).
+std::function<void(const TempDir&)> declaredAs(const std::string& table) {
+  return [table](const TempDir& d) {
+    axtest::sqliteShell(d / "prefs.sqlite", table +
+                                                ";INSERT INTO prefs VALUES('_data', 'string', '{\"money\":4000}'),"
+                                                "('SaveSkinBought3', 'int', 1);");
+  };
+}
+
+// A played store, closed cleanly (everything in the main file).
+void makePlayedStore(const TempDir& d) {
+  PrefStore s(d.str());
+  s.setString("_data", R"({"level":2,"money":571})");
+  for (int i = 0; i < 6; ++i) s.setInt("SaveSkinBought" + std::to_string(i), i == 0);
+}
+
+// A played store whose header says its schema is in a format no SQLite knows (bytes 44 to 47).
+void makeUnknownSchemaFormat(const TempDir& d) {
+  makePlayedStore(d);
+  std::string bytes = axtest::readText(d / "prefs.sqlite");
+  for (size_t i = 44; i < 48; ++i) bytes[i] = '\x7f';
+  axtest::writeFile(d / "prefs.sqlite", bytes);
+}
+
+// A played store whose key index has lost its entries and which was then written by a program
+// that trusted the index: a key now has two rows, and no index can be built over them again.
+void makeDuplicatedKey(const TempDir& d) {
+  makePlayedStore(d);
+  axtest::emptyTheKeyIndex(d / "prefs.sqlite");
+  axtest::sqliteShell(d / "prefs.sqlite", "INSERT INTO prefs VALUES('_data', 'string', '{\"level\":1}');");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefStoreBadFile,
+    ::testing::Values(
+        BadFile{"TextFile", makeText, {}}, BadFile{"RandomBytes", makeRandom, {}},
+        BadFile{"BrokenHeader", makeBadHeader, {}}, BadFile{"ForeignDatabase", makeForeign, {}},
+        BadFile{"PrefsTableOfAnotherShape", makeOtherShape, {}}, BadFile{"TriggerOnPrefs", makeTrigger, {}},
+        BadFile{"TextFileWithLogFiles", makeTextWithLogs, {"-wal", "-shm"}},
+        BadFile{"ForeignDatabaseWithItsLog", makeForeignWithLog, {"-wal"}}, BadFile{"DamagedStore", makeDamaged, {}},
+        BadFile{"ValuesDeclaredText",
+                declaredAs("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value TEXT)"),
+                {}},
+        BadFile{"ValuesDeclaredReal",
+                declaredAs("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value REAL)"),
+                {}},
+        BadFile{"ValuesDeclaredInteger",
+                declaredAs("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value INTEGER)"),
+                {}},
+        BadFile{"KeysDeclaredNumeric",
+                declaredAs("CREATE TABLE prefs(key NUMERIC PRIMARY KEY, type TEXT NOT NULL, value)"),
+                {}},
+        BadFile{"KeysWithoutCase",
+                declaredAs("CREATE TABLE prefs(key TEXT PRIMARY KEY COLLATE NOCASE, type TEXT NOT NULL, value)"),
+                {}},
+        BadFile{
+            "ValuesUnderACheck",
+            declaredAs("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value CHECK(length(value) < 5))"),
+            {}},
+        BadFile{"AUniqueIndexOverValues",
+                declaredAs("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);"
+                           "CREATE UNIQUE INDEX one_of_each ON prefs(value)"),
+                {}},
+        BadFile{"UnknownSchemaFormat", makeUnknownSchemaFormat, {}}, BadFile{"DuplicatedKey", makeDuplicatedKey, {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The tables the game itself wrote, however the statement was spaced or cased, are its own.
+TEST(PrefStore, ATableDeclaredAsTheGameDeclaresItIsKept) {
+  for (const char* table : {"CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value)",
+                            "create table if not exists prefs ( key text primary key , type text not null , value )"}) {
+    SCOPED_TRACE(table);
+    TempDir dir;
+    declaredAs(table)(dir);
+    LogCapture log;
+    PrefStore s(dir.str());
+    EXPECT_TRUE(s.isPersistent());
+    EXPECT_EQ(log.count(LogLevel::Error), 0u);
+    EXPECT_EQ(s.getInt("SaveSkinBought3"), 1);
+    EXPECT_TRUE(matching(dir.str(), kCorruptName).empty());
+  }
+}
+
+// An index that lost its entries passes quick_check; the rows are sound, so the index is rebuilt
+// from them and the next save replaces each key's row instead of adding a second one.
+TEST(PrefStore, AKeyIndexOutOfStepWithItsRowsIsRebuiltAndNoKeyIsStoredTwice) {
+  TempDir dir;
+  const std::string db = dir / "prefs.sqlite";
+  makePlayedStore(dir);
+  axtest::emptyTheKeyIndex(db);
+  ASSERT_EQ(axtest::sqliteShell(db, "PRAGMA quick_check;"), "ok\n");
+  ASSERT_NE(axtest::sqliteShell(db, "PRAGMA integrity_check;"), "ok\n");
+  LogCapture log;
+  {
+    PrefStore s(dir.str());
+    ASSERT_TRUE(s.isPersistent());
+    EXPECT_EQ(log.count(LogLevel::Error), 0u);
+    ASSERT_EQ(log.count(LogLevel::Warning), 1u);
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "rebuilt")) << log.texts(LogLevel::Warning)[0];
+    EXPECT_EQ(s.getString("_data"), R"({"level":2,"money":571})");
+    s.setString("_data", R"({"level":3,"money":900})");
+    s.setInt("SaveSkinBought4", 1);
+  }
+  EXPECT_EQ(axtest::sqliteShell(db, "SELECT count(*) FROM prefs WHERE key = '_data';"), "1\n");
+  EXPECT_EQ(axtest::sqliteShell(db, "SELECT count(*) FROM prefs;"), "7\n");
+  EXPECT_EQ(axtest::sqliteShell(db, "PRAGMA integrity_check;"), "ok\n");
+  EXPECT_TRUE(matching(dir.str(), kCorruptName).empty());
+  PrefStore again(dir.str());
+  EXPECT_EQ(again.getString("_data"), R"({"level":3,"money":900})");
+}
 
 TEST(PrefStore, ASecondBadFileInTheSameSecondDoesNotReplaceTheFirst) {
   TempDir dir;
@@ -560,4 +665,159 @@ TEST(PrefStore, TheMainStoreOpensFlushesAndCloses) {
   PrefStore::main().setInt("x", 1);
   EXPECT_EQ(PrefStore::main().getInt("x"), 1);
   PrefStore::main().deleteAll();
+}
+
+namespace {
+
+// A played store, as a session leaves it: two values and a clean close.
+void writePlayed(const std::string& dir) {
+  PrefStore s(dir);
+  s.setString("_data", R"({"level":2,"money":571})");
+  s.setInt("SaveSkinBought0", 1);
+}
+
+}  // namespace
+
+// With no room on the disk SQLite cannot even make the index it shares between readers; the
+// store is still read, the session says once that nothing will be saved, and the next session on
+// a disk with room saves again.
+TEST(PrefStore, AStoreOnAFullDiskIsReadAndSavesAgainOnceThereIsRoom) {
+  axtest::SmallDisk disk(256 * 1024);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  writePlayed(disk.str());
+  disk.fill();
+  {
+    LogCapture log;
+    PrefStore s(disk.str());
+    EXPECT_FALSE(s.isPersistent());
+    EXPECT_EQ(s.getString("_data"), R"({"level":2,"money":571})");
+    EXPECT_EQ(s.getInt("SaveSkinBought0"), 1);
+    EXPECT_EQ(log.count(LogLevel::Error), 0u);
+    ASSERT_EQ(log.count(LogLevel::Warning), 1u);
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "cannot be written")) << log.texts(LogLevel::Warning)[0];
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "will not be saved"));
+    EXPECT_NE(s.saveTrouble(), "");
+    s.setString("_data", R"({"level":3,"money":900})");
+    EXPECT_TRUE(s.flush()) << "in memory: nothing to do";
+    s.close();
+    EXPECT_EQ(log.count(LogLevel::Warning), 1u);
+    EXPECT_EQ(log.count(LogLevel::Error), 0u);
+  }
+  EXPECT_TRUE(matching(disk.str(), kCorruptName).empty()) << "a full disk is no damage";
+  disk.makeRoom();
+  {
+    PrefStore s(disk.str());
+    ASSERT_TRUE(s.isPersistent());
+    EXPECT_EQ(s.saveTrouble(), "");
+    EXPECT_EQ(s.getString("_data"), R"({"level":2,"money":571})");
+    s.setString("_data", R"({"level":3,"money":900})");
+    EXPECT_TRUE(s.flush());
+  }
+  PrefStore again(disk.str());
+  EXPECT_EQ(again.getString("_data"), R"({"level":3,"money":900})");
+}
+
+// The disk fills while the game runs: saves fail, said once, and nothing is lost while the game
+// runs; the changes go in once there is room again.
+TEST(PrefStore, ADiskThatFillsDuringTheSessionKeepsTheChangesUntilThereIsRoom) {
+  axtest::SmallDisk disk(512 * 1024);
+  if (!disk.ok()) GTEST_SKIP() << disk.why();
+  writePlayed(disk.str());
+  LogCapture log;
+  PrefStore s(disk.str());
+  ASSERT_TRUE(s.isPersistent());
+  disk.fill();
+  // A page each: more than the log has room for.
+  const std::string wood(4000, 'w');
+  for (int i = 0; i < 16; ++i) s.setString("big" + std::to_string(i), wood);
+  EXPECT_FALSE(s.flush());
+  EXPECT_FALSE(s.flush()) << "still full";
+  EXPECT_EQ(log.count(LogLevel::Error), 1u) << "told once";
+  EXPECT_NE(s.saveTrouble(), "");
+  EXPECT_TRUE(s.hasPendingWrites());
+  EXPECT_TRUE(s.getString("big3") == wood);
+  disk.makeRoom();
+  bool saved = false;
+  // The retry comes a moment after the failure; bounded so that a store that never retries fails.
+  for (int i = 0; i < 500 && !saved; ++i) {
+    saved = s.flushIfDue();
+    if (!saved) ::usleep(10000);
+  }
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(s.saveTrouble(), "");
+  EXPECT_TRUE(log.contains(LogLevel::Info, "works again"));
+  s.close();
+  PrefStore again(disk.str());
+  EXPECT_TRUE(again.getString("big15") == wood);
+}
+
+// Another program holds the write lock: a save gives up within a few milliseconds instead of
+// stalling the frame, keeps its changes, is tried again later, and reaches the file once the lock
+// is let go; the last changes are saved at close.
+TEST(PrefStore, ASaveWaitsNoLongerThanAMomentForAnotherProgramsLock) {
+  TempDir dir;
+  writePlayed(dir.str());
+  LogCapture log;
+  PrefStore s(dir.str());
+  ASSERT_TRUE(s.isPersistent());
+  {
+    axtest::LockHolder other(dir / "prefs.sqlite");
+    ASSERT_TRUE(other.held());
+    s.setString("_data", R"({"level":3,"money":900})");
+    EXPECT_FALSE(s.flush());
+    EXPECT_TRUE(s.hasPendingWrites());
+    EXPECT_FALSE(s.flush()) << "the pause before the next try";
+    s.setInt("SaveSkinBought3", 1);
+    EXPECT_FALSE(s.flushIfDue());
+    EXPECT_EQ(log.count(LogLevel::Warning), 1u);
+    EXPECT_TRUE(log.contains(LogLevel::Warning, "locked by another program")) << log.texts(LogLevel::Warning)[0];
+    EXPECT_EQ(log.count(LogLevel::Error), 0u);
+    EXPECT_EQ(s.saveTrouble(), "") << "a short wait is no trouble yet";
+    EXPECT_EQ(s.getString("_data"), R"({"level":3,"money":900})");
+    EXPECT_EQ(axtest::sqliteShell(dir / "prefs.sqlite", "SELECT value FROM prefs WHERE key = '_data';"),
+              "{\"level\":2,\"money\":571}\n");
+  }
+  bool saved = false;
+  for (int i = 0; i < 500 && !saved; ++i) {
+    saved = s.flushIfDue();
+    if (!saved) ::usleep(10000);
+  }
+  EXPECT_TRUE(saved);
+  EXPECT_TRUE(log.contains(LogLevel::Info, "works again"));
+  EXPECT_EQ(axtest::sqliteShell(dir / "prefs.sqlite", "SELECT value FROM prefs WHERE key = 'SaveSkinBought3';"), "1\n");
+
+  // Held across the end of the session: close waits for it longer than a save would.
+  s.setInt("SaveSkinBought4", 1);
+  {
+    axtest::LockHolder other(dir / "prefs.sqlite");
+    ASSERT_TRUE(other.held());
+    EXPECT_FALSE(s.flush());
+  }
+  s.close();
+  EXPECT_EQ(log.count(LogLevel::Error), 0u);
+  PrefStore again(dir.str());
+  EXPECT_EQ(again.getInt("SaveSkinBought4"), 1);
+  EXPECT_EQ(again.getString("_data"), R"({"level":3,"money":900})");
+}
+
+// A lock held through the end of the session: what could not be saved is said to be lost.
+TEST(PrefStore, ALockHeldPastTheEndIsReportedAsTroubleAndTheLossIsLogged) {
+  TempDir dir;
+  writePlayed(dir.str());
+  LogCapture log;
+  axtest::LockHolder other(dir / "prefs.sqlite");
+  ASSERT_TRUE(other.held());
+  PrefStore s(dir.str());
+  ASSERT_TRUE(s.isPersistent()) << "reading needs no write lock";
+  s.setInt("SaveSkinBought3", 1);
+  EXPECT_FALSE(s.flush());
+  // Tried again until the lock has been held long enough to count as saves not working.
+  for (int i = 0; i < 500 && s.saveTrouble().empty(); ++i) {
+    s.flushIfDue();
+    ::usleep(10000);
+  }
+  EXPECT_NE(s.saveTrouble(), "");
+  s.close();
+  EXPECT_EQ(log.count(LogLevel::Error), 1u);
+  EXPECT_TRUE(log.contains(LogLevel::Error, "lost"));
 }

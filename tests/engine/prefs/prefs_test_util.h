@@ -6,10 +6,13 @@
 #include <linux/fs.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,6 +86,21 @@ inline std::string sqliteShell(const std::string& db, const std::string& sql) {
   return out;
 }
 
+/// Overwrites the root page of a store's key index with an empty index page: the rows stay sound
+/// but the index no longer lists them, which quick_check does not see and integrity_check does.
+inline void emptyTheKeyIndex(const std::string& db) {
+  int root = std::stoi(sqliteShell(db, "SELECT rootpage FROM sqlite_schema WHERE name = 'sqlite_autoindex_prefs_1';"));
+  int pageSize = std::stoi(sqliteShell(db, "PRAGMA page_size;"));
+  std::string bytes = readText(db);
+  ASSERT_GE(bytes.size(), static_cast<size_t>(root) * pageSize);
+  std::string page(static_cast<size_t>(pageSize), '\0');
+  page[0] = 0x0A;                                       // a leaf page of an index, without cells
+  page[5] = static_cast<char>((pageSize >> 8) & 0xff);  // its cell area starts at the page's end
+  page[6] = static_cast<char>(pageSize & 0xff);
+  bytes.replace(static_cast<size_t>(root - 1) * pageSize, page.size(), page);
+  writeFile(db, bytes);
+}
+
 /// Makes files and directories unwritable for this process while it lives: by their mode bits, or
 /// for root (whom modes do not bind) by the file system's immutable flag. ok() is false when
 /// neither works here; the test should then skip.
@@ -128,6 +146,85 @@ class ReadOnlyPaths {
   std::vector<std::string> paths_;
   std::vector<mode_t> modes_;
   bool ok_ = true;
+};
+
+/// A small disk for one test: a tmpfs of `bytes` mounted on a scratch folder, which only root may
+/// mount (ok() is false elsewhere, and why() says so; the test should then skip). fill() takes
+/// every byte left on it, makeRoom() gives them back.
+class SmallDisk {
+ public:
+  explicit SmallDisk(size_t bytes) {
+    if (::geteuid() != 0) {
+      why_ = "mounting a small disk needs root";
+      return;
+    }
+    std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    if (::mount("tmpfs", dir_.str().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+      why_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(dir_.str().c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool ok() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  const std::string& str() const { return dir_.str(); }
+  /// Writes a filler file until the disk refuses another byte.
+  void fill() {
+    int fd = ::open((dir_ / "filler").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    std::string block(4096, 'f');
+    for (size_t n = block.size(); n > 0;) {
+      ssize_t w = ::write(fd, block.data(), n);
+      if (w < 0 && errno == ENOSPC && n > 1) n /= 2;
+      else if (w <= 0) break;
+    }
+    ::close(fd);
+  }
+  void makeRoom() { std::filesystem::remove(dir_ / "filler"); }
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+/// Another program holding a store's write lock: the sqlite3 shell inside a BEGIN IMMEDIATE, held
+/// from construction (which waits until the shell reports it holds the lock) to release().
+class LockHolder {
+ public:
+  explicit LockHolder(const std::string& db) : marker_(scratch_ / "locked") {
+    shell_ = ::popen(("sqlite3 " + shellQuote(db) + " >/dev/null 2>&1").c_str(), "w");
+    if (!shell_) return;
+    std::string script = "BEGIN IMMEDIATE;\n.system touch " + shellQuote(marker_) + "\n";
+    std::fputs(script.c_str(), shell_);
+    std::fflush(shell_);
+    // What the shell reports, within a generous bound that fails the test rather than hanging it.
+    for (int i = 0; i < 1000 && !std::filesystem::exists(marker_); ++i) ::usleep(10000);
+    held_ = std::filesystem::exists(marker_);
+  }
+  ~LockHolder() { release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  bool held() const { return held_; }
+  /// Ends the shell's transaction and the shell; returns when it has let go.
+  void release() {
+    if (!shell_) return;
+    std::fputs("ROLLBACK;\n.quit\n", shell_);
+    ::pclose(shell_);
+    shell_ = nullptr;
+    held_ = false;
+  }
+
+ private:
+  TempDir scratch_;
+  std::string marker_;
+  FILE* shell_ = nullptr;
+  bool held_ = false;
 };
 
 }  // namespace axtest

@@ -179,6 +179,36 @@ TEST_F(WidgetsTest, ToggleGroupsKeepOneOnAndTellOnlyRealChanges) {
   EXPECT_FALSE(get<ToggleGroup>("Panel/Options")->anyTogglesOn());
 }
 
+// A group destroyed under its live toggles: they hold it by a handle that goes none, so changing
+// one afterwards reads no freed memory, and each toggle goes on as a toggle of its own.
+TEST_F(WidgetsTest, AToggleOutlivesItsDestroyedGroup) {
+  auto* easy = get<Toggle>("Panel/Options/Easy");
+  auto* normal = get<Toggle>("Panel/Options/Normal");
+  world.destroy(get<ToggleGroup>("Panel/Options"));
+  frame();
+  ASSERT_EQ(get<ToggleGroup>("Panel/Options"), nullptr);
+  EXPECT_FALSE(easy->group);
+  std::vector<std::string> events;
+  easy->onValueChanged.addListener([&](bool on) { events.push_back(on ? "easy+" : "easy-"); });
+  normal->onValueChanged.addListener([&](bool on) { events.push_back(on ? "normal+" : "normal-"); });
+  tap(centre("Panel/Options/Easy"));
+  EXPECT_TRUE(easy->isOn);
+  EXPECT_TRUE(normal->isOn) << "no group switches the other off";
+  normal->setIsOn(false);
+  easy->setIsOn(false);
+  EXPECT_FALSE(easy->isOn) << "without a group either may be switched off";
+  EXPECT_EQ(events, (std::vector<std::string>{"easy+", "normal-", "easy-"}));
+  // Switched off and on again (out of the group it had joined), and into a new group.
+  easy->gameObject()->setActive(false);
+  easy->gameObject()->setActive(true);
+  auto* fresh = find("Panel/Options")->addComponent<ToggleGroup>();
+  easy->setGroup(fresh);
+  normal->setGroup(fresh);
+  normal->setIsOn(true);
+  easy->setIsOn(true);
+  EXPECT_FALSE(normal->isOn) << "the new group works";
+}
+
 TEST_F(WidgetsTest, SlidersFollowTheFingerStayInTheirRangeAndDriveWhatTheyAreWiredTo) {
   auto* slider = get<Slider>("Panel/Volume");
   auto* timer = get<ImageView>("Panel/Timer/Fill");

@@ -253,6 +253,42 @@ TEST_F(AdsGatewayTest, ARewardedVideoHandsExactlyOneOutcomeToTheScreenThatAskedF
   EXPECT_FALSE(ads->onSuccessRewarded || ads->onFailedRewarded);
 }
 
+// What a granted reward is worth is owed in the call that grants it, before the success (the
+// frame after); once, and only for a video whose success still waits.
+TEST_F(AdsGatewayTest, TheGrantedActionRunsAsTheRewardIsGrantedBeforeTheSuccess) {
+  int success = 0, failed = 0, owed = 0;
+  auto ask = [&] { ads->ShowRewardedVideo([&] { ++success; }, [&] { ++failed; }, [&] { ++owed; }); };
+  videoReady();
+  ask();
+  ax::Ads::finishShowing();
+  EXPECT_EQ(owed, 1);
+  EXPECT_EQ(success, 0) << "the success waits for the next frame";
+  runFor(0.1f);
+  EXPECT_EQ(success, 1);
+  EXPECT_EQ(owed, 1);
+  EXPECT_FALSE(ads->onGrantedRewarded);
+
+  // Closed early: nothing owed; the set stays for the next video, which owes once.
+  videoReady();
+  ask();
+  runFor(1);
+  ax::Ads::closeShowing();
+  runFor(0.1f);
+  EXPECT_EQ(owed, 1);
+  EXPECT_TRUE(ads->onGrantedRewarded);
+  ax::Ads::setMode(ax::AdMode::Fail);
+  videoReady();
+  ask();
+  runFor(0.1f);
+  EXPECT_EQ(failed, 1);
+  EXPECT_EQ(owed, 1) << "a video that fails to show owes nothing";
+  EXPECT_FALSE(ads->onGrantedRewarded);
+
+  // No success waiting (the pair was used): a grant owes nothing.
+  ads->RewardGranted(ax::AdPlacement{"Win"});
+  EXPECT_EQ(owed, 1);
+}
+
 TEST_F(AdsGatewayTest, HidingTheAppStopsTheGameAndShowingItSetsItGoingAgain) {
   ax::Input::feedHidden(true);
   world.frame(kFrame);

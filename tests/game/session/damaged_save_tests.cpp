@@ -11,14 +11,16 @@
 #include "engine/core/math.h"
 #include "game/session/GameManager.h"
 #include "game/session/PrefStoreExt.h"
+#include "game/ui/UIShop.h"
 #include "tests/game/session/session_fixture.h"
 
 namespace {
 
 std::string nestedArrays(size_t n) { return std::string(n, '[') + std::string(n, ']'); }
 
-std::vector<std::string> keptAside(const std::string& dir) {
-  std::regex re(R"(profile-unreadable-\d{8}T\d{6}Z(-\d+)?\.json)");
+std::vector<std::string> keptAside(const std::string& dir,
+                                   const std::string& pattern = R"(profile-unreadable-\d{8}T\d{6}Z(-\d+)?\.json)") {
+  std::regex re(pattern);
   std::vector<std::string> out;
   for (auto& n : axtest::listDir(dir))
     if (std::regex_match(n, re)) out.push_back(n);
@@ -31,7 +33,9 @@ struct DamagedSave {
   std::string value;                           // an SQL literal
   std::string kept;                            // the bytes kept aside; empty when the row is readable
   std::function<void(const UserData&)> check;  // the profile the session plays with
-  std::string owed = "";                       // a payout owed, stored with it
+  std::string owed = "";                       // a payout owed stored with it, an SQL literal
+  std::string owedType = "int";                // its declared type
+  std::string owedKept = "";                   // the bytes of it kept aside; empty when it is credited
 };
 
 // Test listings show a case by its name, not its bytes.
@@ -88,6 +92,31 @@ std::vector<DamagedSave> cases() {
          EXPECT_EQ(d.level, 20);
        },
        "2147483647"},
+      // Skin counts outside 0 to 5: a negative one made each purchase pay the player, one near
+      // 2^30 overflowed the price.
+      {"SkinCountBelowZero", "string", textLiteral(R"({"totalSkin":-3,"money":9000})"), "",
+       [](const UserData& d) {
+         EXPECT_EQ(d.totalSkin, 0);
+         EXPECT_EQ(UIShop::Price(d.totalSkin), 4000);
+         EXPECT_EQ(d.money, 9000);
+       }},
+      {"SkinCountNearTwoToTheThirty", "string", textLiteral(R"({"totalSkin":1073741824,"money":9000})"), "",
+       [](const UserData& d) {
+         EXPECT_EQ(d.totalSkin, 5) << "sold out";
+         EXPECT_EQ(UIShop::Price(d.totalSkin), 14000);
+       }},
+      // Coins owed stored as anything but a 32-bit integer: none are credited, the value is kept.
+      {"PayoutOwedAsText", "string", textLiteral(R"({"money":900})"), "",
+       [](const UserData& d) { EXPECT_EQ(d.money, 900); }, "'1413'", "string", "1413"},
+      {"PayoutOwedAsAFloat", "string", textLiteral(R"({"money":900})"), "",
+       [](const UserData& d) { EXPECT_EQ(d.money, 900); }, "1413.5", "float", "1413.5"},
+      {"PayoutOwedBeyond32Bits", "string", textLiteral(R"({"money":900})"), "",
+       [](const UserData& d) { EXPECT_EQ(d.money, 900); }, "5000000000", "int", "5000000000"},
+      {"PayoutOwedAsTextUnderTheIntegerType", "string", textLiteral(R"({"money":900})"), "",
+       [](const UserData& d) { EXPECT_EQ(d.money, 900); }, "'many'", "int", "many"},
+      // A readable amount is credited, as ever.
+      {"PayoutOwed", "string", textLiteral(R"({"money":900})"), "",
+       [](const UserData& d) { EXPECT_EQ(d.money, 900 + 1413); }, "1413"},
   };
 }
 
@@ -101,7 +130,8 @@ TEST_P(DamagedSaveTest, TheSessionStartsKeepsTheDamagedValueAsideAndPlaysOn) {
       "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value);"
       "INSERT INTO prefs VALUES('_data', '" +
       c.type + "', " + c.value + ");";
-  if (!c.owed.empty()) sql += "INSERT INTO prefs VALUES('" + PrefStoreExt::PAYOUT_KEY + "', 'int', " + c.owed + ");";
+  if (!c.owed.empty())
+    sql += "INSERT INTO prefs VALUES('" + PrefStoreExt::PAYOUT_KEY + "', '" + c.owedType + "', " + c.owed + ");";
   // Through a file: the values are larger than a command line may be.
   axtest::TempDir scratch;
   axtest::writeFile(scratch / "make.sql", sql);
@@ -110,7 +140,15 @@ TEST_P(DamagedSaveTest, TheSessionStartsKeepsTheDamagedValueAsideAndPlaysOn) {
     ax::LogCapture log;
     ASSERT_TRUE(ax::PrefStore::openMain(dir.str()));
     boot();
-    EXPECT_EQ(log.count(ax::LogLevel::Error), c.kept.empty() ? 0u : 1u);
+    EXPECT_EQ(log.count(ax::LogLevel::Error), (c.kept.empty() ? 0u : 1u) + (c.owedKept.empty() ? 0u : 1u));
+  }
+  auto owedKept = keptAside(dir.str(), R"(PendingPayout-unreadable-\d{8}T\d{6}Z(-\d+)?\.txt)");
+  if (c.owedKept.empty()) {
+    EXPECT_TRUE(owedKept.empty());
+  } else {
+    ASSERT_EQ(owedKept.size(), 1u);
+    EXPECT_EQ(axtest::readText(dir / owedKept[0]), c.owedKept);
+    EXPECT_EQ(gm->PayoutOwed(), 0);
   }
   auto kept = keptAside(dir.str());
   if (c.kept.empty()) {

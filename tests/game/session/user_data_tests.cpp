@@ -171,21 +171,35 @@ TEST(UserDataText, TextThatIsNotAnObjectCannotBeParsed) {
   }
 }
 
-TEST(UserDataRepair, IndexFieldsOutsideTheirTablesAreReset) {
+TEST(UserDataRepair, IndexFieldsOutsideTheirTablesAreResetAndTheSkinCountHeldToTheSkinsForSale) {
   struct Case {
     const char* field;
     int32_t stored;
     int32_t expected;
   };
   const Case cases[] = {
-      {"skinUsed", 5, 5},        {"skinUsed", 6, 0},
-      {"skinUsed", -1, 0},       {"randomHouse", 7, 7},
-      {"randomHouse", 8, 8},     {"randomHouse", 9, 0},
-      {"randomHouse", -1, 0},    {"completedHouse", 0, 0},
-      {"completedHouse", 9, 9},  {"completedHouse", 500, 500},
-      {"completedHouse", -1, 1}, {"level", 1, 1},
-      {"level", 21, 21},         {"level", 0, 1},
+      {"skinUsed", 5, 5},
+      {"skinUsed", 6, 0},
+      {"skinUsed", -1, 0},
+      {"randomHouse", 7, 7},
+      {"randomHouse", 8, 8},
+      {"randomHouse", 9, 0},
+      {"randomHouse", -1, 0},
+      {"completedHouse", 0, 0},
+      {"completedHouse", 9, 9},
+      {"completedHouse", 500, 500},
+      {"completedHouse", -1, 1},
+      {"level", 1, 1},
+      {"level", 21, 21},
+      {"level", 0, 1},
       {"level", -7, 1},
+      // The skins bought are held to the five for sale.
+      {"totalSkin", 0, 0},
+      {"totalSkin", 5, 5},
+      {"totalSkin", 6, 5},
+      {"totalSkin", 1 << 30, 5},
+      {"totalSkin", -1, 0},
+      {"totalSkin", INT32_MIN, 0},
   };
   for (const Case& c : cases) {
     std::string text = std::string("{\"money\":77,\"") + c.field + "\":" + std::to_string(c.stored) + "}";
@@ -201,6 +215,7 @@ TEST(UserDataRepair, IndexFieldsOutsideTheirTablesAreReset) {
     if (std::string(c.field) == "randomHouse") expected.randomHouse = c.expected;
     if (std::string(c.field) == "completedHouse") expected.completedHouse = c.expected;
     if (std::string(c.field) == "level") expected.level = c.expected;
+    if (std::string(c.field) == "totalSkin") expected.totalSkin = c.expected;
     EXPECT_EQ(*d, expected);
   }
 }
@@ -208,7 +223,6 @@ TEST(UserDataRepair, IndexFieldsOutsideTheirTablesAreReset) {
 TEST(UserDataRepair, OddButHarmlessValuesAreLeftAlone) {
   UserData d;
   d.money = -50;
-  d.totalSkin = 99;
   d.savedWood = -1;
   d.latestFill = -3.5f;
   d.saveStar = {1};

@@ -75,6 +75,23 @@ class ShopTest : public GameTest {
   UIShop* shop = nullptr;
 };
 
+// Whatever count a damaged save brings (the boot clamps it, but the price does not rely on that),
+// a price is never below the first skin's and never wraps around.
+TEST(ShopPrices, FollowTheCountWithinTheIntRange) {
+  const std::pair<int, int> cases[] = {{0, 4000},
+                                       {1, 6000},
+                                       {4, 12000},
+                                       {5, 14000},
+                                       {-1, 4000},
+                                       {-3, 4000},
+                                       {INT32_MIN, 4000},
+                                       {1 << 30, INT32_MAX},
+                                       {1073739, 2147482000},
+                                       {1073740, INT32_MAX},
+                                       {INT32_MAX, INT32_MAX}};
+  for (auto [n, price] : cases) EXPECT_EQ(UIShop::Price(n), price) << n;
+}
+
 // The price shown and charged is 4000 + 2000 x n; the mark follows it; a press short of it does
 // nothing at all.
 TEST_F(ShopTest, ThePriceShownIsThePriceChargedAndAPressShortOfItIsIgnored) {
