@@ -1,7 +1,15 @@
 #pragma once
 // Engine-private: the OpenGL 3.3 core entry points the renderer uses, loaded at
 // run time from the window's context. Only engine .cpp files include this.
+#ifdef __EMSCRIPTEN__
+// The browser's context is WebGL 2, that is OpenGL ES 3.0: the same entry points, but depth is
+// cleared through glClearDepthf (ES has no doubles); gl::ClearDepth below forwards to it.
+#include <GLES3/gl3.h>
+#define AX_GL_CLEAR_DEPTH(X) X(PFNGLCLEARDEPTHFPROC, ClearDepthf)
+#else
 #include <GL/glcorearb.h>
+#define AX_GL_CLEAR_DEPTH(X) X(PFNGLCLEARDEPTHPROC, ClearDepth)
+#endif
 
 // Each entry: the glcorearb pointer type and the name without its "gl" prefix.
 #define AX_GL_FUNCTIONS(X)                                                             \
@@ -11,7 +19,7 @@
   X(PFNGLFINISHPROC, Finish)                                                           \
   X(PFNGLCLEARPROC, Clear)                                                             \
   X(PFNGLCLEARCOLORPROC, ClearColor)                                                   \
-  X(PFNGLCLEARDEPTHPROC, ClearDepth)                                                   \
+  AX_GL_CLEAR_DEPTH(X)                                                                 \
   X(PFNGLVIEWPORTPROC, Viewport)                                                       \
   X(PFNGLSCISSORPROC, Scissor)                                                         \
   X(PFNGLENABLEPROC, Enable)                                                           \
@@ -88,6 +96,10 @@ namespace ax::gl {
 #define AX_GL_DECLARE(type, name) extern type name;
 AX_GL_FUNCTIONS(AX_GL_DECLARE)
 #undef AX_GL_DECLARE
+
+#ifdef __EMSCRIPTEN__
+inline void ClearDepth(double depth) { ClearDepthf(static_cast<GLfloat>(depth)); }
+#endif
 
 /// Resolves every entry point through getProc; false (and a log line naming the
 /// first missing one) when the driver lacks any of them.
