@@ -16,7 +16,9 @@
 #                         fetched before start), embed (inside the module) or none
 #   AX_WEB_ASSERTIONS     emscripten's run-time checks (for debugging; OFF)
 # Every executable comes out as NAME.js beside NAME.wasm (our own page loads them), with the
-# IndexedDB file system (IDBFS) linked for the save folder.
+# IndexedDB file system (IDBFS) linked for the save folder. The flags these settings make are
+# added by cmake/web_options.cmake, so CMAKE_<LANG>_FLAGS and CMAKE_EXE_LINKER_FLAGS stay free for
+# more of one's own (-sASSERTIONS=2, say).
 
 set(AX_WEB_TAIL_CALLS OFF CACHE BOOL "Emit WebAssembly tail calls")
 set(AX_WEB_PTHREADS OFF CACHE BOOL "Build a threaded module (needs cross-origin isolation)")
@@ -45,8 +47,7 @@ set(AX_WEB_DEPS_PREFIX "${AX_WEB_DEPS_PREFIX}" CACHE PATH "The browser build's l
 if(NOT EXISTS "${AX_WEB_DEPS_PREFIX}/lib/libSDL2.a")
   message(FATAL_ERROR "No browser libraries in ${AX_WEB_DEPS_PREFIX}: run scripts/web-deps.sh")
 endif()
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES AX_WEB_DEPS_PREFIX AX_WEB_TAIL_CALLS
-  AX_WEB_PTHREADS AX_WEB_STACK_SIZE AX_WEB_INITIAL_MEMORY AX_WEB_MEMORY_GROWTH AX_WEB_ASSERTIONS)
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES AX_WEB_DEPS_PREFIX)
 
 # node runs what the build makes (tests, test discovery); its own fetch cannot read local files,
 # which emscripten's loader then tries first.
@@ -71,29 +72,3 @@ set(ENV{PKG_CONFIG_PATH} "")
 foreach(_ax_lang C CXX)
   set(CMAKE_${_ax_lang}_LINKER_LAUNCHER "${CMAKE_COMMAND};-E;env;NODE_PATH=/usr/share/nodejs")
 endforeach()
-
-# The frame loop catches what a component throws, so exceptions are caught in the browser too.
-# clang 14 with libc++ 14 finds the coroutine traits only in std::experimental, and says so on
-# every coroutine (engine/core/coroutine.h).
-set(_ax_compile "-fexceptions -Wno-deprecated-experimental-coroutine")
-set(_ax_link "-fexceptions -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sTOTAL_STACK=${AX_WEB_STACK_SIZE}")
-string(APPEND _ax_link " -sINITIAL_MEMORY=${AX_WEB_INITIAL_MEMORY} -sFORCE_FILESYSTEM=1 -lidbfs.js")
-if(AX_WEB_TAIL_CALLS)
-  string(APPEND _ax_compile " -mtail-call")
-  string(APPEND _ax_link " -mtail-call")
-else()
-  string(APPEND _ax_compile " -mno-tail-call")
-endif()
-if(AX_WEB_PTHREADS)
-  string(APPEND _ax_compile " -pthread")
-  string(APPEND _ax_link " -pthread")
-endif()
-if(AX_WEB_MEMORY_GROWTH)
-  string(APPEND _ax_link " -sALLOW_MEMORY_GROWTH=1")
-endif()
-if(AX_WEB_ASSERTIONS)
-  string(APPEND _ax_link " -sASSERTIONS=1")
-endif()
-set(CMAKE_C_FLAGS_INIT "${_ax_compile}")
-set(CMAKE_CXX_FLAGS_INIT "${_ax_compile}")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "${_ax_link}")

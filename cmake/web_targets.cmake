@@ -16,3 +16,8 @@ if(NOT AX_WEB_ASSETS STREQUAL "none")
   file(GLOB_RECURSE _ax_assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/*)
   set_property(TARGET axeway APPEND PROPERTY LINK_DEPENDS ${_ax_assets})
 endif()
+
+# Our own page and its glue go beside axeway.js, so the build folder is what a server serves.
+foreach(_ax_page index.html page.js)
+  configure_file(${PROJECT_SOURCE_DIR}/web/${_ax_page} ${PROJECT_BINARY_DIR}/${_ax_page} COPYONLY)
+endforeach()
