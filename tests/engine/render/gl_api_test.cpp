@@ -6,7 +6,8 @@
 
 // The browser's WebGL 2 compiles GLSL ES 3.00; the renderer's shaders are GLSL 3.30.
 TEST(GlslEs, TheDesktopVersionLineBecomesEsWithPrecisionsAndTheRestIsKept) {
-  const std::string body = "in vec2 uv;\nout vec4 fragColor;\n// #version 330 core stays in a comment\nvoid main() {}\n";
+  const std::string body =
+      "in vec2 uv;\nout vec4 fragColor;\n// #version 330 core stays in a comment\nvoid main() {}\n";
   const std::string es = ax::gl::toGlslEs("#version 330 core\n" + body);
   ASSERT_EQ(es.rfind("#version 300 es\n", 0), 0u) << es;
   ASSERT_GE(es.size(), body.size());
@@ -18,9 +19,9 @@ TEST(GlslEs, TheDesktopVersionLineBecomesEsWithPrecisionsAndTheRestIsKept) {
 }
 
 TEST(GlslEs, OtherSourcesPassUnchanged) {
-  for (const std::string& src : {std::string(), std::string("#version 300 es\nvoid main() {}\n"),
-                                 std::string(" #version 330 core\n"), std::string("#version 330\nvoid main() {}\n"),
-                                 std::string("#version 330 core")}) {
+  for (const std::string& src :
+       {std::string(), std::string("#version 300 es\nvoid main() {}\n"), std::string(" #version 330 core\n"),
+        std::string("#version 330\nvoid main() {}\n"), std::string("#version 330 core")}) {
     SCOPED_TRACE(src);
     EXPECT_EQ(ax::gl::toGlslEs(src), src);
   }
