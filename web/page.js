@@ -20,6 +20,11 @@
   const params = new URLSearchParams(window.location.search);
   const extra = (params.get("args") || "").split(" ").filter((a) => a.length > 0);
 
+  // A play script in the address: ?script=wait%202;state (steps separated by ";"), run as the
+  // desktop runs --script, its "state" and "read" lines on the console.
+  const script = params.get("script");
+  if (script) extra.push("--script", "/tmp/play-script.txt");
+
   // Where the game keeps the player's files (its default data folder under emscripten's home).
   const saves = "/home/web_user/.local/share/axeway";
 
@@ -30,6 +35,7 @@
     printErr: (text) => console.warn(text),
     setStatus: (text) => { status.textContent = text; status.hidden = !text; },
     preRun: [function () {
+      if (script) FS.writeFile("/tmp/play-script.txt", script.split(";").map((l) => l.trim()).join("\n") + "\n");
       // The save folder lives in IndexedDB: read in before the game starts.
       FS.mkdirTree(saves);
       FS.mount(IDBFS, {}, saves);
