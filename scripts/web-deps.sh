@@ -28,7 +28,7 @@ for arg in "$@"; do
     --print-prefix) mode=print ;;
     --browser) want_browser=1 ;;
     -h | --help)
-      sed -n '2,/^set -euo/p' "$script" | sed '$d; s/^# \{0,1\}//'
+      sed -n '2,/^# shellcheck/p' "$script" | sed '$d; s/^# \{0,1\}//'
       exit 0
       ;;
     *)
