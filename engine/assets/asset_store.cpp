@@ -117,7 +117,14 @@ void registerAssetStoreResets() {
 
 namespace {
 
-// One background thread reads (and for JSON, parses) files in request order.
+// One background thread reads (and for JSON, parses) files in request order. A browser build
+// without threads (they need a page served cross-origin isolated) reads each file as it is
+// queued instead: the same order and the same results, only not ahead of time.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kReadAhead = false;
+#else
+constexpr bool kReadAhead = true;
+#endif
 class Worker {
  public:
   ~Worker() {
@@ -129,6 +136,10 @@ class Worker {
     if (thread_.joinable()) thread_.join();
   }
   void push(std::shared_ptr<AsyncLoad> job) {
+    if (!kReadAhead) {
+      load(*job);
+      return;
+    }
     {
       std::lock_guard l(m_);
       queue_.push_back(std::move(job));
@@ -165,22 +176,25 @@ class Worker {
         queue_.pop_front();
         busy_ = true;
       }
-      job->bytes = AssetStore::readFile(job->path, job->ending);
-      if (job->bytes && job->backgroundDecode) {
-        job->decodedAsset = decodeAs(job->ending, job->jsonKind, job->backgroundDecode, job->path, *job->bytes,
-                                     job->decodeError, job->wrongKind);
-        job->decoded = true;
-      } else if (job->bytes && job->ending == ".json") {
-        job->doc = parseJson(textOf(*job->bytes), &job->parseError);
-        job->parsed = true;
-      }
-      {
-        std::lock_guard l(m_);
-        job->ready = true;
-        busy_ = false;
-      }
-      idle_.notify_all();
+      load(*job);
     }
+  }
+  void load(AsyncLoad& job) {
+    job.bytes = AssetStore::readFile(job.path, job.ending);
+    if (job.bytes && job.backgroundDecode) {
+      job.decodedAsset = decodeAs(job.ending, job.jsonKind, job.backgroundDecode, job.path, *job.bytes, job.decodeError,
+                                  job.wrongKind);
+      job.decoded = true;
+    } else if (job.bytes && job.ending == ".json") {
+      job.doc = parseJson(textOf(*job.bytes), &job.parseError);
+      job.parsed = true;
+    }
+    {
+      std::lock_guard l(m_);
+      job.ready = true;
+      busy_ = false;
+    }
+    idle_.notify_all();
   }
   std::mutex m_;
   std::condition_variable cv_, idle_;
@@ -230,6 +244,12 @@ void AssetStore::setRoot(const std::string& dir) { rootDir() = dir; }
 const std::string& AssetStore::root() { return rootDir(); }
 
 std::string AssetStore::defaultRoot(const std::string& argv0) {
+#ifdef __EMSCRIPTEN__
+  // The browser build packs the store at /assets of its file system (cmake/web_targets.cmake);
+  // argv[0] there names no file (a page) or one of the host's (node).
+  (void)argv0;
+  return "/assets";
+#else
   std::error_code ec;
   fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
   if (fs::path p = fs::read_symlink("/proc/self/exe", ec); !ec) exe = p;
@@ -239,6 +259,7 @@ std::string AssetStore::defaultRoot(const std::string& argv0) {
   return AX_DEFAULT_ASSETS;
 #else
   return "assets";
+#endif
 #endif
 }
 

@@ -80,7 +80,11 @@ Quat Quat::slerp(Quat a, Quat b, float t) {
 float angleBetween(Vec3 a, Vec3 b) {
   float n = std::sqrt(dot(a, a) * dot(b, b));
   if (n < 1e-15f) return 0;
-  return std::acos(std::clamp(dot(a, b) / n, -1.0f, 1.0f)) * kRad2Deg;
+  // acos in double: C libraries round the float one differently (musl's, the browser build's,
+  // gives a step below pi for -1, so straight behind would measure under 180 degrees), while the
+  // double result rounds back to the same float everywhere.
+  float c = std::clamp(dot(a, b) / n, -1.0f, 1.0f);
+  return static_cast<float>(std::acos(static_cast<double>(c)) * (180.0 / 3.14159265358979323846));
 }
 
 Vec3 moveTowards(Vec3 current, Vec3 target, float maxDistance) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -112,6 +113,25 @@ bool writeNewFile(const std::string& path, std::string_view bytes, std::string* 
     ::close(dfd);
   }
   return true;
+}
+
+bool renameNoReplace(const std::string& from, const std::string& to, std::string* whyNot) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  bool checkFirst = errno == EINVAL || errno == ENOSYS;  // a file system without the flag
+#else
+  bool checkFirst = true;
+#endif
+  if (checkFirst) {
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+      errno = EEXIST;
+    } else if (::rename(from.c_str(), to.c_str()) == 0) {
+      return true;
+    }
+  }
+  if (whyNot) *whyNot = std::strerror(errno);
+  return false;
 }
 
 bool readWholeFile(const std::string& path, size_t maxBytes, std::string& out, std::string* whyNot) {

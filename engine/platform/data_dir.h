@@ -17,6 +17,13 @@ bool ensureDir(const std::string& dir, std::string* whyNot = nullptr);
 /// an existing file. Logs nothing: on failure the reason goes to *whyNot when given.
 bool writeNewFile(const std::string& path, std::string_view bytes, std::string* whyNot = nullptr);
 
+/// Renames a file, refusing to replace one already at `to`, so nothing of the player's is ever
+/// overwritten. Atomic where the system can refuse in the rename itself (Linux's renameat2); where
+/// it cannot (a file system without that flag, the browser's C library) the target is checked
+/// first, which is enough with no other process writing the folder. Logs nothing: on failure the
+/// reason goes to *whyNot when given.
+bool renameNoReplace(const std::string& from, const std::string& to, std::string* whyNot = nullptr);
+
 /// Reads a whole regular file of at most maxBytes into out. A folder, a device or pipe (which may
 /// never end), a missing file or a larger one is refused. Logs nothing: on failure the reason goes
 /// to *whyNot when given.

@@ -1,6 +1,8 @@
 #include "engine/platform/frame_pacer.h"
 
+#ifdef __linux__
 #include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -52,12 +54,14 @@ double FramePacer::next(double start, double end, double budget) {
 }
 
 void FramePacer::waitUntil(double t) {
+#ifdef __linux__
   static const bool kFineTimer = [] {
     // A 1 microsecond timer slack instead of the default 50: sleeps end close to when asked.
     prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
     return true;
   }();
   (void)kFineTimer;
+#endif
   double left = t - Startup::secondsSinceStart();
   if (left <= 0) return;
   if (left > kSpin) std::this_thread::sleep_for(std::chrono::duration<double>(left - kSpin));

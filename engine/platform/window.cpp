@@ -78,10 +78,17 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
   Impl& d = *self->impl_;
 
   SDL_GL_ResetAttributes();
+#ifdef __EMSCRIPTEN__
+  // The browser offers WebGL 2, an OpenGL ES 3.0 context.
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   // A scene rendered at the window's size is drawn straight into the window, so the window
   // has depth (and stencil, for the shadows) of its own.
@@ -102,7 +109,11 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
   }
   d.context = SDL_GL_CreateContext(d.window);
   if (!d.context) {
+#ifdef __EMSCRIPTEN__
+    log::error(std::string("Cannot create a WebGL 2 context: ") + SDL_GetError());
+#else
     log::error(std::string("Cannot create an OpenGL 3.3 core context: ") + SDL_GetError());
+#endif
     return nullptr;
   }
   SDL_GL_MakeCurrent(d.window, d.context);

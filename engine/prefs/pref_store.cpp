@@ -74,20 +74,6 @@ void syncDirectory(const std::string& dir) {
   ::close(fd);
 }
 
-// Rename that refuses to replace an existing file, so nothing of the player's is ever overwritten.
-bool renameNoReplace(const std::string& from, const std::string& to, std::string& why) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno == EINVAL || errno == ENOSYS) {  // a file system without the flag
-    if (exists(to)) {
-      errno = EEXIST;
-    } else if (::rename(from.c_str(), to.c_str()) == 0) {
-      return true;
-    }
-  }
-  why = std::strerror(errno);
-  return false;
-}
-
 // Moves a database file and its companions to "<file>.<tag>-<UTC time>" (plus the same companion
 // suffixes, so the sqlite3 shell still pairs them). Returns the new name of the main file, or ""
 // with the reason in `why` when it could not be moved.
@@ -101,13 +87,13 @@ std::string moveAside(const std::string& file, const std::string& tag, std::stri
     target = base + "-" + std::to_string(n);
   }
   bool mainExists = exists(file);
-  if (mainExists && !renameNoReplace(file, target, why)) return {};
+  if (mainExists && !renameNoReplace(file, target, &why)) return {};
   // A stale log left under the live name would be replayed into the next fresh database.
   std::string companionTrouble;
   for (const char* c : kCompanions) {
     std::string from = file + c;
     std::string err;
-    if (exists(from) && !renameNoReplace(from, target + c, err))
+    if (exists(from) && !renameNoReplace(from, target + c, &err))
       companionTrouble += (companionTrouble.empty() ? "" : ", ") + from + ": " + err;
   }
   syncDirectory(file.substr(0, file.find_last_of('/')));

@@ -1,7 +1,21 @@
 #pragma once
 // Engine-private: the OpenGL 3.3 core entry points the renderer uses, loaded at
 // run time from the window's context. Only engine .cpp files include this.
+#ifdef __EMSCRIPTEN__
+// The browser's context is WebGL 2, that is OpenGL ES 3.0: the same entry points, but depth is
+// cleared through glClearDepthf (ES has no doubles); gl::ClearDepth below forwards to it.
+// Shaders are written in GLSL 3.30; gl::ShaderSource gives them to ES as GLSL ES 3.00.
+#include <GLES3/gl3.h>
+#define AX_GL_CLEAR_DEPTH(X) X(PFNGLCLEARDEPTHFPROC, ClearDepthf)
+#define AX_GL_SHADER_SOURCE(X)
+#else
 #include <GL/glcorearb.h>
+#define AX_GL_CLEAR_DEPTH(X) X(PFNGLCLEARDEPTHPROC, ClearDepth)
+#define AX_GL_SHADER_SOURCE(X) X(PFNGLSHADERSOURCEPROC, ShaderSource)
+#endif
+
+#include <string>
+#include <string_view>
 
 // Each entry: the glcorearb pointer type and the name without its "gl" prefix.
 #define AX_GL_FUNCTIONS(X)                                                             \
@@ -11,7 +25,7 @@
   X(PFNGLFINISHPROC, Finish)                                                           \
   X(PFNGLCLEARPROC, Clear)                                                             \
   X(PFNGLCLEARCOLORPROC, ClearColor)                                                   \
-  X(PFNGLCLEARDEPTHPROC, ClearDepth)                                                   \
+  AX_GL_CLEAR_DEPTH(X)                                                                 \
   X(PFNGLVIEWPORTPROC, Viewport)                                                       \
   X(PFNGLSCISSORPROC, Scissor)                                                         \
   X(PFNGLENABLEPROC, Enable)                                                           \
@@ -49,7 +63,7 @@
   X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                                 \
   X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                                 \
   X(PFNGLCREATESHADERPROC, CreateShader)                                               \
-  X(PFNGLSHADERSOURCEPROC, ShaderSource)                                               \
+  AX_GL_SHADER_SOURCE(X)                                                               \
   X(PFNGLCOMPILESHADERPROC, CompileShader)                                             \
   X(PFNGLGETSHADERIVPROC, GetShaderiv)                                                 \
   X(PFNGLGETSHADERINFOLOGPROC, GetShaderInfoLog)                                       \
@@ -88,6 +102,18 @@ namespace ax::gl {
 #define AX_GL_DECLARE(type, name) extern type name;
 AX_GL_FUNCTIONS(AX_GL_DECLARE)
 #undef AX_GL_DECLARE
+
+#ifdef __EMSCRIPTEN__
+inline void ClearDepth(double depth) { ClearDepthf(static_cast<GLfloat>(depth)); }
+/// Hands the source to ES with its "#version 330 core" line made "#version 300 es" and default
+/// precisions added (ES fragment shaders have none for floats or shadow samplers).
+void ShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths);
+extern PFNGLSHADERSOURCEPROC ShaderSourceEs;  // the context's own glShaderSource
+#endif
+
+/// The source text as an ES 3.00 shader: a leading "#version 330 core" line becomes
+/// "#version 300 es" followed by high-precision defaults; any other text is returned as it is.
+std::string toGlslEs(std::string_view source);
 
 /// Resolves every entry point through getProc; false (and a log line naming the
 /// first missing one) when the driver lacks any of them.

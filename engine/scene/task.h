@@ -12,11 +12,12 @@
 //
 // A task dies with its component (or when its object is deactivated): the
 // coroutine frame is destroyed at its current wait and never resumed.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <utility>
+
+#include "engine/core/coroutine.h"
 
 namespace ax {
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -100,4 +101,30 @@ TEST(DataDir, AppendToFileKeepsEarlierLinesAndSaysWhyItFails) {
   EXPECT_FALSE(ax::appendToFile(dir / "missing/analytics.jsonl", "x", &why));
   EXPECT_NE(why.find("missing/analytics.jsonl"), std::string::npos) << why;
   EXPECT_FALSE(ax::appendToFile(dir.str(), "x", &why)) << "a folder is not a log";
+}
+
+TEST(DataDir, RenameNoReplaceMovesOntoAFreeNameOnly) {
+  axtest::TempDir dir;
+  axtest::writeFile(dir / "prefs.sqlite", "live");
+  ASSERT_TRUE(ax::renameNoReplace(dir / "prefs.sqlite", dir / "prefs.sqlite.corrupt"));
+  EXPECT_EQ(axtest::readText(dir / "prefs.sqlite.corrupt"), "live");
+  struct stat st {};
+  EXPECT_NE(::lstat((dir / "prefs.sqlite").c_str(), &st), 0) << "the old name is gone";
+
+  // Whatever already holds the name stays as it was, and so does the file that was to move.
+  axtest::writeFile(dir / "prefs.sqlite", "newer");
+  std::string why;
+  EXPECT_FALSE(ax::renameNoReplace(dir / "prefs.sqlite", dir / "prefs.sqlite.corrupt", &why));
+  EXPECT_NE(why.find("exists"), std::string::npos) << why;
+  EXPECT_EQ(axtest::readText(dir / "prefs.sqlite.corrupt"), "live");
+  EXPECT_EQ(axtest::readText(dir / "prefs.sqlite"), "newer");
+
+  // A dangling symbolic link holds its name too.
+  ASSERT_EQ(::symlink("nowhere", (dir / "link").c_str()), 0);
+  EXPECT_FALSE(ax::renameNoReplace(dir / "prefs.sqlite", dir / "link"));
+  EXPECT_EQ(axtest::readText(dir / "prefs.sqlite"), "newer");
+
+  why.clear();
+  EXPECT_FALSE(ax::renameNoReplace(dir / "missing", dir / "elsewhere", &why));
+  EXPECT_FALSE(why.empty());
 }

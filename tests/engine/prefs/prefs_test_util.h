@@ -3,7 +3,9 @@
 // and the sqlite3 shell (what a person looking into a save would use).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef __linux__
 #include <linux/fs.h>
+#endif
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -132,6 +134,11 @@ class ReadOnlyPaths {
 
  private:
   static bool setImmutable(const std::string& path, bool on) {
+#ifndef __linux__
+    (void)path;
+    (void)on;
+    return false;  // the attribute is Linux's (the browser build's tests run under node)
+#else
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     int flags = 0;
@@ -142,6 +149,7 @@ class ReadOnlyPaths {
     }
     ::close(fd);
     return done;
+#endif
   }
   std::vector<std::string> paths_;
   std::vector<mode_t> modes_;
