@@ -23,8 +23,8 @@ if ! command -v stress-ng >/dev/null; then
   echo "busy-test: installing stress-ng"
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends stress-ng \
-    || { echo "busy-test: stress-ng could not be installed" >&2; exit 1; }
+  { $sudo apt-get update -qq && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends \
+      stress-ng; } >/dev/null 2>&1 || { echo "busy-test: stress-ng could not be installed" >&2; exit 1; }
 fi
 
 logs=build/busy-test
