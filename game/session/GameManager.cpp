@@ -96,6 +96,15 @@ void GameManager::SetLatestFill(float v) {
 
 ::LevelController* GameManager::LevelController() const { return levelController.get(); }
 
+ax::Transform* GameManager::Player() const {
+  // A stage load destroys the old stage, runner and all, right after it has put the camera back
+  // at the start of the track; the objects live on until the frame ends, and a follow that still
+  // saw the old runner that frame would carry the camera to the old finish line, far ahead of
+  // the new runner, where it would stay for the whole next run.
+  ax::Transform* p = player_.get();
+  return p && !p->pendingDestroy() ? p : nullptr;
+}
+
 // --- what the store holds
 
 UserData GameManager::StoredProfile() const {

@@ -140,8 +140,9 @@ class GameManager : public SingletonComponent<GameManager> {
   void SetIsGameplay(bool v) { isGameplay_ = v; }
   int TempSavedWood() const { return tempSavedWood_; }
   void SetTempSavedWood(int v) { tempSavedWood_ = v; }
-  /// The runner of the current stage; none once his stage is gone.
-  ax::Transform* Player() const { return player_.get(); }
+  /// The runner of the current stage; none once his stage is gone, from the stage load's destroy
+  /// call on (not only from the end of that frame).
+  ax::Transform* Player() const;
   void SetPlayer(ax::Transform* t) { player_ = t; }
   ::LevelController* LevelController() const;
 
