@@ -223,9 +223,12 @@ Json runnerTemplate() {
   Json root = node("Runner", {}, {}, {1.5f, 1.5f, 1.5f});
   root["tag"] = Layers::PLAYER_TAG;
   root["layer"] = Layers::PLAYER;
+  // A hard flick throws him sideways faster than a fence or a rock is thick in one physics step:
+  // his body is swept, so he meets them instead of coming out on the far side.
   addComponent(root, {{"type", "Rigidbody"},
                       {"mass", 1},
                       {"drag", 0},
+                      {"continuousCollision", true},
                       {"constraints", static_cast<uint32_t>(ax::RigidbodyConstraints::FreezeRotation)}});
   addComponent(root,
                {{"type", "CapsuleCollider"}, {"center", vec(0, 0.55, 0)}, {"radius", 0.25}, {"height", num(1.15)}});
