@@ -25,7 +25,7 @@ AX_REGISTER(PlayerMovement, speed, delay, dieVFX, skins, wood, woodParent, npc)
 
 namespace {
 constexpr float kRunSpeed = 7;
-constexpr float kSteerForce = -20;  // per pixel of finger movement, continuous force
+constexpr float kSteerForce = -20;  // per reference unit of finger movement, continuous force
 constexpr float kTurnBack = 0.25f;  // share of the remaining turn towards +z per frame
 constexpr float kPlankStep = 0.05f;
 constexpr float kChopSwingAt = 0.35f;
@@ -33,6 +33,12 @@ constexpr float kChopSwingAt = 0.35f;
 
 int PlayerMovement::PlanksFor(int wood) {
   return static_cast<int>(std::ceil(static_cast<double>(wood) / WOOD_PER_PLANK));
+}
+
+float PlayerMovement::FingerX() {
+  float width = ax::Input::screenSize().x;
+  float x = ax::Input::pointerPosition().x;
+  return width > 0 ? x * (REFERENCE_WIDTH / width) : x;
 }
 
 void PlayerMovement::onStart() {
@@ -61,11 +67,11 @@ void PlayerMovement::onUpdate() {
   }
 
   if (ax::Input::pointerDown()) {
-    startPos = ax::Input::pointerPosition().x;
+    startPos = FingerX();
     isDrag = true;
   } else if (ax::Input::pointerHeld()) {
     if (isDrag) {
-      float x = ax::Input::pointerPosition().x;
+      float x = FingerX();
       deltaPos = startPos - x;
       startPos = x;
     }
