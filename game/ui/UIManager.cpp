@@ -320,10 +320,12 @@ void UIManager::onUpdate() {
 
 void UIManager::BackKey() {
   if (!ax::Input::backPressed()) return;
-  // Until the boot has built the blocker (or, without one, until it has finished) the key is ignored.
-  if (raycast ? Blocked() : !isFinishLoading) return;
+  // Until the boot has finished (the menu takes touches) the key is ignored: a prompt opened over
+  // the loading screen would bring the menu up under a boot that is still to switch to it.
+  if (!isFinishLoading || Blocked()) return;
   switch (currState) {
     case UISTATE::MENU:
+    case UISTATE::SONGSELECT:  // the menu, after its settings panel was closed
       if (!HasScreen(UISTATE::LEAVE)) return;
       ax::Haptics::pulse(25);
       UIState(UISTATE::LEAVE, 0);
