@@ -74,6 +74,7 @@ void PlayerMovement::onUpdate() {
       float x = FingerX();
       deltaPos = startPos - x;
       startPos = x;
+      if (deltaPos != 0) gm->RunnerSteered();
     }
   } else if (ax::Input::pointerUp()) {
     deltaPos = 0;

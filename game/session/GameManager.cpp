@@ -424,12 +424,27 @@ float GameManager::FillBar() const {
 void GameManager::GetMoney() { tempMoney_ = ax::Random::range(200, 500); }
 
 void GameManager::StartGame() {
-  startTask(Wait(
-      [this] {
-        if (UIManager* ui = UIManager::Instance().get()) ui->SetActiveTutorial(false);
-        userData.tutorial = false;  // reaches the store with the next save
-      },
-      2));
+  if (!userData.tutorial) return;
+  if (hint_.running()) stopTask(hint_);
+  steered_ = false;
+  if (UIManager* ui = UIManager::Instance().get()) ui->SetActiveTutorial(true);
+  hint_ = startTask(SteeringHint());
+}
+
+ax::Task GameManager::SteeringHint() {
+  float left = HINT_SECONDS;  // of game time
+  auto paused = [] {
+    UIManager* ui = UIManager::Instance().get();
+    return ui && ui->currState == UISTATE::PAUSE;
+  };
+  // The run ending, or the pause panel coming up over it, puts the hint away for this run; the
+  // next run shows it again.
+  while (isGameplay_ && !steered_ && left > 0 && !paused()) {
+    co_await ax::NextFrame{};
+    left -= ax::Time::deltaTime();
+  }
+  if (UIManager* ui = UIManager::Instance().get()) ui->SetActiveTutorial(false);
+  if (steered_ || left <= 0) userData.tutorial = false;  // reaches the store with the next save
 }
 
 ax::Task GameManager::Wait(std::function<void()> action, float time) {

@@ -51,7 +51,7 @@ TEST_F(RunFlowTest, PlayStartsTheRunAtOnceAndTheDisplayFollowsTheRunner) {
   tap(button, false);
   EXPECT_EQ(ui->currState, UISTATE::INGAME);
   EXPECT_EQ(events(), (std::vector<std::pair<std::string, std::string>>{{"level_start", "1"}}));
-  EXPECT_EQ(screensUp(), std::vector<std::string>{"Gameplay"});
+  EXPECT_EQ(screensUp(), (std::vector<std::string>{"Gameplay", "Tutorial"})) << "with the first run's steering hint";
 
   UIGameplay* hud = ui->uiGameplay.get();
   EXPECT_EQ(hud->level->text, "1");
