@@ -152,6 +152,9 @@ ax::Task UIManager::Boot() {
   // 16. - 17.
   if (AudioManager* audio = AudioManager::Instance().get()) co_await audio->Preload();
   if (GameManager* gm = GameManager::Instance().get()) co_await gm->Preload();
+  // The stored music switch, before any music plays.
+  if (AudioManager* audio = AudioManager::Instance().get())
+    if (GameManager* gm = GameManager::Instance().get()) audio->ApplyMusicSetting(gm->BGM());
   // 18.
   if (UISettings* s = uiSettings.get()) s->Init();
   if (UIPause* p = uiPause.get()) p->Init();
@@ -172,6 +175,8 @@ ax::Task UIManager::Boot() {
   // 21.
   isFinishLoading = true;
   ax::Startup::markInteractive();
+  // The music starts with the menu's first showing and plays on across every screen and run.
+  if (AudioManager* audio = AudioManager::Instance().get()) audio->PlayBGM(BGM::THEME);
   if (GameManager* gm = GameManager::Instance().get())
     if (SkinPreview* houses = gm->skinPreviewHouse.get()) houses->SetHouse(0);
   if (onMenuInteractive) onMenuInteractive();
