@@ -127,6 +127,8 @@ class Animator : public Component {
   float normalizedTime() const;
   /// True when a one-shot state has reached its end.
   bool finished() const;
+  /// True while a one-shot state is still on its way to its end (a panel opening).
+  bool playingOnce() const { return current_ && !finished() && !current_->loop; }
 
   /// Advances the current state by dt seconds (times its speed), poses the object and fires
   /// the events passed. The world calls it every frame with the scaled frame time (the real one

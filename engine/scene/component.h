@@ -51,6 +51,8 @@ class Component : public Object {
   bool isActiveAndEnabled() const;
   /// True once the component came to life in the scene (templates never do).
   bool awoken() const { return awoken_; }
+  /// True once onStart has run (the start pass after the component was first enabled).
+  bool started() const { return started_; }
 
   /// Starts a resumable task owned by this component; it runs at once up to its first wait.
   TaskHandle startTask(Task task);

@@ -100,6 +100,11 @@ size_t TweenRunner::count() const {
   return std::count_if(impl_->list.begin(), impl_->list.end(), [](auto& s) { return !s->finished; });
 }
 
+void TweenRunner::forEachRunning(const std::function<void(ObjectId)>& f) const {
+  for (const auto& s : impl_->list)
+    if (!s->finished) f(s->target);
+}
+
 void TweenRunner::update(float scaledDt, float realDt) {
   auto& list = impl_->list;
   size_t n = list.size();  // tweens started by a completion wait for the next frame

@@ -55,6 +55,8 @@ class TweenRunner {
   /// Kills every tween whose target is this object (no completion runs); returns how many.
   int kill(ObjectId target, bool complete = false);
   size_t count() const;
+  /// Calls f with the target of every tween that has not finished (delayed ones included).
+  void forEachRunning(const std::function<void(ObjectId target)>& f) const;
   std::shared_ptr<TweenState> add(std::shared_ptr<TweenState> s);
 
  private:

@@ -1,14 +1,21 @@
 #include "engine/ui/script_runner.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
 
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/scene/animator.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/registry.h"
+#include "engine/scene/tween.h"
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/canvas_group.h"
@@ -82,15 +89,32 @@ std::string pathOf(GameObject* go) {
 
 bool ScriptRunner::parse(const std::string& text, std::string& error) {
   std::vector<Step> parsed;
-  std::istringstream in(text);
-  std::string line;
+  // At most a step a line: one allocation, never a doubling of a long script's steps.
+  parsed.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
+  std::vector<std::string> texts{std::string()};
+  std::unordered_map<std::string, uint32_t> textIndex;
+  auto keep = [&](std::string_view t) {
+    auto [it, added] = textIndex.try_emplace(std::string(t), uint32_t(texts.size()));
+    if (added) texts.emplace_back(t);
+    return it->second;
+  };
+  std::vector<std::string> w;
   int number_ = 0;
-  while (std::getline(in, line)) {
+  for (size_t at = 0; at < text.size();) {
+    size_t eol = text.find('\n', at);
+    if (eol == std::string::npos) eol = text.size();
+    std::string_view line(text.data() + at, eol - at);
+    at = eol + 1;
     ++number_;
-    if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::vector<std::string> w;
-    for (std::string x; words >> x;) w.push_back(x);
+    if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    w.clear();
+    for (size_t i = 0; i < line.size();) {
+      while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+      size_t j = i;
+      while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j]))) ++j;
+      if (j > i) w.emplace_back(line.substr(i, j - i));
+      i = j;
+    }
     if (w.empty()) continue;
     auto bad = [&](const std::string& why) {
       error = "line " + std::to_string(number_) + ": " + why;
@@ -103,27 +127,76 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
     Step s;
     s.line = number_;
     const std::string& op = w[0];
-    auto num = [&](size_t i, double& value, bool whole, bool positive) {
-      bool ok = whole ? wholeNumber(w[i], value) : number(w[i], value);
-      if (!ok || (positive && value < 0))
+    auto num = [&](size_t i, auto& value, bool whole, bool positive) {
+      double v = 0;
+      bool ok = whole ? wholeNumber(w[i], v) : number(w[i], v);
+      if (ok && std::fabs(v) > 3.0e38) ok = false;  // beyond what a float holds
+      if (!ok || (positive && v < 0))
         return bad("'" + w[i] + "' is not a " + (whole ? "whole number" : positive ? "number of 0 or more" : "number"));
+      value = static_cast<std::remove_reference_t<decltype(value)>>(v);
       return true;
     };
-    if (op == "wait") {
+    auto target = [&](const std::string& t) {
+      std::string type, field;
+      int index;
+      bool indexed, malformed;
+      if (fieldTarget(t, type, field, index, indexed, malformed) && malformed)
+        return bad("'" + t + "' is not a target (Type.field or Type.field[N])");
+      s.text = keep(t);
+      return true;
+    };
+    // "timeout S" closing a wait that watches the game; from is where it may stand.
+    auto timeout = [&](size_t from, const char* form) {
+      s.b = kDefaultTimeout;
+      if (w.size() == from) return true;
+      if (w[from] != "timeout")
+        return bad("'" + w[from] + "' is not a condition: 'wait " + w[1] + "' is written '" + form + "'");
+      if (w.size() == from + 1) return bad("'timeout' needs a number of seconds");
+      if (w.size() > from + 2) return bad("'" + w[0] + " " + w[1] + "' is written '" + form + "'");
+      return num(from + 1, s.b, false, true);
+    };
+    if (op == "wait" && w.size() >= 2 && w[1] == "until") {
+      s.kind = Kind::WaitUntil;
+      const char* form = "wait until TARGET [visible|interactable|gone] [timeout S]";
+      if (w.size() < 3) return bad(std::string("'wait until' is written '") + form + "'");
+      if (!target(w[2])) return false;
+      size_t next = 3;
+      if (w.size() > 3 && w[3] != "timeout") {
+        if (w[3] == "visible") s.condition = Condition::Visible;
+        else if (w[3] == "interactable") s.condition = Condition::Interactable;
+        else if (w[3] == "gone") s.condition = Condition::Gone;
+        else return bad("'" + w[3] + "' is not a condition: 'wait until' is written '" + form + "'");
+        next = 4;
+      }
+      if (!timeout(next, form)) return false;
+    } else if (op == "wait" && w.size() >= 2 && w[1] == "state") {
+      s.kind = Kind::WaitState;
+      const char* form = "wait state NAME [timeout S]";
+      if (w.size() < 3 || w[2] == "timeout") return bad(std::string("'wait state' is written '") + form + "'");
+      if (!knownStates.empty() && std::find(knownStates.begin(), knownStates.end(), w[2]) == knownStates.end()) {
+        std::string names;
+        for (const std::string& n : knownStates) names += (names.empty() ? "" : ", ") + n;
+        return bad("'" + w[2] + "' is not a state (" + names + ")");
+      }
+      s.text = keep(w[2]);
+      if (!timeout(3, form)) return false;
+    } else if (op == "wait" && w.size() >= 2 && w[1] == "idle") {
+      s.kind = Kind::WaitIdle;
+      if (!timeout(2, "wait idle [timeout S]")) return false;
+    } else if (op == "wait") {
       s.kind = Kind::Wait;
+      double seconds = 0;
+      if (w.size() > 2 && !number(w[1], seconds))
+        return bad("'wait " + w[1] +
+                   "' is not a wait: it is written 'wait SECONDS', 'wait until TARGET ...', 'wait state NAME ...' or "
+                   "'wait idle ...'");
       if (!args(1, "wait SECONDS") || !num(1, s.a, false, true)) return false;
     } else if (op == "frames") {
       s.kind = Kind::Frames;
       if (!args(1, "frames N") || !num(1, s.a, true, true)) return false;
     } else if (op == "tap" || op == "read") {
       s.kind = op == "tap" ? Kind::Tap : Kind::Read;
-      if (!args(1, op == "tap" ? "tap TARGET" : "read TARGET")) return false;
-      s.text = w[1];
-      std::string type, field;
-      int index;
-      bool indexed, malformed;
-      if (fieldTarget(s.text, type, field, index, indexed, malformed) && malformed)
-        return bad("'" + s.text + "' is not a target (Type.field or Type.field[N])");
+      if (!args(1, op == "tap" ? "tap TARGET" : "read TARGET") || !target(w[1])) return false;
     } else if (op == "press" || op == "move") {
       s.kind = op == "press" ? Kind::Press : Kind::Move;
       if (!args(2, op == "press" ? "press X Y" : "move X Y") || !num(1, s.a, false, false) ||
@@ -142,20 +215,121 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
       if (!args(1, "ads close|finish")) return false;
       if (w[1] != "close" && w[1] != "finish")
         return bad("'ads " + w[1] + "': an ads step is 'ads close' or 'ads finish'");
-      s.text = w[1];
+      s.text = keep(w[1]);
     } else if (op == "screenshot") {
       s.kind = Kind::Screenshot;
       if (!args(1, "screenshot FILE")) return false;
-      s.text = w[1];
+      s.text = keep(w[1]);
     } else {
       return bad("unknown step '" + op + "'");
     }
-    parsed.push_back(std::move(s));
+    parsed.push_back(s);
   }
+  if (parsed.capacity() > parsed.size() + parsed.size() / 4) parsed.shrink_to_fit();  // comments and blank lines
   steps_ = std::move(parsed);
+  texts_ = std::move(texts);
   next_ = 0;
   busy_ = false;
   return true;
+}
+
+size_t ScriptRunner::storedBytes() const {
+  size_t bytes = steps_.capacity() * sizeof(Step) + texts_.capacity() * sizeof(std::string);
+  for (const std::string& t : texts_) bytes += t.capacity() > 15 ? t.capacity() + 1 : 0;
+  return bytes;
+}
+
+std::string ScriptRunner::describe(const Step& s) const {
+  switch (s.kind) {
+    case Kind::WaitUntil: {
+      static const char* const names[] = {"visible", "interactable", "gone"};
+      return "wait until " + text(s) + " " + names[int(s.condition)];
+    }
+    case Kind::WaitState:
+      return "wait state " + text(s);
+    case Kind::WaitIdle:
+      return "wait idle";
+    default:
+      return text(s);
+  }
+}
+
+namespace {
+
+GameObject* objectOf(ObjectId id) {
+  Object* o = Object::find(id);
+  if (auto* go = dynamic_cast<GameObject*>(o)) return go;
+  if (auto* c = dynamic_cast<Component*>(o)) return c->gameObject();
+  return nullptr;
+}
+
+bool underCanvas(GameObject* go) {
+  for (Transform* t = go ? go->transform() : nullptr; t; t = t->parent())
+    if (t->gameObject()->getComponent<Canvas>()) return true;
+  return false;
+}
+
+// Why the element is not steady yet ("" when it is): a tween or a one-shot animation on it or on
+// a parent, which may still carry it away from under a finger.
+std::string unsteady(World& world, GameObject* go) {
+  std::vector<GameObject*> tweened;
+  world.tweens().forEachRunning([&](ObjectId target) {
+    if (GameObject* t = objectOf(target)) tweened.push_back(t);
+  });
+  for (Transform* t = go->transform(); t; t = t->parent()) {
+    GameObject* g = t->gameObject();
+    if (std::find(tweened.begin(), tweened.end(), g) != tweened.end()) return "a tween of '" + pathOf(g) + "' runs";
+    if (Animator* a = g->getComponent<Animator>(); a && a->enabled()) {
+      if (!a->started()) return "'" + pathOf(g) + "' has not started its animation yet";
+      if (a->playingOnce()) return "'" + pathOf(g) + "' plays '" + a->currentState() + "'";
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string ScriptRunner::interfaceBusy(World& world) {
+  std::string tweened;
+  world.tweens().forEachRunning([&](ObjectId target) {
+    GameObject* go = objectOf(target);
+    if (tweened.empty() && underCanvas(go)) tweened = "a tween of '" + pathOf(go) + "' runs";
+  });
+  if (!tweened.empty()) return tweened;
+  for (Canvas* canvas : UiSystem::of(world).canvases())
+    for (Animator* a : canvas->gameObject()->getComponentsInChildren<Animator>())
+      if (a->enabled() && a->gameObject()->activeInHierarchy() && (!a->started() || a->playingOnce()))
+        return "'" + pathOf(a->gameObject()) + "' plays '" + a->currentState() + "'";
+  return "";
+}
+
+std::string ScriptRunner::unmet(World& world, const Step& s) const {
+  switch (s.kind) {
+    case Kind::WaitUntil: {
+      std::string why;
+      GameObject* go = resolve(world, text(s), why);
+      if (s.condition == Condition::Gone) return go && go->activeInHierarchy() ? "it is shown" : "";
+      if (!go) return why;
+      if (s.condition == Condition::Interactable) {
+        why = tapBlocker(world, go);
+        if (!why.empty()) return "it " + why;
+        why = unsteady(world, go);
+        return why.empty() ? "" : "it is still moving: " + why;
+      }
+      return go->activeInHierarchy() ? "" : "it " + tapBlocker(world, go);
+    }
+    case Kind::WaitState: {
+      std::string now = stateName ? stateName() : "";
+      if (now == text(s)) return "";
+      return now.empty() ? "the application names no state" : "the state is " + now;
+    }
+    case Kind::WaitIdle: {
+      std::string why = pending ? pending() : "";
+      return why.empty() ? interfaceBusy(world) : why;
+    }
+    default:
+      return "";
+  }
 }
 
 bool ScriptRunner::fail(const Step& s, const std::string& why) {
@@ -262,6 +436,19 @@ ScriptRunner::Status ScriptRunner::beforeFrame(World& world) {
         case Kind::Wait:
           if (Time::unscaledTime() + 1e-9 < until_) return Status::Running;
           break;
+        case Kind::WaitUntil:
+        case Kind::WaitState:
+        case Kind::WaitIdle: {
+          std::string why = unmet(world, s);
+          if (why.empty()) break;
+          if (Time::unscaledTime() + 1e-9 >= until_) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", double(s.b));
+            busy_ = false;
+            return fail(s, describe(s) + ": not so after " + seconds + " s (" + why + ")"), Status::Failed;
+          }
+          return Status::Running;
+        }
         case Kind::Frames:
           if (framesLeft_ > 0) {
             --framesLeft_;
@@ -312,16 +499,24 @@ ScriptRunner::Status ScriptRunner::beforeFrame(World& world) {
         until_ = Time::unscaledTime() + s.a;
         busy_ = true;
         break;
+      case Kind::WaitUntil:
+      case Kind::WaitState:
+      case Kind::WaitIdle:
+        // Already so: the script goes on in this very frame.
+        if (unmet(world, s).empty()) break;
+        until_ = Time::unscaledTime() + s.b;
+        busy_ = true;
+        return Status::Running;
       case Kind::Frames:
         framesLeft_ = long(s.a);
         busy_ = true;
         break;
       case Kind::Tap: {
         std::string why;
-        GameObject* go = resolve(world, s.text, why);
-        if (!go) return fail(s, "tap " + s.text + ": " + why), Status::Failed;
+        GameObject* go = resolve(world, text(s), why);
+        if (!go) return fail(s, "tap " + text(s) + ": " + why), Status::Failed;
         why = tapBlocker(world, go);
-        if (!why.empty()) return fail(s, "tap " + s.text + ": it " + why), Status::Failed;
+        if (!why.empty()) return fail(s, "tap " + text(s) + ": it " + why), Status::Failed;
         finger_ = UiSystem::centreOf(go);
         fingerKnown_ = true;
         Input::feedPointerDown(0, finger_);
@@ -374,25 +569,25 @@ ScriptRunner::Status ScriptRunner::beforeFrame(World& world) {
         break;
       case Kind::Read: {
         std::string why;
-        GameObject* go = resolve(world, s.text, why);
-        if (!go) return fail(s, "read " + s.text + ": " + why), Status::Failed;
-        std::fprintf(out, "%s\n", readLine(world, go, s.text).c_str());
+        GameObject* go = resolve(world, text(s), why);
+        if (!go) return fail(s, "read " + text(s) + ": " + why), Status::Failed;
+        std::fprintf(out, "%s\n", readLine(world, go, text(s)).c_str());
         std::fflush(out);
         break;
       }
       case Kind::Screenshot: {
         if (!screenshot) {
           std::fprintf(err, "line %d: screenshot %s skipped: nothing is drawn in a headless run\n", s.line,
-                       s.text.c_str());
+                       text(s).c_str());
           break;
         }
         std::string why;
-        if (!screenshot(s.text, why)) return fail(s, "screenshot " + s.text + ": " + why), Status::Failed;
+        if (!screenshot(text(s), why)) return fail(s, "screenshot " + text(s) + ": " + why), Status::Failed;
         break;
       }
       case Kind::Ads: {
         std::string why = "there is no ad network in this run";
-        if (!ads || !ads(s.text, why)) return fail(s, "ads " + s.text + ": " + why), Status::Failed;
+        if (!ads || !ads(text(s), why)) return fail(s, "ads " + text(s) + ": " + why), Status::Failed;
         break;
       }
       case Kind::Quit:

@@ -3,6 +3,17 @@
 // as a tester would, headless or in a window. '#' starts a comment.
 //
 //   wait S          let S seconds of the unscaled clock pass (also while the time scale is 0)
+//   wait until TARGET [visible|interactable|gone] [timeout S]
+//                   let frames pass until the target is shown (visible, the default), would take
+//                   a tap (interactable: shown, enabled, not covered, and no tween or one-shot
+//                   animation moves it or a parent) or is gone (names nothing or is hidden);
+//                   fails when S seconds of the unscaled clock pass first
+//   wait state NAME [timeout S]
+//                   until the application's state (as the state line writes it) is NAME
+//   wait idle [timeout S]
+//                   until nothing is under way on the interface: the application reports nothing
+//                   pending (no switch, no blocker) and no interface tween or one-shot panel
+//                   animation runs
 //   frames N        let N frames pass
 //   tap TARGET      press and release at the target's centre (two frames); fails when the
 //                   target names nothing, is hidden, is not interactable or is covered
@@ -22,9 +33,14 @@
 // X, Y, DX and DY are reference canvas units (1080 across) from the top-left
 // of the window, y down, so a script works at any window size.
 //
+// A wait without a timeout gives up after kDefaultTimeout seconds. Waiting on what the game shows,
+// rather than for a fixed time, keeps a script right on a slow machine, where a screen may come up
+// later than it does on a fast one.
+//
 // A TARGET is a path of element names from the canvas down ("MainMenu/Play"),
 // or a field of a live component holding a reference, Type.field or
 // Type.field[i] ("UIMenu.play", "UIShop.skin[3]"): the element that field holds.
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -40,6 +56,8 @@ class GameObject;
 class ScriptRunner {
  public:
   enum class Status { Running, Finished, Quit, Failed };
+  /// Seconds of the unscaled clock a wait until/state/idle gives the game when it names no timeout.
+  static constexpr float kDefaultTimeout = 30;
 
   /// Reads a script; false with "line N: reason" (nothing is kept then).
   bool parse(const std::string& text, std::string& error);
@@ -49,6 +67,12 @@ class ScriptRunner {
 
   /// The members the application adds to the state line, as the text of a JSON object.
   std::function<std::string()> stateProvider;
+  /// The application's state by name, as the state line writes it (what wait state compares).
+  std::function<std::string()> stateName;
+  /// The names wait state may use; a script naming another is refused. Empty: any name.
+  std::vector<std::string> knownStates;
+  /// Why the application is not idle ("" when it is): a pending switch, a raised blocker.
+  std::function<std::string()> pending;
   /// Runs an ads step ("close" or "finish"); false with a reason. Unset: ads steps fail.
   std::function<bool(const std::string& what, std::string& error)> ads;
   /// Writes the last drawn frame to a PNG file; false with a reason. Unset: screenshots are skipped.
@@ -73,18 +97,51 @@ class ScriptRunner {
   static std::string readLine(World& world, GameObject* element, const std::string& target);
   /// Why a tap on the element would not land on it ("" when it would).
   static std::string tapBlocker(World& world, GameObject* element);
+  /// What is under way on the interface: a running tween or one-shot animation under a canvas
+  /// ("" when nothing is).
+  static std::string interfaceBusy(World& world);
+  /// Bytes the parsed steps take (their texts included).
+  size_t storedBytes() const;
 
  private:
-  enum class Kind { Wait, Frames, Tap, Press, Move, Release, Drag, Back, State, Read, Screenshot, Ads, Quit };
+  enum class Kind : uint8_t {
+    Wait,
+    WaitUntil,
+    WaitState,
+    WaitIdle,
+    Frames,
+    Tap,
+    Press,
+    Move,
+    Release,
+    Drag,
+    Back,
+    State,
+    Read,
+    Screenshot,
+    Ads,
+    Quit
+  };
+  enum class Condition : uint8_t { Visible, Interactable, Gone };
+  // A step is a few numbers; its text (a target, a state, a file) sits once in texts_, however
+  // many steps name it, so a long script costs little more than its steps.
   struct Step {
-    Kind kind;
-    int line = 0;
-    double a = 0, b = 0, c = 0;
-    std::string text;
+    Kind kind = Kind::Quit;
+    Condition condition = Condition::Visible;
+    int32_t line = 0;
+    double a = 0;        // seconds, frames, x or dx
+    float b = 0, c = 0;  // y or dy, a drag's seconds, a wait's timeout
+    uint32_t text = 0;
   };
   bool fail(const Step& s, const std::string& why);
+  const std::string& text(const Step& s) const { return texts_[s.text]; }
+  /// The step as the script wrote it, for failures ("wait until UIMenu.play interactable").
+  std::string describe(const Step& s) const;
+  /// "" when the wait's condition holds, else what the game shows instead.
+  std::string unmet(World& world, const Step& s) const;
 
   std::vector<Step> steps_;
+  std::vector<std::string> texts_;  // texts_[0] is the empty text
   size_t next_ = 0;
   // The step under way across frames.
   bool busy_ = false;

@@ -50,8 +50,8 @@ std::string Game::Usage() {
          "  --help              show this help and exit\n"
          "  --version           show the version and exit\n"
          "  --headless          no window, no drawing, no sound device; a 60 fps clock as fast as possible\n"
-         "  --seconds N         quit after N seconds (game clock when headless, real time when windowed;\n"
-         "                      inf: never)\n"
+         "  --seconds N         quit after N seconds (game clock when headless or with --fixed-clock, real\n"
+         "                      time when windowed; inf: never)\n"
          "  --seed N            seed the random generator, 0 to 18446744073709551615 (a run with the same\n"
          "                      seed repeats itself)\n"
          "  --data-dir DIR      where saves live (default $XDG_DATA_HOME/axeway or ~/.local/share/axeway)\n"
@@ -62,15 +62,25 @@ std::string Game::Usage() {
          "  --screenshot FILE   at exit, write the last drawn frame to FILE as PNG (not with --headless)\n"
          "  --input FILE        scripted input: lines of '<frame> down|move|up <x> <y>' or '<frame> back'\n"
          "                      (a file of at most 64 MiB)\n"
-         "  --script FILE       scripted play, one step a line (see below)\n"
+         "  --script FILE       scripted play, one step a line (see below; a file of at most 4 MiB)\n"
+         "  --fixed-clock       windowed, every frame is 1/60 s of game clock, drawn as fast as the\n"
+         "                      machine goes (no pacing), so a windowed script plays as a headless one\n"
+         "  --slow-boot S       keep the loading screen up S seconds longer, as a slow phone would\n"
+         "                      (for trying scripts against a late menu)\n"
          "  --stats             at exit, print the run's frame statistics on stderr (F3 shows them live)\n"
          "  --ads MODE          how the ad network fills: fill (default: ads load and show), none (no ad\n"
          "                      is ever available), fail (every show fails), skip (every rewarded video\n"
          "                      is closed before its reward)\n"
          "\n"
-         "Scripted play (--script): wait S | frames N | tap TARGET | press X Y | move X Y | release |\n"
-         "  drag DX DY S | back | state | read TARGET | screenshot FILE | ads close | ads finish | quit\n"
+         "Scripted play (--script): wait S | wait until TARGET [visible|interactable|gone] [timeout S] |\n"
+         "  wait state NAME [timeout S] | wait idle [timeout S] | frames N | tap TARGET | press X Y |\n"
+         "  move X Y | release | drag DX DY S | back | state | read TARGET | screenshot FILE | ads close |\n"
+         "  ads finish | quit\n"
          "  wait counts the unscaled game clock (1/60 s a frame when headless), so it passes at time scale 0.\n"
+         "  wait until lets frames pass until the target is shown (visible, the default), would take a tap\n"
+         "  (interactable) or is gone; wait state until the state is NAME (LOADING, MENU, INGAME, WIN, LOSE,\n"
+         "  PAUSE, SHOP, ...); wait idle until no switch, blocker, tween or panel animation is under way.\n"
+         "  Each gives up after its timeout (default 30 s of the unscaled clock) and fails the script.\n"
          "  X Y DX DY are reference canvas units (1080 across the window) from the top-left, y down.\n"
          "  TARGET: a path of element names from the canvas (MainMenu/Play), or Type.field / Type.field[i]\n"
          "  (UIMenu.play, UIShop.skin[3]). state and read print one JSON line each on stdout.\n"
@@ -157,6 +167,14 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
       o.screenshot = v;
     } else if (a == "--stats") {
       o.stats = true;
+    } else if (a == "--fixed-clock") {
+      o.fixedClock = true;
+    } else if (a == "--slow-boot") {
+      double d;
+      if (!value(v)) return false;
+      if (!parseNumber(v, d) || d < 0 || d > 3600)
+        return error = "--slow-boot needs a number of seconds from 0 to 3600, not '" + v + "'", false;
+      o.slowBoot = d;
     } else if (a == "--input") {
       if (!value(v)) return false;
       if (v.empty()) return error = "--input needs a file name", false;
@@ -189,7 +207,8 @@ bool Game::LoadInputs(const GameOptions& o, GameInputs& in, std::string& error) 
   }
   if (!o.playScript.empty()) {
     std::string text, why;
-    if (!ax::readWholeFile(o.playScript, MAX_INPUT_BYTES, text, &why) || !in.play.parse(text, why))
+    in.play.knownStates = ScriptStateNames();
+    if (!ax::readWholeFile(o.playScript, MAX_SCRIPT_BYTES, text, &why) || !in.play.parse(text, why))
       return error = "--script " + o.playScript + ": " + (why.empty() ? "cannot be read" : why), false;
   }
   return true;
@@ -232,6 +251,7 @@ bool Game::BuildWorld(ax::World& world, const GameOptions& options) {
                   ax::Time::unscaledTime());
     ax::log::info(line);
   };
+  ui->extraLoadingSeconds = static_cast<float>(options.slowBoot);
   if (options.startRun) ui->startTask(PressPlayWhenTheMenuIsUp(ui));
   return true;
 }
@@ -282,8 +302,8 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
     return rc;
   }
   // Frames begin on fixed deadlines; where the driver offers a swap that waits for the display,
-  // that paces them instead (see FramePacer).
-  ax::FramePacer pacer(window && window->swapInterval() != 0);
+  // that paces them instead (see FramePacer). A fixed clock draws every frame as 1/60 s, unpaced.
+  ax::FramePacer pacer(window && window->swapInterval() != 0 && !opt.fixedClock);
   ax::StatsOverlay overlay;
   ax::FrameStatistics shown;  // what F3 shows when the run is not recorded
   const double start = Startup::secondsSinceStart();
@@ -291,7 +311,7 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
   for (;;) {
     const double now = Startup::secondsSinceStart();
     // A long stall (a dragged window, a debugger) counts as one slow frame, not a jump.
-    float dt = static_cast<float>(std::min(now - last, 0.25));
+    float dt = opt.fixedClock ? frame : static_cast<float>(std::min(now - last, 0.25));
     last = now;
     if (window) {
       window->pollEvents();
@@ -313,6 +333,10 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
     if (ax::Input::functionKeyPressed(3)) overlay.setVisible(!overlay.visible());
     overlay.update(stats ? *stats : shown, now);
     if (ax::Application::quitRequested()) break;
+    if (opt.fixedClock) {
+      if (opt.seconds >= 0 && ax::Time::unscaledTime() + 1e-9 >= opt.seconds) break;
+      continue;
+    }
     if (opt.seconds >= 0 && now - start >= opt.seconds) break;
     int fps = ax::Time::targetFrameRate();
     double budget = 1.0 / (fps > 0 ? fps : 60);
@@ -326,7 +350,7 @@ namespace {
 // whether the input blocker is.
 void AddScreens(nlohmann::ordered_json& j) {
   UIManager* ui = UIManager::Instance().get();
-  j["state"] = ui ? UIManager::StateName(ui->currState) : nullptr;
+  j["state"] = ui ? nlohmann::ordered_json(Game::ScriptStateName()) : nlohmann::ordered_json();
   nlohmann::json screens = nlohmann::json::array();
   if (ax::Transform* canvas = ui ? ui->canvas.get() : nullptr)
     for (ax::Transform* child : canvas->children())
@@ -335,6 +359,29 @@ void AddScreens(nlohmann::ordered_json& j) {
   j["blocker"] = ui && ui->Blocked();
 }
 }  // namespace
+
+std::vector<std::string> Game::ScriptStateNames() {
+  std::vector<std::string> names{"LOADING"};
+  for (int s = int(UISTATE::MENU); s <= int(UISTATE::PROGRESS_SKIN); ++s)
+    names.emplace_back(UIManager::StateName(static_cast<UISTATE>(s)));
+  return names;
+}
+
+std::string Game::ScriptStateName() {
+  UIManager* ui = UIManager::Instance().get();
+  if (!ui) return "";
+  return ui->isFinishLoading ? UIManager::StateName(ui->currState) : "LOADING";
+}
+
+std::string Game::ScriptPending() {
+  UIManager* ui = UIManager::Instance().get();
+  if (!ui) return "";
+  if (!ui->isFinishLoading) return "the boot is still loading";
+  if (ui->PendingSwitches() > 0) return "a switch of screens is pending";
+  if (ui->Blocked()) return "the input blocker is up";
+  if (ax::GameObject* t = ui->transition.get(); t && t->activeSelf()) return "the transition covers the screen";
+  return "";
+}
 
 std::string Game::SessionState() {
   nlohmann::ordered_json j;
@@ -480,7 +527,7 @@ int Game::Main(int argc, char** argv) {
     ax::WindowOptions wo;
     wo.width = opt.windowWidth;
     wo.height = opt.windowHeight;
-    wo.vsync = true;
+    wo.vsync = !opt.fixedClock;  // a fixed clock draws as fast as it can
     window = ax::Window::create(wo);
     if (window) renderer = ax::Renderer::create(*window);
     // Screenshots read back a copy of the presented frame, which costs one window-sized copy a frame.
@@ -506,6 +553,8 @@ int Game::Main(int argc, char** argv) {
     if (BuildWorld(world, opt)) {
       if (!opt.playScript.empty()) {
         inputs.play.stateProvider = [] { return ScriptState(); };
+        inputs.play.stateName = [] { return ScriptStateName(); };
+        inputs.play.pending = [] { return ScriptPending(); };
         inputs.play.ads = [](const std::string& what, std::string& why) {
           return what == "finish" ? ax::Ads::finishShowing(&why) : ax::Ads::closeShowing(&why);
         };

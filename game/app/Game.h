@@ -23,6 +23,8 @@ struct GameOptions {
   std::string playScript;    // scripted play by name (taps on targets, state and read lines)
   std::string ads = "fill";  // how the ad network fills: fill, none, fail, skip
   bool stats = false;        // at exit, print the frame statistics of the run on stderr
+  bool fixedClock = false;   // windowed: every frame is 1/60 s of game clock, drawn unpaced
+  double slowBoot = 0;       // seconds the loading screen stays up beyond the boot's own
 };
 
 namespace ax {
@@ -50,6 +52,16 @@ class Game {
   static bool LoadInputs(const GameOptions& options, GameInputs& out, std::string& error);
   /// The largest --input script read.
   static constexpr size_t MAX_INPUT_BYTES = 64u << 20;
+  /// The largest --script read: far more steps than any session plays.
+  static constexpr size_t MAX_SCRIPT_BYTES = 4u << 20;
+  /// The state names a play script's wait state may use: the screen states and LOADING.
+  static std::vector<std::string> ScriptStateNames();
+  /// The state a play script sees: LOADING until the boot has brought the menu up, then the
+  /// screen state of the last completed switch.
+  static std::string ScriptStateName();
+  /// What keeps the interface from being idle for a play script ("" when nothing): the boot, a
+  /// pending switch, the input blocker, the transition's cover.
+  static std::string ScriptPending();
   static std::string Usage();
 
   /// The template of the main scene: the services, the camera, the stage parent.

@@ -167,6 +167,7 @@ ax::Task UIManager::Boot() {
   ax::TaskHandle warm = startTask(ax::RenderSystem::warmUp());
   co_await ax::WaitSeconds{1};
   co_await warm;
+  if (extraLoadingSeconds > 0) co_await ax::WaitSeconds{extraLoadingSeconds};
   // 20.
   if (AdsManager* ads = AdsManager::Instance().get()) ads->LoadInterstitial();
   if (UILoading* l = uiLoading.get()) l->FadeAnimation();
@@ -184,10 +185,14 @@ ax::Task UIManager::Boot() {
 
 void UIManager::UIState(UISTATE state, float duration) {
   RaycastTarget(true);
+  ++pendingSwitches_;
   ax::Ref<UIManager> self(this);
   Chronos::WaitOnRealtimeSecond(
       [self, state] {
-        if (UIManager* m = self.get()) m->SwitchBody(state);
+        if (UIManager* m = self.get()) {
+          --m->pendingSwitches_;
+          m->SwitchBody(state);
+        }
       },
       duration);
 }

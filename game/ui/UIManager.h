@@ -59,6 +59,9 @@ class UIManager : public SingletonComponent<UIManager> {
 
   UISTATE currState = UISTATE::MENU;  // the state of the last completed switch
   bool isFinishLoading = false;       // true once the boot has finished
+  /// Seconds the loading screen stays up beyond the boot's own waits (0 in the game; scripts are
+  /// tried against a slow start with it).
+  float extraLoadingSeconds = 0;
 
   /// Raised once, at the end of the boot, when the main menu first takes touches (right after the
   /// engine's interactive signal, ax::Startup::markInteractive). The executable listens here to
@@ -88,6 +91,8 @@ class UIManager : public SingletonComponent<UIManager> {
   bool Blocked() const;
   /// Switches that have completed since the service was created.
   int CompletedSwitches() const { return completedSwitches_; }
+  /// Switches requested and not yet carried out.
+  int PendingSwitches() const { return pendingSwitches_; }
   /// The name of a state as logs and scripts write it ("MENU", "PROGRESS_SKIN").
   static const char* StateName(UISTATE state);
 
@@ -103,4 +108,5 @@ class UIManager : public SingletonComponent<UIManager> {
   void BackKey();
   void PauseOnFocusLoss();
   int completedSwitches_ = 0;
+  int pendingSwitches_ = 0;
 };

@@ -12,8 +12,10 @@ play() {
 line() { sed -n "${1}p" "$tmp/out"; }
 has() { printf '%s' "$1" | grep -qF -- "$2"; }
 
-# The boot ends in the menu; play, 45 s, and level 1 is won: the win screen's switch has happened.
-play "$tmp/run" 'wait 3' 'state' 'tap UIMenu.play' 'wait 45' 'state'
+# The boot ends in the menu; play, and level 1 is won: the win screen's switch has happened, and a
+# second after it (the finish's own timeline) the level has advanced.
+play "$tmp/run" 'wait until UIMenu.play interactable' 'state' 'tap UIMenu.play' 'wait state WIN timeout 90' 'wait 1' \
+  'state'
 check "the run exits 0 (rc=$rc)" '[ $rc -eq 0 ]'
 check "it logs no error" '! grep -q "^\[error\]" "$tmp/err"'
 grep "^\[error\]" "$tmp/err" | head -3
@@ -25,7 +27,9 @@ check "the level has advanced" 'has "$won" "\"level\":2"'
 check "the runner crossed the finish" 'has "$won" "\"isFinish\":true"'
 
 # The back key opens the leave prompt, cancel returns to the menu, confirm quits at once with 0.
-play "$tmp/leave" 'wait 3' 'back' 'wait 0.5' 'state' 'tap UILeave.cancel' 'wait 0.5' 'state' 'back' 'wait 0.5' \
+# (The wait after the confirm is what shows that nothing runs after it.)
+play "$tmp/leave" 'wait until UIMenu.play interactable' 'back' 'wait until UILeave.cancel interactable' 'state' \
+  'tap UILeave.cancel' 'wait until Leave gone' 'wait idle' 'state' 'back' 'wait until UILeave.confirm interactable' \
   'tap UILeave.confirm' 'wait 5' 'state'
 check "confirm exits 0 (rc=$rc)" '[ $rc -eq 0 ]'
 check "the app quits at the confirm: no state line after it" '[ "$(wc -l <"$tmp/out")" -eq 2 ]'
@@ -38,19 +42,25 @@ flags=$(sqlite3 "$tmp/leave/prefs.sqlite" "SELECT count(*) FROM prefs WHERE key 
 check "the saves were flushed and closed (skin flags on disk: $flags)" '[ "$flags" = 6 ]'
 
 # Sound and vibration off in the settings stay off after a restart.
-play "$tmp/switches" 'wait 3' 'tap UIMenu.settings' 'wait 0.5' 'tap Settings/Panel/Sound/Switch' \
-  'tap Settings/Panel/Vibration/Switch' 'read Settings/Panel/Sound/Switch' 'tap UISettings.accept' 'wait 1' 'state'
+play "$tmp/switches" 'wait until UIMenu.settings interactable' 'tap UIMenu.settings' \
+  'wait until Settings/Panel/Sound/Switch interactable' 'tap Settings/Panel/Sound/Switch' \
+  'tap Settings/Panel/Vibration/Switch' 'read Settings/Panel/Sound/Switch' 'tap UISettings.accept' \
+  'wait until Settings gone' 'wait idle' 'state'
 check "the settings run exits 0 (rc=$rc)" '[ $rc -eq 0 ]'
 check "the switch reads off: $(line 1)" 'has "$(line 1)" "\"isOn\":false"'
 check "the panel closed into SONGSELECT over the menu: $(line 2)" \
   'has "$(line 2)" "\"state\":\"SONGSELECT\",\"screens\":[\"MainMenu\"]"'
-play "$tmp/switches" 'wait 3' 'state' 'read Settings/Panel/Sound/Switch' 'read Settings/Panel/Vibration/Switch'
+play "$tmp/switches" 'wait until UIMenu.play interactable' 'state' 'read Settings/Panel/Sound/Switch' \
+  'read Settings/Panel/Vibration/Switch'
 again=$(line 1)
 check "after a restart both are stored off: $again" 'has "$again" "\"sound\":false" && has "$again" "\"vibrate\":false"'
 check "and the switches show it" 'has "$(line 2)" "\"isOn\":false" && has "$(line 3)" "\"isOn\":false"'
 
-# The pause button stops the run; resume counts 3, 2, 1 in real time and play goes on.
-play "$tmp/pause" 'wait 3' 'tap UIMenu.play' 'wait 2' 'tap UIGameplay.pause' 'wait 0.5' 'state' 'tap UIPause.resume' \
+# The pause button stops the run; resume counts 3, 2, 1 in real time and play goes on (the waits
+# after resume are the countdown's own timeline, on the game's unscaled clock).
+play "$tmp/pause" 'wait until UIMenu.play interactable' 'tap UIMenu.play' 'wait state INGAME' 'wait 2' \
+  'wait until UIGameplay.pause interactable' 'tap UIGameplay.pause' 'wait until UIPause.resume interactable' 'state' \
+  'tap UIPause.resume' \
   'wait 1.2' 'read UIPause.countdown' 'wait 1' 'read UIPause.countdown' 'wait 1' 'read UIPause.countdown' 'state' \
   'wait 0.5' 'state'
 check "the pause run exits 0 (rc=$rc)" '[ $rc -eq 0 ]'

@@ -23,9 +23,12 @@ sqlite3 "$data/prefs.sqlite" "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT
 
 # Level 1 won, the plain payout taken; the progress screen fills; continue to the menu and open the
 # collection on house 2.
-play 'wait 3' 'tap UIMenu.play' 'wait 45' 'state' 'tap UIWin.cont' 'wait 5' 'read UIGetSkin.percent' \
-  'state' 'read UIGetSkin.fullBar' 'tap UIGetSkin.cont[1]' 'wait 3' 'state' 'tap UIMenu.house' 'wait 1' \
-  'tap UIHouseView.houseToggle[2]' 'wait 0.3' 'read UIHouseView.houseStatus' \
+win=('wait until UIMenu.play interactable' 'tap UIMenu.play' 'wait state WIN timeout 120'
+     'wait until UIWin.cont interactable' 'state' 'tap UIWin.cont' 'wait state PROGRESS_SKIN')
+play "${win[@]}" 'wait until UIGetSkin.fullBar' 'wait idle' 'read UIGetSkin.percent' 'state' 'read UIGetSkin.fullBar' \
+  'tap UIGetSkin.cont[1]' 'wait until UIMenu.house interactable' 'state' 'tap UIMenu.house' \
+  'wait until UIHouseView.houseToggle[2] interactable' 'tap UIHouseView.houseToggle[2]' 'wait idle' \
+  'read UIHouseView.houseStatus' \
   'read HouseView/Panel/Pages/Page0/House2/Locked' 'read HouseView/Panel/Pages/Page1/House3/Locked'
 check "the first win exits 0 (rc=$rc)" '[ $rc -eq 0 ]'
 check "it logs no error" '! grep -q "^\[error\]" "$tmp/err"'
@@ -53,7 +56,7 @@ left=$((wood - 70))
 built=$(num "$s" completedHouse)
 
 # Level 2 won short of the wood: nothing is built, the bar stops short of full.
-play 'wait 3' 'tap UIMenu.play' 'wait 60' 'state' 'tap UIWin.cont' 'wait 5' 'state' 'read UIGetSkin.fullBar' \
+play "${win[@]}" 'wait until UIGetSkin.cont[0] interactable' 'wait idle' 'state' 'read UIGetSkin.fullBar' \
   'read UIGetSkin.percent'
 check "the second win exits 0 (rc=$rc)" '[ $rc -eq 0 ]'
 won=$(line 1)

@@ -17,10 +17,11 @@ num() { printf '%s' "$1" | grep -o "\"$2\":[0-9]*" | head -1 | cut -d: -f2; }
 # The events of the analytics log, one "name value" a line.
 events() { sed -E 's/.*"name":"([^"]*)","params":\{"[^"]*":"([^"]*)"\}.*/\1 \2/' "$1/analytics.jsonl"; }
 
-win1=('wait 3' 'tap UIMenu.play' 'wait 45')
+win1=('wait until UIMenu.play interactable' 'tap UIMenu.play' 'wait state WIN timeout 90'
+      'wait until UIWin.cont interactable')
 
 # Level 1 won with the plain payout: 100 + the payout, saved.
-play "$tmp/p" fill "${win1[@]}" 'state' 'tap UIWin.cont' 'wait 2.5' 'state'
+play "$tmp/p" fill "${win1[@]}" 'state' 'tap UIWin.cont' 'wait state PROGRESS_SKIN' 'wait idle' 'state'
 check "the plain win exits 0 (rc=$rc)" '[ $rc -eq 0 ]'
 check "it logs no error" '! grep -q "^\[error\]" "$tmp/err"'
 key=$(grep -o '"androidKey": "[^"]*"' "$assets/Prefabs/Scenes/Main.json" | cut -d'"' -f4)
@@ -33,7 +34,7 @@ check "the win screen is up with a payout of 200 to 499 ($pay): $won" \
 check "the balance is still 100 as it shows" '[ "$(num "$won" money)" -eq 100 ]'
 check "after the coin fly it is 100 + $pay and the progress screen took over: $paid" \
   '[ "$(num "$paid" money)" -eq $((100 + pay)) ] && has "$paid" "\"state\":\"PROGRESS_SKIN\""'
-play "$tmp/p" fill 'wait 3' 'state'
+play "$tmp/p" fill 'wait until UIMenu.play interactable' 'state'
 check "saved: the next start finds $((100 + pay))" '[ "$(num "$(line 1)" money)" -eq $((100 + pay)) ]'
 owed=$(sqlite3 "$tmp/p/prefs.sqlite" "SELECT count(*) FROM prefs WHERE key='PendingPayout';" 2>&1)
 check "and nothing left owed ($owed)" '[ "$owed" = 0 ]'
@@ -42,13 +43,15 @@ check "and nothing left owed ($owed)" '[ "$owed" = 0 ]'
 # times. A probe on a copy of the saves finds which offer this run shows.
 before=$((100 + pay))
 cp -r "$tmp/p" "$tmp/probe"
-win2=('wait 3' 'tap UIMenu.play' 'wait 60')
+win2=('wait until UIMenu.play interactable' 'tap UIMenu.play' 'wait state WIN timeout 120'
+      'wait until UIWin.cont interactable')
 play "$tmp/probe" fill "${win2[@]}" 'state' 'read UIWin.watchAds[0]' 'read UIWin.watchAds[1]'
 check "level 2 is won: $(line 1)" 'has "$(line 1)" "\"state\":\"WIN\""'
 if has "$(line 2)" '"active":true'; then k=0; m=2; else k=1; m=3; fi
 check "the offer shown takes touches: $(line $((k + 2)))" 'has "$(line $((k + 2)))" "\"interactable\":true"'
 check "the other is hidden" 'has "$(line $((3 - k)))" "\"active\":false"'
-play "$tmp/p" fill "${win2[@]}" 'state' "tap UIWin.watchAds[$k]" 'wait 1' 'state' 'ads finish' 'wait 2.5' 'state'
+play "$tmp/p" fill "${win2[@]}" 'state' "tap UIWin.watchAds[$k]" 'wait until Ad' 'state' 'ads finish' \
+  'wait state PROGRESS_SKIN' 'wait idle' 'state'
 check "the video win exits 0 (rc=$rc): $(tail -2 "$tmp/err")" '[ $rc -eq 0 ]'
 pay2=$(num "$(line 1)" TempMoney)
 check "the video is on screen: $(line 2)" 'has "$(line 2)" "\"showing\":\"rewarded\"" && has "$(line 2)" "\"rewardedShown\":1"'
@@ -69,7 +72,8 @@ check "a tap on the offer fails (rc=$rc)" '[ $rc -eq 3 ] && grep -q "is not inte
 play "$tmp/skip" skip "${win1[@]}" 'read UIWin.watchAds[0]'
 if has "$(line 1)" '"active":true'; then k=0; else k=1; fi
 rm -rf "$tmp/skip"
-play "$tmp/skip" skip "${win1[@]}" 'state' "tap UIWin.watchAds[$k]" 'wait 3' 'state' 'tap UIWin.cont' 'wait 2.5' 'state'
+play "$tmp/skip" skip "${win1[@]}" 'state' "tap UIWin.watchAds[$k]" 'wait until Ad' 'wait until Ad gone' \
+  'wait until UIWin.cont interactable' 'state' 'tap UIWin.cont' 'wait state PROGRESS_SKIN' 'wait idle' 'state'
 check "the skipped run exits 0 (rc=$rc)" '[ $rc -eq 0 ]'
 pay=$(num "$(line 1)" TempMoney)
 check "the video was shown and closed without a reward: $(line 2)" \
@@ -79,9 +83,10 @@ check "continue pays the plain payout: $(num "$(line 3)" money) = 100 + $pay" '[
 
 # Three finished runs in one process (falls off the track, each retried): the interstitial
 # comes on the third finish screen and not before; retry goes straight into a run of level 1.
-fall=('wait 1.5' 'drag 4000 0 2.5' 'wait 2.5' 'state')
-play "$tmp/three" fill 'wait 3' 'tap UIMenu.play' "${fall[@]}" 'tap UILose.retry' 'wait 2.5' 'state' \
-  "${fall[@]}" 'tap UILose.retry' 'wait 2.5' "${fall[@]}" 'ads close' 'wait 0.2' 'state'
+fall=('wait state INGAME' 'wait 1.5' 'drag 4000 0 2.5' 'wait state LOSE')
+retry=('wait until UILose.retry interactable' 'state' 'tap UILose.retry' 'wait state INGAME' 'wait idle')
+play "$tmp/three" fill 'wait until UIMenu.play interactable' 'tap UIMenu.play' "${fall[@]}" "${retry[@]}" 'state' \
+  "${fall[@]}" "${retry[@]}" "${fall[@]}" 'wait until Ad' 'state' 'ads close' 'wait until Ad gone' 'state'
 check "the three runs exit 0 (rc=$rc): $(tail -2 "$tmp/err")" '[ $rc -eq 0 ]'
 first=$(line 1); retried=$(line 2); second=$(line 3); third=$(line 4); closed=$(line 5)
 check "the first loss shows the lose screen without an ad: $first" \
@@ -100,7 +105,7 @@ check "level_start and level_fail are sent for each of the three runs, level 1" 
 "$exe" --assets "$assets" --headless --ads sometimes --data-dir "$tmp/bad" >/dev/null 2>"$tmp/err"; rc=$?
 check "--ads sometimes exits 2 (rc=$rc)" '[ $rc -eq 2 ] && grep -q "\-\-ads needs fill, none, fail or skip" "$tmp/err"'
 check "before anything was created" '[ ! -e "$tmp/bad/prefs.sqlite" ]'
-play "$tmp/noad" fill 'wait 3' 'ads finish'
+play "$tmp/noad" fill 'wait until UIMenu.play interactable' 'ads finish'
 check "ads finish with no ad up exits 3 (rc=$rc)" '[ $rc -eq 3 ] && grep -q "line 2: ads finish: no ad is on screen" "$tmp/err"'
 "$exe" --help >"$tmp/help" 2>&1
 check "--help describes --ads" 'grep -q -- "--ads MODE" "$tmp/help"'

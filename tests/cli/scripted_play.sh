@@ -38,6 +38,41 @@ check "a target that names nothing exits 3 (rc=$rc)" '[ $rc -eq 3 ]'
 check "with its line and the reason" "grep -q \"line 2: read MainMenu/Play: 'MainMenu/Play' names no element\" \"\$tmp/err\""
 check "the steps after it do not run" '[ ! -s "$tmp/out" ]'
 
+# Waiting on what the game shows: a boot held three seconds longer (as on a slow machine) still
+# gets its tap on the menu, where a fixed wait that suffices on a normal boot taps too early.
+wait_menu=('state' 'wait until UIMenu.play interactable' 'tap UIMenu.play' 'wait state INGAME timeout 5' 'state')
+play_script "$tmp/slow" --slow-boot 3 -- "${wait_menu[@]}"
+check "a slow boot waited on: the run starts (rc=$rc)" '[ $rc -eq 0 ] && tail -n 1 "$tmp/out" | grep -q "\"state\":\"INGAME\""'
+check "the state reads LOADING until the menu is up" 'head -n 1 "$tmp/out" | grep -q "\"state\":\"LOADING\""'
+check "and the run began after the held boot" \
+  '[ "$(tail -n 1 "$tmp/out" | grep -o "\"frame\":[0-9]*" | cut -d: -f2)" -gt 300 ]'
+play_script "$tmp/slow" -- 'wait 3' 'tap UIMenu.play' 'wait state INGAME timeout 5'
+check "on a normal boot three seconds are enough (rc=$rc)" '[ $rc -eq 0 ]'
+play_script "$tmp/slow" --slow-boot 3 -- 'wait 3' 'tap UIMenu.play' 'wait state INGAME timeout 5'
+check "on the slow boot the same fixed wait taps too early (rc=$rc)" \
+  "[ \$rc -eq 3 ] && grep -q \"line 2: tap UIMenu.play: it is hidden\" \"\$tmp/err\""
+printf '%s\n' "${wait_menu[@]}" quit >"$tmp/slow.txt"
+SDL_VIDEODRIVER=offscreen "$exe" --assets "$assets" --window 270x480 --seconds 120 --slow-boot 3 --data-dir "$tmp/slow" \
+  --script "$tmp/slow.txt" >"$tmp/out" 2>"$tmp/err"; rc=$?
+check "windowed, on the real clock, the slow boot is waited on too (rc=$rc)" \
+  '[ $rc -eq 0 ] && tail -n 1 "$tmp/out" | grep -q "\"state\":\"INGAME\""'
+"$exe" --headless --slow-boot soon --data-dir "$tmp/d" >/dev/null 2>"$tmp/err"; rc=$?
+check "a malformed --slow-boot exits 2 (rc=$rc)" '[ $rc -eq 2 ] && grep -q "slow-boot needs a number" "$tmp/err"'
+
+# The waits' refusals before the run (exit 2), and a target that never comes (exit 3 at the
+# timeout, with the step's line and what the game showed instead).
+play_script "$tmp/d" -- 'wait until UIMenu.play tappable'
+check "an unknown condition exits 2 (rc=$rc)" '[ $rc -eq 2 ] && grep -q "line 1: .tappable. is not a condition" "$tmp/err"'
+play_script "$tmp/d" -- 'wait state WIN timeout'
+check "a timeout without its seconds exits 2 (rc=$rc)" \
+  '[ $rc -eq 2 ] && grep -q "line 1: .timeout. needs a number of seconds" "$tmp/err"'
+play_script "$tmp/d" -- 'wait state LOST'
+check "a state the game does not have exits 2 (rc=$rc)" '[ $rc -eq 2 ] && grep -q "line 1: .LOST. is not a state" "$tmp/err"'
+play_script "$tmp/d" -- 'wait 1' 'wait until UIShop.backHome interactable timeout 2' 'state'
+check "a target that never shows exits 3 (rc=$rc)" \
+  "[ \$rc -eq 3 ] && grep -q \"line 2: wait until UIShop.backHome interactable: not so after 2 s (it is hidden\" \"\$tmp/err\""
+check "and nothing after it runs" '[ ! -s "$tmp/out" ]'
+
 # Windowed: a screenshot step writes the frame drawn last; quit ends the run.
 printf 'wait 1.5\nscreenshot %s\nquit\n' "$tmp/shot.png" >"$tmp/shot.txt"
 SDL_VIDEODRIVER=offscreen "$exe" --assets "$assets" --window 270x480 --data-dir "$tmp/d" --seconds 30 \
@@ -47,4 +82,11 @@ check "and wrote its screenshot" '[ -s "$tmp/shot.png" ]'
 # The picture is the window's: 270 by 480 in the PNG's header (frames are kept for the step to read).
 size=$(od -An -tu1 -j16 -N8 "$tmp/shot.png" 2>/dev/null | tr -s ' ' | sed 's/^ //')
 check "of the window's size (header: '$size')" '[ "$size" = "0 0 1 14 0 0 1 224" ]'
+# --fixed-clock: a windowed run counts 1/60 s a frame, as a headless one does.
+printf 'wait until UIMenu.play interactable\nwait 2\nstate\nquit\n' >"$tmp/fixed.txt"
+SDL_VIDEODRIVER=offscreen "$exe" --assets "$assets" --window 270x480 --fixed-clock --data-dir "$tmp/d" \
+  --script "$tmp/fixed.txt" >"$tmp/out" 2>"$tmp/err"; rc=$?
+check "a fixed-clock windowed script exits 0 at quit (rc=$rc)" '[ $rc -eq 0 ]'
+check "its clock is its frames over 60" \
+  'python3 -c "import json,sys; j=json.loads(open(sys.argv[1]).readline()); sys.exit(abs(j[\"time\"] - j[\"frame\"] / 60) > 1e-5)" "$tmp/out"'
 exit $fail

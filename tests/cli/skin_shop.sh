@@ -20,13 +20,17 @@ play() {  # dir, ads mode, then the script's lines
 
 # Five purchases, each followed by a run of the next level's stage (started from the menu, left
 # through the pause panel's home), then a sixth press.
-steps=('wait 3')
+steps=('wait until UIMenu.shop interactable')
 for n in 1 2 3 4 5; do
-  steps+=('tap UIMenu.shop' 'wait 0.6' 'tap UIShop.buySkin' 'wait 5.8' 'state' 'read UIShop.price'
-          'tap UIShop.backHome' 'wait 0.8' 'tap UIMenu.play' 'wait 1' 'state' 'tap UIGameplay.pause' 'wait 0.6'
-          'tap UIPause.home' 'wait 2.5')
+  # The roulette holds the blocker up: the shop's home button takes a tap again once it is over.
+  steps+=('tap UIMenu.shop' 'wait until UIShop.buySkin interactable' 'tap UIShop.buySkin'
+          'wait until UIShop.backHome interactable' 'wait idle' 'state' 'read UIShop.price' 'tap UIShop.backHome'
+          'wait until UIMenu.play interactable' 'tap UIMenu.play' 'wait state INGAME'
+          'wait until UIGameplay.pause interactable' 'state' 'tap UIGameplay.pause' 'wait until UIPause.home interactable'
+          'tap UIPause.home' 'wait until UIMenu.shop interactable')
 done
-steps+=('tap UIMenu.shop' 'wait 0.6' 'read Shop/Panel/SoldOut' 'read UIShop.buySkin' 'state')
+steps+=('tap UIMenu.shop' 'wait until Shop/Panel/SoldOut' 'wait idle' 'read Shop/Panel/SoldOut' 'read UIShop.buySkin'
+        'state')
 store "$tmp/buy" 40000
 play "$tmp/buy" none "${steps[@]}"
 check "the purchases run exits 0 (rc=$rc)" '[ $rc -eq 0 ]'
@@ -52,9 +56,11 @@ stored=$(sqlite3 "$tmp/buy/prefs.sqlite" "SELECT group_concat(value, '') FROM (S
 check "the six skin flags on disk read 111111 ($stored)" '[ "$stored" = 111111 ]'
 
 # The video: the coins land one by one on the balance, 416 at a time and the last 420.
-watch=('wait 3' 'tap UIMenu.shop' 'wait 0.6' 'read UIShop.changeBtn' 'tap UIShop.changeBtn' 'wait 1' 'ads finish')
+watch=('wait until UIMenu.shop interactable' 'tap UIMenu.shop' 'wait until UIShop.changeBtn interactable'
+       'read UIShop.changeBtn' 'tap UIShop.changeBtn' 'wait until Ad' 'ads finish')
+# The balance read every 0.05 s of the coin fly's own timeline.
 for i in $(seq 1 30); do watch+=('wait 0.05' 'read UIShop.money'); done
-watch+=('state')
+watch+=('wait idle' 'state')
 store "$tmp/video" 1000
 play "$tmp/video" fill "${watch[@]}"
 check "the video run exits 0 (rc=$rc)" '[ $rc -eq 0 ]'

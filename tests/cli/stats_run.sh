@@ -4,9 +4,11 @@
 # run prints them too, one frame per 1/60 s of its clock.
 source "$(dirname "$0")/lib/common.sh" "$@"
 
+# Each run plays five seconds of the run after the boot, however long a busy machine takes to boot.
+printf 'wait state INGAME timeout 300\nwait 5\nquit\n' >"$tmp/run.txt"
 for size in 540x960 1080x1920; do
-  SDL_VIDEODRIVER=offscreen "$exe" --assets "$assets" --window "$size" --start-run --stats --seconds 10 --seed 1 \
-    --data-dir "$tmp/data-$size" 2>"$tmp/err"; rc=$?
+  SDL_VIDEODRIVER=offscreen "$exe" --assets "$assets" --window "$size" --start-run --stats --seconds 600 --seed 1 \
+    --script "$tmp/run.txt" --data-dir "$tmp/data-$size" >/dev/null 2>"$tmp/err"; rc=$?
   sed -n '/^frame statistics/,/^  peak memory/p' "$tmp/err"
   check "$size: the run exits 0 (rc=$rc)" '[ $rc -eq 0 ]'
   check "$size: the run logs no error" '! grep -q "^\[error\]" "$tmp/err"'

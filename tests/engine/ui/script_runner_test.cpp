@@ -6,15 +6,30 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/time.h"
+#include "engine/scene/animator.h"
 #include "engine/scene/registry_fields.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/script_runner.h"
 #include "engine/ui/slider.h"
 #include "engine/ui/toggle.h"
+#include "engine/ui/ui_tween.h"
 #include "tests/engine/ui/ui_fixture.h"
 
 namespace {
+// Shows or hides an element once the world has played a given number of frames, as a screen
+// that comes up late on a slow machine does.
+class ShowLater : public ax::Component {
+ public:
+  ax::Ref<ax::GameObject> element;
+  uint64_t atFrame = 0;
+  bool show = true;
+  void onUpdate() override {
+    if (ax::Time::frameCount() == atFrame)
+      if (ax::GameObject* e = element.get()) e->setActive(show);
+  }
+};
+
 // A screen component whose fields hold elements, as the game's screens do.
 class Holder : public ax::Component {
   AX_COMPONENT(Holder)
@@ -224,6 +239,125 @@ TEST_F(ScriptRunnerTest, AdsStepsGoToTheHookAndFailWithItsReason) {
   runner.ads = nullptr;
   EXPECT_EQ(run("ads close\n"), ScriptRunner::Status::Failed);
   EXPECT_EQ(runner.failure(), "line 1: ads close: there is no ad network in this run");
+}
+
+TEST_F(ScriptRunnerTest, WaitsOnWhatTheGameShowsAreRefusedWhenMalformed) {
+  runner.knownStates = {"MENU", "WIN"};
+  struct Case {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"wait until\n", "line 1: 'wait until' is written 'wait until TARGET [visible|interactable|gone] [timeout S]'"},
+      {"wait until Holder.play soon\n",
+       "line 1: 'soon' is not a condition: 'wait until' is written 'wait until TARGET [visible|interactable|gone] "
+       "[timeout S]'"},
+      {"wait until Holder.play interactable timeout\n", "line 1: 'timeout' needs a number of seconds"},
+      {"wait until Holder.play timeout\n", "line 1: 'timeout' needs a number of seconds"},
+      {"wait until Holder.play timeout -1\n", "line 1: '-1' is not a number of 0 or more"},
+      {"wait until Holder.play gone timeout 2 3\n",
+       "line 1: 'wait until' is written 'wait until TARGET [visible|interactable|gone] [timeout S]'"},
+      {"wait until Holder.options[x]\n", "line 1: 'Holder.options[x]' is not a target (Type.field or Type.field[N])"},
+      {"wait state\n", "line 1: 'wait state' is written 'wait state NAME [timeout S]'"},
+      {"wait state LOST\n", "line 1: 'LOST' is not a state (MENU, WIN)"},
+      {"wait state WIN timeout soon\n", "line 1: 'soon' is not a number of 0 or more"},
+      {"wait idle now\n", "line 1: 'now' is not a condition: 'wait idle' is written 'wait idle [timeout S]'"},
+      {"wait untill Holder.play\n",
+       "line 1: 'wait untill' is not a wait: it is written 'wait SECONDS', 'wait until TARGET ...', 'wait state NAME "
+       "...' or 'wait idle ...'"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(runner.parse(c.script, error)) << c.script;
+    EXPECT_EQ(error, c.error);
+  }
+  std::string error;
+  EXPECT_TRUE(
+      runner.parse("wait until Holder.play\nwait until TestScreen/Panel/Play interactable timeout 2\n"
+                   "wait until Holder.play gone\nwait state WIN timeout 0.5\nwait idle\n",
+                   error))
+      << error;
+}
+
+TEST_F(ScriptRunnerTest, WaitUntilLetsFramesPassUntilTheTargetIsShownSteadyOrGone) {
+  auto* later = world.createObject("Later")->addComponent<ShowLater>();
+  later->element = find("Panel/Play");
+  later->atFrame = Time::frameCount() + 40;
+  find("Panel/Play")->setActive(false);
+  runner.stateProvider = [] { return std::string("{}"); };
+  EXPECT_EQ(run("wait until Holder.play\nstate\n"), ScriptRunner::Status::Finished);
+  ASSERT_EQ(printed().size(), 1u);
+  EXPECT_EQ(printed()[0]["frame"], later->atFrame) << "the script went on right after the frame that showed it";
+
+  // Interactable waits for a button that slides in to stop before tapping it, so the tap clicks.
+  RectTransform* play = find("Panel/Play")->getComponent<RectTransform>();
+  Vec2 home = play->anchoredPosition;
+  play->anchoredPosition = home + Vec2{0, -900};
+  tween::anchorPos(play, home, 0.5f).setUnscaled();
+  uint64_t from = Time::frameCount();
+  EXPECT_EQ(run("wait until Holder.play interactable\ntap Holder.play\nread TestScreen/Panel/Clicks\n"),
+            ScriptRunner::Status::Finished);
+  EXPECT_GE(Time::frameCount() - from, 30u) << "it tapped while the button was still sliding";
+  EXPECT_EQ(find("Panel/Clicks")->getComponent<Label>()->text, "Clicked!");
+
+  // Gone: hidden a little later, or naming nothing at all.
+  later->atFrame = Time::frameCount() + 12;
+  later->show = false;
+  from = Time::frameCount();
+  EXPECT_EQ(run("wait until Holder.play gone\nwait until TestScreen/Panel/Nope gone\n"),
+            ScriptRunner::Status::Finished);
+  EXPECT_EQ(Time::frameCount() - from, 12u);
+}
+
+TEST_F(ScriptRunnerTest, AWaitThatTimesOutFailsWithItsLineAndWhatTheGameShowedInstead) {
+  runner.stateName = [] { return std::string("MENU"); };
+  runner.pending = [] { return std::string("the input blocker is up"); };
+  find("Blocker")->setActive(true);
+  struct Case {
+    const char* script;
+    const char* failure;
+  } cases[] = {
+      {"state\nwait until TestScreen/Panel/Nope timeout 0.5\n",
+       "line 2: wait until TestScreen/Panel/Nope visible: not so after 0.5 s ('TestScreen/Panel/Nope' names no "
+       "element)"},
+      {"wait until Holder.play interactable timeout 0.5\n",
+       "line 1: wait until Holder.play interactable: not so after 0.5 s (it is covered by 'TestScreen/Blocker')"},
+      {"wait until Holder.play gone timeout 0.5\n",
+       "line 1: wait until Holder.play gone: not so after 0.5 s (it is shown)"},
+      {"wait state WIN timeout 0.5\n", "line 1: wait state WIN: not so after 0.5 s (the state is MENU)"},
+      {"wait idle timeout 0.5\n", "line 1: wait idle: not so after 0.5 s (the input blocker is up)"},
+  };
+  for (const Case& c : cases) {
+    double start = Time::unscaledTime();
+    EXPECT_EQ(run(c.script), ScriptRunner::Status::Failed) << c.script;
+    EXPECT_EQ(runner.failure(), c.failure);
+    EXPECT_NEAR(Time::unscaledTime() - start, 0.5, 1.0 / 60 + 1e-6) << "gave up at its timeout: " << c.script;
+  }
+  // Without a timeout a wait gives the game the default time, on the unscaled clock.
+  Time::setTimeScale(0);
+  double start = Time::unscaledTime();
+  EXPECT_EQ(run("wait state WIN\n"), ScriptRunner::Status::Failed);
+  EXPECT_NEAR(Time::unscaledTime() - start, ScriptRunner::kDefaultTimeout, 1.0 / 60 + 1e-6);
+  Time::setTimeScale(1);
+  find("Blocker")->setActive(false);
+}
+
+TEST_F(ScriptRunnerTest, WaitStateAndWaitIdleFollowTheApplication) {
+  std::string state = "LOADING";
+  uint64_t menuAt = Time::frameCount() + 25;
+  runner.stateName = [&] { return Time::frameCount() >= menuAt ? std::string("MENU") : state; };
+  runner.stateProvider = [] { return std::string("{}"); };
+  EXPECT_EQ(run("wait state MENU\nstate\n"), ScriptRunner::Status::Finished);
+  EXPECT_EQ(printed().at(0)["frame"], menuAt);
+
+  // Idle: the application's own pending work first, then the interface's tweens and animations.
+  uint64_t settledAt = Time::frameCount() + 10;
+  runner.pending = [&] { return Time::frameCount() < settledAt ? std::string("a switch is pending") : std::string(); };
+  tween::fade(find("Panel/Play")->getComponent<Graphic>(), 0.2f, 0.5f).setUnscaled();
+  uint64_t from = Time::frameCount();
+  std::rewind(runner.out);
+  EXPECT_EQ(run("wait idle\n"), ScriptRunner::Status::Finished);
+  EXPECT_GE(Time::frameCount() - from, 30u) << "went on while a fade ran";
+  EXPECT_TRUE(ScriptRunner::interfaceBusy(world).empty());
 }
 
 }  // namespace

@@ -6,54 +6,24 @@
 // must be (at 540x960, y from the top).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
 
 #include "engine/prefs/pref_store.h"
-#include "engine/render/image.h"
 #include "game/session/PrefStoreExt.h"
 #include "game/session/UserData.h"
-
-namespace fs = std::filesystem;
+#include "tests/game/app/windowed_play.h"
 
 namespace {
 
-struct Shots {
-  fs::path dir;
-  int rc = -1;
-  std::optional<ax::Image> get(const std::string& name) const {
-    auto img = ax::readPng((dir / (name + ".png")).string());
-    EXPECT_TRUE(img.has_value()) << name << ".png was not written";
-    if (img) {
-      EXPECT_EQ(img->width, 540);
-      EXPECT_EQ(img->height, 960);
-    }
-    return img;
-  }
-  ~Shots() {
-    // For a look at them: AX_SHOT_DIR keeps a copy of the pictures.
-    if (const char* keep = std::getenv("AX_SHOT_DIR"); keep && *keep) {
-      std::error_code ec;
-      for (const auto& e : fs::directory_iterator(dir, ec))
-        if (e.path().extension() == ".png")
-          fs::copy_file(e.path(), fs::path(keep) / e.path().filename(), fs::copy_options::overwrite_existing, ec);
-    }
-    fs::remove_all(dir);
-  }
-};
+using axtest::Lum;
+using axtest::Rgb;
+using axtest::Sampler;
+using axtest::WindowedRun;
 
-std::unique_ptr<Shots> PlayTheScreens() {
-  auto s = std::make_unique<Shots>();
-  s->dir = fs::temp_directory_path() / ("axeway-collection-" + std::to_string(::getpid()));
-  fs::remove_all(s->dir);
-  fs::create_directories(s->dir / "data");
+std::unique_ptr<WindowedRun> PlayTheScreens() {
+  auto r = axtest::PrepareWindowedRun("collection", 540, 960);
   {
-    ax::PrefStore store((s->dir / "data").string());
+    ax::PrefStore store(r->data().string());
     UserData d;
     d.money = 40000;
     d.savedWood = 45;
@@ -64,63 +34,61 @@ std::unique_ptr<Shots> PlayTheScreens() {
     for (int built : {0, 1, 6}) store.setInt(PrefStoreExt::FlagKey(PrefStoreExt::HOUSE_COLLECTED_KEY, built), 1);
     EXPECT_TRUE(store.flush());
   }
-  const std::vector<std::string> lines = {"wait 3",
-                                          "tap UIMenu.shop",
-                                          "wait 1",
-                                          "shot shop",
-                                          "tap UIShop.buySkin",
-                                          "wait 1.5",
-                                          "shot roulette",
-                                          "wait 4.5",
-                                          "shot bought",
-                                          "tap UIShop.backHome",
-                                          "wait 1",
-                                          "tap UIMenu.house",
-                                          "wait 1",
-                                          "shot page0",
-                                          "tap UIHouseView.next",
-                                          "wait 0.8",
-                                          "tap UIHouseView.houseToggle[4]",
-                                          "wait 0.5",
-                                          "shot page1",
-                                          "tap UIHouseView.next",
-                                          "wait 0.8",
-                                          "tap UIHouseView.houseToggle[6]",
-                                          "wait 0.5",
-                                          "shot page2",
-                                          "tap UIHouseView.close",
-                                          "wait 1",
-                                          "tap UIMenu.play",
-                                          "wait 45",
-                                          "tap UIWin.cont",
-                                          "wait 2",
-                                          "shot filling",
-                                          "wait 2.5",
-                                          "shot full",
-                                          "tap UIGetSkin.cont[1]",
-                                          "wait 3",
-                                          "tap UIMenu.house",
-                                          "wait 1",
-                                          "tap UIHouseView.prev",
-                                          "wait 0.8",
-                                          "tap UIHouseView.prev",
-                                          "wait 0.8",
-                                          "tap UIHouseView.houseToggle[2]",
-                                          "wait 0.5",
-                                          "shot collected"};
-  std::ofstream script(s->dir / "script.txt");
-  for (const std::string& l : lines)
-    script << (l.rfind("shot ", 0) == 0 ? "screenshot " + (s->dir / l.substr(5)).string() + ".png" : l) << "\n";
-  script << "quit\n";
-  script.close();
-  std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + AX_AXEWAY_EXE +
-                    " --window 540x960 --seconds 240 --seed 2 --ads none --data-dir " + (s->dir / "data").string() +
-                    " --script " + (s->dir / "script.txt").string() + " >/dev/null 2>" + (s->dir / "err.txt").string();
-  s->rc = std::system(cmd.c_str());
-  return s;
+  axtest::PlayWindowed(*r,
+                       {"wait until UIMenu.shop interactable",
+                        "tap UIMenu.shop",
+                        "wait until UIShop.buySkin interactable",
+                        "wait idle",
+                        "shot shop",
+                        "tap UIShop.buySkin",
+                        "wait 1.5",
+                        "shot roulette",  // the roulette a moment in
+                        "wait until UIShop.backHome interactable",
+                        "wait idle",
+                        "shot bought",
+                        "tap UIShop.backHome",
+                        "wait until UIMenu.house interactable",
+                        "tap UIMenu.house",
+                        "wait until UIHouseView.next interactable",
+                        "wait idle",
+                        "shot page0",
+                        "tap UIHouseView.next",
+                        "wait until UIHouseView.houseToggle[4] interactable",
+                        "tap UIHouseView.houseToggle[4]",
+                        "wait idle",
+                        "shot page1",
+                        "tap UIHouseView.next",
+                        "wait until UIHouseView.houseToggle[6] interactable",
+                        "tap UIHouseView.houseToggle[6]",
+                        "wait idle",
+                        "shot page2",
+                        "tap UIHouseView.close",
+                        "wait until UIMenu.play interactable",
+                        "tap UIMenu.play",
+                        "wait state WIN timeout 120",
+                        "wait until UIWin.cont interactable",
+                        "tap UIWin.cont",
+                        "wait state PROGRESS_SKIN",
+                        "wait 1",
+                        "shot filling",  // half a second into the bar's fill
+                        "wait until UIGetSkin.cont[1] interactable",
+                        "wait idle",
+                        "shot full",
+                        "tap UIGetSkin.cont[1]",
+                        "wait until UIMenu.house interactable",
+                        "tap UIMenu.house",
+                        "wait until UIHouseView.prev interactable",
+                        "tap UIHouseView.prev",
+                        "wait idle",
+                        "tap UIHouseView.prev",
+                        "wait until UIHouseView.houseToggle[2] interactable",
+                        "tap UIHouseView.houseToggle[2]",
+                        "wait idle",
+                        "shot collected"},
+                       "--seed 2 --ads none");
+  return r;
 }
 
-float Lum(ax::Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 // The cell backgrounds: owned, worn or built (cream), selected (pale green), locked (slate), the
 // roulette's highlight (pale gold).
 bool Cream(ax::Color c) { return c.r > 0.95f && c.g > 0.9f && c.b > 0.8f; }
@@ -132,31 +100,6 @@ bool Green(ax::Color c) { return c.g > c.r + 0.2f && c.g > c.b + 0.2f; }
 bool Gold(ax::Color c) { return c.r > 0.85f && c.g > 0.6f && c.b < 0.4f; }
 bool Sky(ax::Color c) { return c.b > c.r + 0.2f && Lum(c) > 0.8f; }
 bool Dark(ax::Color c) { return Lum(c) < 0.25f; }
-std::string Rgb(ax::Color c) {
-  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-}
-
-struct Sampler {
-  const ax::Image& img;
-  ax::Color at(int x, int y) const { return img.pixel(x, y); }
-  template <class F>
-  float share(int x0, int x1, int y, F test) const {
-    int n = 0;
-    for (int x = x0; x < x1; ++x) n += test(at(x, y));
-    return float(n) / float(x1 - x0);
-  }
-  // The share of a rectangle's pixels that pass a test.
-  template <class F>
-  float area(int x0, int y0, int x1, int y1, F test) const {
-    int n = 0;
-    for (int y = y0; y < y1; ++y)
-      for (int x = x0; x < x1; ++x) n += test(at(x, y));
-    return float(n) / float((x1 - x0) * (y1 - y0));
-  }
-};
-
-#define EXPECT_AT(test, s, x, y, what) \
-  EXPECT_TRUE(test(s.at(x, y))) << what << " at " << x << ", " << y << ": " << Rgb(s.at(x, y))
 
 // The inner left edge of each shop cell, in skin order: rows of three.
 ax::Color Cell(const Sampler& s, int skin) {
@@ -164,7 +107,7 @@ ax::Color Cell(const Sampler& s, int skin) {
   return s.at(xs[skin % 3], ys[skin / 3]);
 }
 
-void CheckShop(const Shots& run) {
+void CheckShop(const WindowedRun& run) {
   auto shop = run.get("shop"), roulette = run.get("roulette"), bought = run.get("bought");
   if (!shop || !roulette || !bought) return;
   Sampler s{*shop};
@@ -210,7 +153,7 @@ void CheckCells(const Sampler& s, int page, std::initializer_list<HouseCell> cel
   }
 }
 
-void CheckPages(const Shots& run) {
+void CheckPages(const WindowedRun& run) {
   auto p0 = run.get("page0"), p1 = run.get("page1"), p2 = run.get("page2");
   if (!p0 || !p1 || !p2) return;
   const int dots[3] = {240, 270, 300};
@@ -245,7 +188,7 @@ void CheckPages(const Shots& run) {
   EXPECT_GT(c.area(200, 380, 330, 460, red), 0.2f) << "the pagoda turns in its red";
 }
 
-void CheckProgress(const Shots& run) {
+void CheckProgress(const WindowedRun& run) {
   auto filling = run.get("filling"), full = run.get("full"), collected = run.get("collected");
   if (!filling || !full || !collected) return;
   // The bar's lower half, below the counter's figures, from its left end to its right.
@@ -272,10 +215,10 @@ void CheckProgress(const Shots& run) {
       << "the tower turns in its colours";
 }
 
-// One windowed run (over a minute of play) serves the three screens.
+// One windowed session (over a minute of play) serves the three screens.
 TEST(CollectionScreensAt540, TheShopTheCollectionAndTheProgressScreen) {
-  std::unique_ptr<Shots> run = PlayTheScreens();
-  EXPECT_EQ(run->rc, 0) << "see " << (run->dir / "err.txt");
+  std::unique_ptr<WindowedRun> run = PlayTheScreens();
+  EXPECT_EQ(run->rc, 0);
   {
     SCOPED_TRACE("the shop before, during and after a roulette");
     CheckShop(*run);

@@ -1,90 +1,56 @@
 // The result screens and the ads as a player sees them: the real executable in a window on SDL's
-// offscreen driver plays a script to the win screen and its rewarded video, and another through
-// three lost runs to the interstitial on the third, taking screenshots; the pictures are sampled
-// where each part must be (at 540x960 the reference units halved, y from the top).
+// offscreen driver plays one session through a win with its rewarded video and two lost runs, the
+// second of which comes with an interstitial, taking screenshots; the pictures are sampled where
+// each part must be (at 540x960 the reference units halved, y from the top).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
+#include <vector>
 
-#include "engine/render/image.h"
-
-namespace fs = std::filesystem;
+#include "tests/game/app/windowed_play.h"
 
 namespace {
 
-struct Shots {
-  fs::path dir;
-  int rc = -1;
-  int width = 0, height = 0;
-  std::optional<ax::Image> get(const std::string& name) const {
-    auto img = ax::readPng((dir / (name + ".png")).string());
-    EXPECT_TRUE(img.has_value()) << name << ".png was not written";
-    if (img) {
-      EXPECT_EQ(img->width, width);
-      EXPECT_EQ(img->height, height);
-    }
-    return img;
-  }
-  ~Shots() { fs::remove_all(dir); }
-};
+using axtest::Lum;
+using axtest::Rgb;
+using axtest::Sampler;
+using axtest::WindowedRun;
 
-// One windowed run of the script's lines; "shot NAME" lines become screenshots in the run's folder.
-std::unique_ptr<Shots> Run(const std::string& what, int w, int h, const std::vector<std::string>& lines) {
-  auto s = std::make_unique<Shots>();
-  s->width = w;
-  s->height = h;
-  std::string size = std::to_string(w) + "x" + std::to_string(h);
-  s->dir = fs::temp_directory_path() / ("axeway-results-" + what + "-" + size + "-" + std::to_string(::getpid()));
-  fs::remove_all(s->dir);
-  fs::create_directories(s->dir);
-  std::ofstream script(s->dir / "script.txt");
-  for (const std::string& l : lines)
-    script << (l.rfind("shot ", 0) == 0 ? "screenshot " + (s->dir / l.substr(5)).string() + ".png" : l) << "\n";
-  script << "quit\n";
-  script.close();
-  std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + AX_AXEWAY_EXE + " --window " +
-                    size + " --seconds 120 --seed 2 --data-dir " + (s->dir / "data").string() + " --script " +
-                    (s->dir / "script.txt").string() + " >/dev/null 2>" + (s->dir / "err.txt").string();
-  s->rc = std::system(cmd.c_str());
-  if (s->rc != 0) {
-    // The run's own account of what went wrong, before its folder goes.
-    std::ifstream err(s->dir / "err.txt");
-    std::string line, tail;
-    while (std::getline(err, line))
-      if (line.rfind("[error]", 0) == 0 || line.rfind("axeway:", 0) == 0) tail += line + "\n";
-    ADD_FAILURE() << what << " at " << size << " exited with " << s->rc << ":\n" << tail;
+// One session: a won run, the video on its offer (the double and the triple offers share one
+// spot, where the press lands whichever the run's draws chose) 5 s into its 15 and at its end
+// (the ads' own timelines, on the run's fixed clock), its coins,
+// the progress screen and the menu; then two runs off the track, the second lose screen being the
+// third finish screen, which comes with the interstitial.
+std::unique_ptr<WindowedRun> WinVideoAndTwoLosses(int w, int h) {
+  std::vector<std::string> l = {"wait until UIMenu.play interactable",
+                                "tap UIMenu.play",
+                                "wait state WIN timeout 120",
+                                "wait until UIWin.cont interactable",
+                                "wait idle",
+                                "shot win",
+                                "press 540 1104",
+                                "release",
+                                "wait until Ad",
+                                "wait 5",
+                                "shot video",
+                                "wait 10.4",
+                                "shot ended",
+                                "tap Ad/Close",
+                                "wait state PROGRESS_SKIN",
+                                "wait until UIGetSkin.cont[0] interactable",
+                                "tap UIGetSkin.cont[0]",
+                                "wait until UIMenu.play interactable",
+                                "tap UIMenu.play"};
+  for (int run = 1; run <= 2; ++run) {
+    for (const char* step : {"wait state INGAME", "wait 1.5", "drag 4000 0 2.5", "wait state LOSE"}) l.push_back(step);
+    if (run == 1)
+      l.insert(l.end(), {"wait until UILose.retry interactable", "wait idle", "shot lose", "tap UILose.retry"});
   }
-  return s;
+  // The ad comes up with the lose screen: a second into its countdown, and once it may be closed.
+  l.insert(l.end(), {"wait until Ad", "wait 1", "shot countdown", "wait 4.1", "shot interstitial"});
+  return axtest::RunWindowed("results", w, h, l);
 }
 
-// The win screen, the video on its offer (the double and the triple offers share one spot, where the
-// press lands whichever a windowed run's draws chose) 5 s in and at its end.
-std::unique_ptr<Shots> WinAndVideo(int w, int h) {
-  return Run("win", w, h,
-             {"wait 3", "tap UIMenu.play", "wait 44", "shot win", "press 540 1104", "release", "wait 5", "shot video",
-              "wait 10.4", "shot ended"});
-}
-
-// Three runs off the track; the third lose screen comes with the interstitial.
-std::unique_ptr<Shots> LossesAndInterstitial(int w, int h) {
-  std::vector<std::string> l = {"wait 3", "tap UIMenu.play"};
-  for (int run = 1; run <= 3; ++run) {
-    for (const char* step : {"wait 1.5", "drag 4000 0 2.5", "wait 2.5"}) l.push_back(step);
-    if (run == 1) l.push_back("shot lose");
-    if (run < 3) l.insert(l.end(), {"tap UILose.retry", "wait 2.5"});
-  }
-  // The ad came up with the third loss, some seconds ago: its countdown is still running.
-  l.insert(l.end(), {"shot countdown", "wait 5.1", "shot interstitial"});
-  return Run("lose", w, h, l);
-}
-
-float Lum(ax::Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 bool Green(ax::Color c) { return c.g > c.r + 0.2f && c.g > c.b + 0.2f; }
 bool Teal(ax::Color c) { return c.b > c.r + 0.3f && c.g > c.r + 0.3f; }
 bool Orange(ax::Color c) { return c.r > 0.85f && c.g > 0.4f && c.g < 0.75f && c.b < 0.35f; }
@@ -94,33 +60,8 @@ bool Cream(ax::Color c) { return c.r > 0.9f && c.g > 0.85f && c.b > 0.7f && c.b 
 bool Sky(ax::Color c) { return c.b > c.r + 0.2f && c.b > 0.6f; }
 bool White(ax::Color c) { return c.r > 0.9f && c.g > 0.9f && c.b > 0.9f; }
 bool Dark(ax::Color c) { return Lum(c) < 0.3f; }
-std::string Rgb(ax::Color c) {
-  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
-}
 
-// Samples a picture at points given for 540x960, scaled to its size.
-struct Sampler {
-  const ax::Image& img;
-  ax::Color at(int x, int y) const { return img.pixel(x * img.width / 540, y * img.width / 540); }
-  // The share of a row's pixels from x0 to x1 that pass a test.
-  template <class F>
-  float share(int x0, int x1, int y, F test) const {
-    int n = 0;
-    for (int x = x0; x < x1; ++x) n += test(at(x, y));
-    return float(n) / float(x1 - x0);
-  }
-  // Points measured from the bottom edge (for what is anchored there on a taller screen).
-  ax::Color fromBottom(int x, int up) const {
-    int k = img.width / 540;
-    return img.pixel(x * k, img.height - up * k);
-  }
-};
-
-#define EXPECT_AT(test, s, x, y, what) \
-  EXPECT_TRUE(test(s.at(x, y))) << what << " at " << x << ", " << y << ": " << Rgb(s.at(x, y))
-
-void CheckWin(const Shots& shots) {
-  EXPECT_EQ(shots.rc, 0) << "see " << (shots.dir / "err.txt");
+void CheckWin(const WindowedRun& shots) {
   auto win = shots.get("win"), video = shots.get("video"), ended = shots.get("ended");
   if (!win || !video || !ended) return;
   Sampler s{*win};
@@ -150,8 +91,7 @@ void CheckWin(const Shots& shots) {
   EXPECT_TRUE(Gold(e.at(500, 946))) << "the bar is full at the end " << Rgb(e.at(500, 946));
 }
 
-void CheckLossesAndInterstitial(const Shots& shots) {
-  EXPECT_EQ(shots.rc, 0) << "see " << (shots.dir / "err.txt");
+void CheckLossAndInterstitial(const WindowedRun& shots) {
   auto lose = shots.get("lose"), countdown = shots.get("countdown"), inter = shots.get("interstitial");
   if (!lose || !countdown || !inter) return;
   Sampler s{*lose};
@@ -174,15 +114,22 @@ void CheckLossesAndInterstitial(const Shots& shots) {
   EXPECT_GT(i.share(120, 470, 135, White), 0.2f) << "the white letters of the name";
 }
 
-TEST(ResultScreensAt540, TheWinScreenWithItsOfferAndTheRewardedVideo) { CheckWin(*WinAndVideo(540, 960)); }
-
-TEST(ResultScreensAt540, TheLoseScreenAndTheInterstitialOnTheThirdLoss) {
-  CheckLossesAndInterstitial(*LossesAndInterstitial(540, 960));
+void CheckSession(const WindowedRun& r) {
+  EXPECT_EQ(r.rc, 0);
+  {
+    SCOPED_TRACE("the win screen, its video and the video's end");
+    CheckWin(r);
+  }
+  {
+    SCOPED_TRACE("the lose screen, and the interstitial on the third finish screen");
+    CheckLossAndInterstitial(r);
+  }
 }
 
-TEST(ResultScreensAt1080, TheSameAtFullSize) {
-  CheckWin(*WinAndVideo(1080, 1920));
-  CheckLossesAndInterstitial(*LossesAndInterstitial(1080, 1920));
+TEST(ResultScreensAt540, TheWinScreenItsRewardedVideoTheLoseScreenAndTheInterstitial) {
+  CheckSession(*WinVideoAndTwoLosses(540, 960));
 }
+
+TEST(ResultScreensAt1080, TheSameAtFullSize) { CheckSession(*WinVideoAndTwoLosses(1080, 1920)); }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -30,7 +31,10 @@ int run(const std::string& args) {
 TEST(Screenshot, AWindowedRunWritesTheStageAsItWasDrawn) {
   std::string dir = tempDir("shot");
   std::string png = dir + "/frame.png";
-  ASSERT_EQ(run("--start-run --seconds 2 --seed 3 --window 270x480 --data-dir " + dir + "/data --screenshot " + png),
+  // Half a second into the run, however long the boot took.
+  std::ofstream(dir + "/script.txt") << "wait state INGAME\nwait 0.5\nquit\n";
+  ASSERT_EQ(run("--start-run --fixed-clock --seconds 600 --seed 3 --window 270x480 --data-dir " + dir +
+                "/data --script " + dir + "/script.txt --screenshot " + png),
             0);
   std::optional<ax::Image> read = ax::readPng(png);
   ASSERT_TRUE(read.has_value()) << "no readable PNG at " << png;
