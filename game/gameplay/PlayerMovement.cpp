@@ -21,7 +21,7 @@
 #include "game/session/GameManager.h"
 #include "game/session/LevelController.h"
 
-AX_REGISTER(PlayerMovement, speed, delay, dieVFX, skins, wood, woodParent, npc)
+AX_REGISTER(PlayerMovement, speed, delay, fallDelay, dieVFX, skins, wood, woodParent, npc)
 
 namespace {
 constexpr float kRunSpeed = 7;
@@ -57,7 +57,7 @@ void PlayerMovement::onUpdate() {
 
   if (transform()->position().y < 0) {
     isDie = true;
-    gm->FinishGame(false, 0, false);
+    gm->FinishGame(false, fallDelay, false);
     AudioManager::Instance()->PlaySFX(SFX::DIE);
     rb->setConstraints(ax::RigidbodyConstraints::FreezeAll);
     // Caught in the water: he goes under with a splash, and his planks float where he sank.

@@ -46,6 +46,9 @@ class PlayerMovement : public ax::Component {
   bool isDie = false;
   bool isDrag = false;
   float delay = 0.6f;  // shortest time between switches to Idle, Run or Hit; one chop
+  // After a fall into the water, the seconds the player sees him go under with the splash before
+  // the lose screen comes up (designer).
+  float fallDelay = 1.2f;
   ax::Ref<ax::GameObject> dieVFX;
   float size = 1.5f;
   bool isChop = false;

@@ -152,9 +152,12 @@ TEST_F(MovementTest, FallingOffTheTrackLosesTheRunOnceAndFreezesTheBody) {
   EXPECT_LT(at().y, 0.0f);
   EXPECT_EQ(runner->rb->constraints, RigidbodyConstraints::FreezeAll);
   Vec3 where = at();
-  seconds(1);
+  EXPECT_FLOAT_EQ(runner->fallDelay, 1.2f) << "the designer's wait";
+  seconds(runner->fallDelay - 0.1f);
+  EXPECT_EQ(count(log, LogLevel::Info, "level_fail"), 0u) << "the fall and its splash are seen first";
+  seconds(0.2f);
   EXPECT_TRUE(nearlyEqual(at(), where, 1e-4f)) << "frozen where he fell";
-  EXPECT_EQ(count(log, LogLevel::Info, "level_fail"), 1u) << "with no extra wait, once";
+  EXPECT_EQ(count(log, LogLevel::Info, "level_fail"), 1u) << "once, after the fall's wait";
   EXPECT_EQ(gm->TempMoney(), 50);
   // It reads as a fall into the water: he goes under, with a splash where he went in.
   EXPECT_EQ(runner->anim->currentState(), "Fall");
