@@ -312,8 +312,12 @@ Modal MakeModal(const std::string& name, float width, float height, float y, con
   return m;
 }
 
-Json CornerClose(const std::string& name) {
-  return RoundButton(name, {1, 1, 1, 1, 0.5f, 0.5f, -34, -30, 126, 138}, "round_red", "close");
+Json CornerClose(const std::string& name, float cardWidth) {
+  // Half off the card's corner, unless the card is so wide that the button would then come
+  // nearer the screen's edge than the margin: then it sits inside the corner.
+  const float w = 126;
+  const float x = std::min(-34.0f, (540 - kMargin) - w / 2 - cardWidth / 2);
+  return RoundButton(name, {1, 1, 1, 1, 0.5f, 0.5f, x, -30, w, 138}, "round_red", "close");
 }
 
 Json SettingRow(const std::string& name, float y, float width, const std::string& icon, const std::string& caption) {

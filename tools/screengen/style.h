@@ -97,8 +97,9 @@ struct Modal {
 };
 Modal MakeModal(const std::string& name, float width, float height, float y, const std::string& title,
                 const std::string& ribbonColour);
-/// A round red close button on the card's top-right corner.
-Json CornerClose(const std::string& name);
+/// A round red close button on the top-right corner of a card cardWidth wide (centred on the
+/// screen), never nearer the screen's edge than kMargin.
+Json CornerClose(const std::string& name, float cardWidth);
 
 /// A row of a panel: an icon in a round badge and a caption on a light strip, y from the card's top.
 Json SettingRow(const std::string& name, float y, float width, const std::string& icon, const std::string& caption);
