@@ -77,6 +77,9 @@ Json RoundButton(const std::string& name, const Place& place, const std::string&
 Json LevelPill(const Place& place);
 /// The coin pill of the top bar: the coin icon and the balance ("Coins/Amount").
 Json CoinPill(const Place& place);
+/// The wood pill of the in-run display: the wood icon inside its left end and the carried wood
+/// ("Wood/Amount").
+Json WoodPill(const Place& place);
 /// A horizontal bar filled from the left: a dark back ("Back") and a filled image of the sprite
 /// ("Fill", inset by `inset`, fill amount 0); more children go into the returned element.
 Json FilledBar(const std::string& name, const Place& place, const std::string& sprite, float inset);
