@@ -457,6 +457,8 @@ ax::Task GameManager::Wait(std::function<void()> action, float time) {
 void GameManager::onStart() {
   // The same horizontal view on every screen shape.
   if (ax::Camera* c = cam.get()) c->fieldOfView = CalcVertivalFOV(height, c->aspect());
+  // The shop's preview frames each outfit it shows through its own camera.
+  if (SkinPreview* p = skinPreview.get(); p && !p->view) p->view = skinPreviewCamera;
 }
 
 void GameManager::ZoomInCamera() {

@@ -177,13 +177,15 @@ TEST_F(MainSceneTest, ThePreviewsAreDrawnByTheirOwnCamerasIntoTheirPanelsTexture
   }
 }
 
-// The shop's preview shows every outfit whole, hats and all: the top hat and the wizard's hat
-// stay inside the picture, with room, however the model turns and moves.
+// The shop's preview shows every outfit whole, hats and all: the camera frames each outfit it
+// shows, so the top hat and the wizard's hat stay inside the picture, with room, however the
+// model turns and moves, and a bare head fills the picture as well.
 TEST_F(MainSceneTest, TheSkinPreviewFramesEveryOutfitWhole) {
   SkinPreview* model = gm->skinPreview.get();
   ax::Camera* camera = gm->skinPreviewCamera.get();
   ASSERT_TRUE(model && camera && camera->targetTexture);
   const float w = float(camera->targetTexture->width()), h = float(camera->targetTexture->height());
+  world.frame(1.0f / 60.0f);
   for (int skin = 0; skin <= 5; ++skin) {
     SCOPED_TRACE("outfit " + std::to_string(skin));
     model->SetSkin(skin);
@@ -209,6 +211,7 @@ TEST_F(MainSceneTest, TheSkinPreviewFramesEveryOutfitWhole) {
     EXPECT_GT(bottom, h * 0.02f) << "the feet are cut off";
     EXPECT_GT(left, 0.0f);
     EXPECT_LT(right, w);
-    EXPECT_GT(top - bottom, h * 0.6f) << "and he is not lost in the picture";
+    EXPECT_GT(top, h * 0.85f) << "framed for this outfit: he fills the picture";
+    EXPECT_LT(bottom, h * 0.2f);
   }
 }
