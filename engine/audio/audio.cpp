@@ -372,7 +372,6 @@ Audio::Ticket Audio::start(const AudioClip& clip, bool loop, float gain, const T
 
 uint64_t Audio::generation() { return device().generation; }
 
-
 bool Audio::live(const Ticket& t) {
   Device& d = device();
   if (!d.open) return false;

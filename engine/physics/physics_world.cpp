@@ -396,7 +396,8 @@ struct SweepHit : btCollisionWorld::ClosestConvexResultCallback {
     if (o == self_ || !o->hasContactResponse()) return false;
     if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
     btOverlapFilterCallback* filter = pairs_->getOverlapFilterCallback();
-    return !filter || filter->needBroadphaseCollision(const_cast<btCollisionObject*>(self_)->getBroadphaseHandle(), proxy);
+    return !filter ||
+           filter->needBroadphaseCollision(const_cast<btCollisionObject*>(self_)->getBroadphaseHandle(), proxy);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
     if (r.m_hitCollisionObject == self_ || !r.m_hitCollisionObject->hasContactResponse()) return 1;

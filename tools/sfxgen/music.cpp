@@ -143,7 +143,8 @@ Clip renderMusic() {
     for (int e = 1; e < 8; e += 2)
       for (int k = 0; k < 3; ++k) mixInto(t, pluck(note(c.triad[k])), at + e * kEighth, 0.11);
     // The tune.
-    for (const Note& n : kTune[bar]) mixInto(t, mallet(note(n.midi), n.eighths * kEighth * 0.9), at + n.eighth * kEighth, 0.3);
+    for (const Note& n : kTune[bar])
+      mixInto(t, mallet(note(n.midi), n.eighths * kEighth * 0.9), at + n.eighth * kEighth, 0.3);
     // A light beat: kick on one and three, hands on two and four, a shaker on every eighth.
     mixInto(t, thump, at, 0.38);
     mixInto(t, thump, at + 2 * kBeat, 0.32);

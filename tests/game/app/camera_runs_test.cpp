@@ -28,12 +28,9 @@ std::vector<std::string> FiveRuns(const WindowedRun& r) {
   auto oneSecondIn = [&](int run) {
     return std::vector<std::string>{"wait state INGAME", "wait until Transition gone", "wait 1", shot(run), "state"};
   };
-  auto win = std::vector<std::string>{"wait state WIN timeout 120",
-                                      "wait until UIWin.cont interactable",
-                                      "tap UIWin.cont",
-                                      "wait state PROGRESS_SKIN",
-                                      "wait until UIGetSkin.cont[0] interactable",
-                                      "tap UIGetSkin.cont[0]"};
+  auto win = std::vector<std::string>{
+      "wait state WIN timeout 120", "wait until UIWin.cont interactable",        "tap UIWin.cont",
+      "wait state PROGRESS_SKIN",   "wait until UIGetSkin.cont[0] interactable", "tap UIGetSkin.cont[0]"};
   auto fall = std::vector<std::string>{"wait 0.5", "drag 4000 0 2.5", "wait state LOSE",
                                        "wait until UILose.retry interactable"};
   std::vector<std::string> l;

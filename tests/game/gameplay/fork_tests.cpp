@@ -111,9 +111,8 @@ TEST_F(ForkTest, AHardFlickFromEitherProngTowardsTheOtherEndsInTheWater) {
               Vec3 p = runner->transform()->position();
               if (p.x > to.x0 && p.x < to.x1 && p.y > 0.4f) reached = true;
             }
-            EXPECT_TRUE(runner->isDie) << "he should be in the water; he is at x "
-                                       << runner->transform()->position().x << ", y "
-                                       << runner->transform()->position().y;
+            EXPECT_TRUE(runner->isDie) << "he should be in the water; he is at x " << runner->transform()->position().x
+                                       << ", y " << runner->transform()->position().y;
             EXPECT_FALSE(reached) << "he landed on the other prong";
             ++flicks;
             Input::reset();

@@ -13,8 +13,8 @@
 
 #include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
-#include "engine/scene/world.h"
 #include "engine/input/input.h"
+#include "engine/scene/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/label.h"
