@@ -4,10 +4,12 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
@@ -21,6 +23,26 @@ constexpr int kBufferFrames = 1024;
 constexpr int kFirstMixerChannels = 16;
 constexpr int kMaxMixerChannels = 256;
 constexpr size_t kRecentPlays = 512;
+constexpr int kFullVolume = MIX_MAX_VOLUME;
+// The loudest sample the mixer lets out (-1 dBFS), and how fast it lets a turned-down mix back up.
+constexpr float kCeiling = 29204.0f;
+constexpr float kLimiterRelease = 0.15f;
+constexpr size_t kMixBlock = 2048;  // samples mixed at a time
+
+// A clip's samples in the device's format (interleaved 16-bit, the device's channels).
+struct DeviceChunk {
+  std::vector<int16_t> pcm;
+};
+
+// One sound on the mixer.
+struct Sound {
+  std::shared_ptr<const DeviceChunk> chunk;  // let go on the main thread only
+  size_t at = 0;                             // the next sample
+  bool loop = false;
+  bool playing = false;
+  int volume = 0;       // 0 .. kFullVolume
+  uint64_t serial = 0;  // of the start playing here
+};
 
 struct Device {
   bool open = false;
@@ -30,8 +52,12 @@ struct Device {
   // earlier device are recognised as stale.
   uint64_t generation = 1;
   uint64_t serial = 0;
-  std::vector<uint64_t> owner;  // per mixer channel: the serial of the start playing on it
   bool warnedFull = false;
+  // The mixer: its sounds (one per mixer channel) and the limiter's gain. The device's thread
+  // mixes under the lock; the main thread changes the sounds under it.
+  std::mutex lock;
+  std::vector<Sound> sounds;
+  float limit = 1.0f;
 };
 
 Device& device() {
@@ -49,25 +75,13 @@ Plays& plays() {
   return p;
 }
 
-// A clip's samples in the device's format, with the mixer chunk that points into them.
-struct DeviceChunk {
-  std::vector<uint8_t> pcm;
-  Mix_Chunk* chunk = nullptr;
-  DeviceChunk() = default;
-  DeviceChunk(const DeviceChunk&) = delete;
-  DeviceChunk& operator=(const DeviceChunk&) = delete;
-  // Freeing the chunk also halts any channel still playing it.
-  ~DeviceChunk() {
-    if (chunk) Mix_FreeChunk(chunk);
-  }
-};
-
 // What a clip keeps for the device: one copy for single plays and, once it has
-// been looped, one resampled as a repeating sound.
+// been looped, one resampled as a repeating sound. The mixer's sounds share them,
+// so a clip may go while its last play still sounds.
 struct DeviceCopies {
   uint64_t generation = 0;
-  std::unique_ptr<DeviceChunk> once;
-  std::unique_ptr<DeviceChunk> looped;
+  std::shared_ptr<const DeviceChunk> once;
+  std::shared_ptr<const DeviceChunk> looped;
 };
 
 // Maps channels at the clip's own rate; the mixer device is always 16-bit.
@@ -142,19 +156,72 @@ bool convert(const AudioClip& clip, bool looped, std::vector<uint8_t>& out) {
 
 int toMixerVolume(float gain) {
   if (!(gain > 0.0f)) return 0;  // also catches NaN
-  return static_cast<int>(std::lround(std::min(gain, 1.0f) * MIX_MAX_VOLUME));
+  return static_cast<int>(std::lround(std::min(gain, 1.0f) * kFullVolume));
 }
 
+// A free mixer channel, with the sound that last played there let go; -1 when all are busy.
+// Called under the lock.
 int freeChannel() {
   Device& d = device();
-  int ch = Mix_GroupAvailable(-1);
-  if (ch >= 0) return ch;
-  const int have = Mix_AllocateChannels(-1);
-  if (have >= kMaxMixerChannels) return -1;
-  const int want = std::min(kMaxMixerChannels, std::max(kFirstMixerChannels, have * 2));
-  Mix_AllocateChannels(want);
-  d.owner.resize(static_cast<size_t>(want), 0);
-  return have;  // new channels are appended after the busy ones
+  for (size_t i = 0; i < d.sounds.size(); ++i)
+    if (!d.sounds[i].playing) {
+      d.sounds[i].chunk.reset();
+      return static_cast<int>(i);
+    }
+  const size_t have = d.sounds.size();
+  if (have >= static_cast<size_t>(kMaxMixerChannels)) return -1;
+  const size_t want = std::min<size_t>(kMaxMixerChannels, std::max<size_t>(kFirstMixerChannels, have * 2));
+  d.sounds.resize(want);
+  return static_cast<int>(have);  // new channels are appended after the busy ones
+}
+
+// The device's thread: every sound playing, each scaled by its volume, summed in 32 bits, then
+// through the limiter. Below the ceiling the sum passes exactly as it is; a louder moment
+// (effects piling up over the music) is turned down at once to the ceiling and comes back up
+// over kLimiterRelease seconds, so no sample ever reaches full scale.
+void SDLCALL mix(void*, Uint8* stream, int len) {
+  Device& d = device();
+  auto* out = reinterpret_cast<int16_t*>(stream);
+  const size_t total = static_cast<size_t>(std::max(0, len)) / sizeof(int16_t);
+  const size_t ch = static_cast<size_t>(std::max(1, d.channels));
+  const float release = 1.0f - std::exp(-1.0f / (kLimiterRelease * static_cast<float>(std::max(1, d.rate))));
+  std::lock_guard<std::mutex> hold(d.lock);
+  std::array<int32_t, kMixBlock> acc;
+  const size_t block = kMixBlock / ch * ch;
+  for (size_t done = 0; done < total; done += block) {
+    const size_t n = std::min(block, total - done) / ch * ch;
+    if (n == 0) break;
+    acc.fill(0);
+    for (Sound& s : d.sounds) {
+      if (!s.playing || !s.chunk) continue;
+      const std::vector<int16_t>& pcm = s.chunk->pcm;
+      for (size_t i = 0; i < n; ++i) {
+        if (s.at >= pcm.size()) {
+          if (!s.loop || pcm.empty()) {
+            s.playing = false;
+            break;
+          }
+          s.at = 0;
+        }
+        acc[i] += static_cast<int32_t>(pcm[s.at++]) * s.volume / kFullVolume;
+      }
+    }
+    for (size_t f = 0; f < n; f += ch) {
+      int32_t peak = 0;
+      for (size_t c = 0; c < ch; ++c) peak = std::max(peak, std::abs(acc[f + c]));
+      if (static_cast<float>(peak) * d.limit > kCeiling) d.limit = kCeiling / static_cast<float>(peak);
+      for (size_t c = 0; c < ch; ++c) {
+        const int32_t v =
+            d.limit == 1.0f ? acc[f + c] : static_cast<int32_t>(std::lround(static_cast<float>(acc[f + c]) * d.limit));
+        out[done + f + c] = static_cast<int16_t>(std::clamp<int32_t>(v, -32768, 32767));
+      }
+      if (d.limit < 1.0f) {
+        d.limit += (1.0f - d.limit) * release;
+        if (d.limit > 0.999f) d.limit = 1.0f;
+      }
+    }
+    for (size_t i = n; i < std::min(block, total - done); ++i) out[done + i] = 0;
+  }
 }
 
 }  // namespace
@@ -190,8 +257,15 @@ bool Audio::open(bool headless) {
   d.channels = channels;
   d.generation++;
   d.warnedFull = false;
-  Mix_AllocateChannels(kFirstMixerChannels);
-  d.owner.assign(kFirstMixerChannels, 0);
+  {
+    std::lock_guard<std::mutex> hold(d.lock);
+    d.sounds.assign(kFirstMixerChannels, Sound{});
+    d.limit = 1.0f;
+  }
+  // The game mixes its sounds itself (with headroom, through the limiter); SDL_mixer only
+  // runs the device and hands it the mix.
+  Mix_AllocateChannels(0);
+  Mix_HookMusic(mix, nullptr);
   log::info("audio: " + std::string(SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?") +
             " device open at " + std::to_string(rate) + " Hz, " + std::to_string(channels) + " channels");
   return true;
@@ -201,19 +275,27 @@ void Audio::close() {
   Device& d = device();
   d.generation++;
   if (!d.open) return;
-  Mix_HaltChannel(-1);
+  Mix_HookMusic(nullptr, nullptr);
   Mix_CloseAudio();
+  {
+    std::lock_guard<std::mutex> hold(d.lock);
+    d.sounds.clear();
+  }
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   d.open = false;
   d.rate = 0;
   d.channels = 0;
-  d.owner.clear();
 }
 
 bool Audio::isSilent() { return !device().open; }
 int Audio::deviceRate() { return device().rate; }
 int Audio::deviceChannels() { return device().channels; }
-int Audio::mixerChannels() { return device().open ? Mix_AllocateChannels(-1) : 0; }
+int Audio::mixerChannels() {
+  Device& d = device();
+  if (!d.open) return 0;
+  std::lock_guard<std::mutex> hold(d.lock);
+  return static_cast<int>(d.sounds.size());
+}
 
 uint64_t Audio::playCount() { return plays().count; }
 
@@ -234,6 +316,18 @@ void Audio::record(const AudioClip& clip, bool oneShot, bool loop, bool muted, f
   if (p.recent.size() > kRecentPlays) p.recent.pop_front();
 }
 
+namespace {
+// The sound a start (its channel, serial and device) put on the mixer, while it still plays;
+// called under the lock.
+Sound* soundOf(int channel, uint64_t serial, uint64_t generation) {
+  Device& d = device();
+  if (!d.open || channel < 0 || generation != d.generation || static_cast<size_t>(channel) >= d.sounds.size())
+    return nullptr;
+  Sound& s = d.sounds[static_cast<size_t>(channel)];
+  return s.serial == serial && s.playing ? &s : nullptr;
+}
+}  // namespace
+
 Audio::Ticket Audio::start(const AudioClip& clip, bool loop, float gain, const Ticket* restart) {
   Device& d = device();
   if (!d.open) return {-1, 0, d.generation};
@@ -246,52 +340,60 @@ Audio::Ticket Audio::start(const AudioClip& clip, bool loop, float gain, const T
   }
   // Same rate: both plays can share one copy.
   const bool wrap = loop && clip.sampleRate() != d.rate;
-  std::unique_ptr<DeviceChunk>& slot = wrap ? copies->looped : copies->once;
+  std::shared_ptr<const DeviceChunk>& slot = wrap ? copies->looped : copies->once;
   if (!slot) {
-    auto fresh = std::make_unique<DeviceChunk>();
-    if (!convert(clip, wrap, fresh->pcm) || fresh->pcm.empty()) {
+    std::vector<uint8_t> bytes;
+    if (!convert(clip, wrap, bytes) || bytes.size() < sizeof(int16_t)) {
       log::warning("audio: cannot convert clip '" + clip.name() + "' for the device");
       return {};
     }
-    fresh->chunk = Mix_QuickLoad_RAW(fresh->pcm.data(), static_cast<Uint32>(fresh->pcm.size()));
-    if (!fresh->chunk) {
-      log::warning("audio: cannot prepare clip '" + clip.name() + "': " + Mix_GetError());
-      return {};
-    }
+    auto fresh = std::make_shared<DeviceChunk>();
+    fresh->pcm.resize(bytes.size() / sizeof(int16_t));
+    std::memcpy(fresh->pcm.data(), bytes.data(), fresh->pcm.size() * sizeof(int16_t));
     slot = std::move(fresh);
   }
-  Mix_Chunk* chunk = slot->chunk;
-  int ch = (restart && live(*restart)) ? restart->channel : freeChannel();
+  std::lock_guard<std::mutex> hold(d.lock);
+  const bool again = restart && soundOf(restart->channel, restart->serial, restart->generation);
+  const int ch = again ? restart->channel : freeChannel();
   if (ch < 0) {
     if (!d.warnedFull) log::warning("audio: all mixer channels are busy, dropping '" + clip.name() + "'");
     d.warnedFull = true;
     return {};
   }
-  // Volume first, so the new sound never starts at the channel's previous level.
-  Mix_Volume(ch, toMixerVolume(gain));
-  if (Mix_PlayChannel(ch, chunk, loop ? -1 : 0) < 0) {
-    log::warning("audio: cannot play clip '" + clip.name() + "': " + Mix_GetError());
-    return {};
-  }
-  if (static_cast<size_t>(ch) >= d.owner.size()) d.owner.resize(static_cast<size_t>(ch) + 1, 0);
-  d.owner[static_cast<size_t>(ch)] = ++d.serial;
+  Sound& s = d.sounds[static_cast<size_t>(ch)];
+  s.chunk = slot;
+  s.at = 0;
+  s.loop = loop;
+  s.volume = toMixerVolume(gain);
+  s.playing = true;
+  s.serial = ++d.serial;
   return {ch, d.serial, d.generation};
 }
 
 uint64_t Audio::generation() { return device().generation; }
 
 bool Audio::live(const Ticket& t) {
-  const Device& d = device();
-  return d.open && t.channel >= 0 && t.generation == d.generation && static_cast<size_t>(t.channel) < d.owner.size() &&
-         d.owner[static_cast<size_t>(t.channel)] == t.serial && Mix_Playing(t.channel) != 0;
+  Device& d = device();
+  if (!d.open) return false;
+  std::lock_guard<std::mutex> hold(d.lock);
+  return soundOf(t.channel, t.serial, t.generation) != nullptr;
 }
 
 void Audio::setGain(const Ticket& t, float gain) {
-  if (live(t)) Mix_Volume(t.channel, toMixerVolume(gain));
+  Device& d = device();
+  if (!d.open) return;
+  std::lock_guard<std::mutex> hold(d.lock);
+  if (Sound* s = soundOf(t.channel, t.serial, t.generation)) s->volume = toMixerVolume(gain);
 }
 
 void Audio::halt(const Ticket& t) {
-  if (live(t)) Mix_HaltChannel(t.channel);
+  Device& d = device();
+  if (!d.open) return;
+  std::lock_guard<std::mutex> hold(d.lock);
+  if (Sound* s = soundOf(t.channel, t.serial, t.generation)) {
+    s->playing = false;
+    s->chunk.reset();
+  }
 }
 
 }  // namespace ax

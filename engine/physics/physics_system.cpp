@@ -142,6 +142,7 @@ void PhysicsSystem::enable(Rigidbody& rb) {
     d.angularDrag = rb.angularDrag;
     d.useGravity = rb.useGravity;
     d.isKinematic = rb.isKinematic;
+    d.continuous = rb.continuousCollision;
     d.constraints = rb.constraints;
     d.owner = rb.id().packed();
     rb.body_ = physics_.createBody(d);
@@ -151,6 +152,7 @@ void PhysicsSystem::enable(Rigidbody& rb) {
     rb.sentAngularDrag_ = rb.angularDrag;
     rb.sentGravity_ = rb.useGravity;
     rb.sentKinematic_ = rb.isKinematic;
+    rb.sentContinuous_ = rb.continuousCollision;
     rb.sentConstraints_ = rb.constraints;
     rb.lastPosition_ = p.position;
     rb.lastRotation_ = p.rotation;
@@ -247,6 +249,8 @@ void PhysicsSystem::syncBodies() {
     if (rb->useGravity != rb->sentGravity_) physics_.setUseGravity(id, rb->sentGravity_ = rb->useGravity);
     if (rb->isKinematic != rb->sentKinematic_) physics_.setKinematic(id, rb->sentKinematic_ = rb->isKinematic);
     if (rb->constraints != rb->sentConstraints_) physics_.setConstraints(id, rb->sentConstraints_ = rb->constraints);
+    if (rb->continuousCollision != rb->sentContinuous_)
+      physics_.setContinuous(id, rb->sentContinuous_ = rb->continuousCollision);
     // A transform moved by hand (placement, tweens, the game's own turning) moves the body.
     Placement p = worldPlacement(rb->transform());
     if (!(p.position == rb->lastPosition_) || !(p.rotation == rb->lastRotation_)) {

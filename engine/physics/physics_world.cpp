@@ -387,9 +387,12 @@ void PhysicsWorld::Impl::step(float dt) {
     rb->setLinearVelocity(rb->getLinearVelocity() * rb->getLinearFactor() * (1.0f / (1.0f + b.drag * dt)));
     rb->setAngularVelocity(rb->getAngularVelocity() * rb->getAngularFactor() * (1.0f / (1.0f + b.angularDrag * dt)));
   }
+  for (BodySlot& b : bodies)
+    if (b.alive && b.continuous && !b.kinematic && b.inWorld) b.before = b.rb->getWorldTransform();
   world.stepSimulation(dt, 0, dt);
   for (BodySlot& b : bodies) {
     if (!b.alive) continue;
+    if (b.continuous && !b.kinematic && b.inWorld && !b.children.empty()) sweepBack(b);
     if (!b.kinematic) {
       // Keep frozen axes exactly still whatever the solver did.
       b.rb->setLinearVelocity(b.rb->getLinearVelocity() * b.rb->getLinearFactor());
@@ -398,6 +401,69 @@ void PhysicsWorld::Impl::step(float dt) {
     syncBody(b);
   }
   collectContacts();
+}
+
+namespace {
+// How far into a solid a swept body is left where it meets it.
+constexpr float kSweepPenetration = 0.01f;
+
+// The nearest solid a continuous body's sphere meets on its way: never the body itself, nor a
+// trigger, nor what the pair filter keeps it from meeting, nor a surface it is moving away from.
+struct SweepHit : btCollisionWorld::ClosestConvexResultCallback {
+  SweepHit(const btCollisionObject* self, const btVector3& from, const btVector3& to, btOverlappingPairCache* pairs)
+      : ClosestConvexResultCallback(from, to), self_(self), pairs_(pairs), motion_(to - from) {}
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (o == self_ || !o->hasContactResponse()) return false;
+    if (!ClosestConvexResultCallback::needsCollision(proxy)) return false;
+    btOverlapFilterCallback* filter = pairs_->getOverlapFilterCallback();
+    return !filter ||
+           filter->needBroadphaseCollision(const_cast<btCollisionObject*>(self_)->getBroadphaseHandle(), proxy);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+    if (r.m_hitCollisionObject == self_ || !r.m_hitCollisionObject->hasContactResponse()) return 1;
+    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
+                                     : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    if (n.dot(motion_) >= 0) return 1;  // leaving it, or sliding along it
+    return ClosestConvexResultCallback::addSingleResult(r, normalInWorldSpace);
+  }
+
+ private:
+  const btCollisionObject* self_;
+  btOverlappingPairCache* pairs_;
+  btVector3 motion_;
+};
+}  // namespace
+
+void PhysicsWorld::Impl::sweepBack(BodySlot& b) {
+  btRigidBody* rb = b.rb.get();
+  // The sphere: centred in the solid colliders' bounds, as big as their narrowest side allows.
+  btVector3 lo, hi;
+  b.compound->getAabb(btTransform::getIdentity(), lo, hi);
+  btVector3 half = (hi - lo) * 0.5f;
+  float radius = float(std::min({half.x(), half.y(), half.z()}));
+  if (!(radius > 1e-4f)) return;
+  btVector3 centre = (lo + hi) * 0.5f;
+  btTransform after = rb->getWorldTransform();
+  btVector3 from = b.before * centre, to = after * centre;
+  btVector3 motion = to - from;
+  // Steps shorter than the sphere's radius cannot pass through anything the contacts would not hold.
+  if (motion.length2() <= btScalar(radius * radius)) return;
+  btSphereShape sphere(radius);
+  SweepHit hit(rb, from, to, world.getPairCache());
+  world.convexSweepTest(&sphere, btTransform(after.getBasis(), from), btTransform(after.getBasis(), to), hit);
+  if (!hit.hasHit()) return;
+  // Back to where it meets the solid, a hair into it so that the next step's contacts see the
+  // meeting (a solid contact begins, as it would for a slow body), and no more speed into it.
+  float into = std::min(1.0f, kSweepPenetration / float(motion.length()));
+  float f = std::min(1.0f, float(hit.m_closestHitFraction) + into);
+  btTransform stopped(after.getBasis(), b.before.getOrigin() + (after.getOrigin() - b.before.getOrigin()) * f);
+  rb->setWorldTransform(stopped);
+  rb->setInterpolationWorldTransform(stopped);
+  btVector3 n = hit.m_hitNormalWorld;
+  btVector3 v = rb->getLinearVelocity();
+  if (float towards = float(v.dot(n)); towards < 0) rb->setLinearVelocity(v - n * towards);
+  world.updateSingleAabb(rb);
 }
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
@@ -445,6 +511,7 @@ BodyId PhysicsWorld::createBody(const BodyDesc& d) {
   b.angularDrag = d.angularDrag;
   b.useGravity = d.useGravity;
   b.kinematic = d.isKinematic;
+  b.continuous = d.continuous;
   b.constraints = d.constraints & RigidbodyConstraints::FreezeAll;
   b.owner = d.owner;
   b.empty = std::make_unique<btEmptyShape>();
@@ -633,6 +700,15 @@ void PhysicsWorld::setUseGravity(BodyId id, bool useGravity) {
 bool PhysicsWorld::useGravity(BodyId id) const {
   const Impl::BodySlot* b = impl_->body(id, "useGravity");
   return b && b->useGravity;
+}
+
+void PhysicsWorld::setContinuous(BodyId id, bool continuous) {
+  if (Impl::BodySlot* b = impl_->body(id, "setContinuous")) b->continuous = continuous;
+}
+
+bool PhysicsWorld::continuous(BodyId id) const {
+  const Impl::BodySlot* b = impl_->body(id, "continuous");
+  return b && b->continuous;
 }
 
 void PhysicsWorld::setKinematic(BodyId id, bool kinematic) {

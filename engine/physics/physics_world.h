@@ -51,6 +51,8 @@ struct BodyDesc {
   float angularDrag = 0.05f;
   bool useGravity = true;
   bool isKinematic = false;
+  // Swept against the solids it moves past in a step (see setContinuous).
+  bool continuous = false;
   RigidbodyConstraints constraints = RigidbodyConstraints::None;
   uint64_t owner = 0;  // opaque to the world; the scene uses it to find the object
   std::string name;    // what a refusal's log line calls it (the object's path); may be empty
@@ -137,6 +139,12 @@ class PhysicsWorld {
   void setKinematic(BodyId id, bool kinematic);
   /// True while the body is kinematic.
   bool isKinematic(BodyId id) const;
+  /// Continuous collision: a step that would carry the body farther than the sphere inside its
+  /// solid colliders is swept, and the body stops where that sphere meets a solid, so a fast
+  /// body never passes through a thin one (one step's motion would otherwise jump it and the
+  /// contact push it out on the far side). The sweep does not rise over what it meets.
+  void setContinuous(BodyId id, bool continuous);
+  bool continuous(BodyId id) const;
   /// Freezes world axes of motion and rotation; the frozen velocity components are zeroed.
   void setConstraints(BodyId id, RigidbodyConstraints constraints);
   /// The frozen axes.

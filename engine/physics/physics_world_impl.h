@@ -126,6 +126,8 @@ struct PhysicsWorld::Impl {
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool kinematic = false;
+    bool continuous = false;
+    btTransform before;  // continuous bodies: the pose at the start of the step
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
     uint64_t owner = 0;
     std::unique_ptr<btEmptyShape> empty;  // the shape while no solid collider is attached
@@ -282,6 +284,8 @@ struct PhysicsWorld::Impl {
   void collectContacts();
 
   void step(float dt);
+  // Brings a continuous body back to where its step's motion first meets a solid.
+  void sweepBack(BodySlot& b);
 
   // Queries and their grid (physics_queries.cpp).
   bool seen(const ColliderSlot& c, uint32_t mask, QueryTriggers triggers) const;

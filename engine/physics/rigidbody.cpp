@@ -5,7 +5,7 @@
 
 namespace ax {
 
-AX_REGISTER(Rigidbody, mass, drag, angularDrag, useGravity, isKinematic, constraints)
+AX_REGISTER(Rigidbody, mass, drag, angularDrag, useGravity, isKinematic, continuousCollision, constraints)
 
 namespace {
 // The physics world holding the body, when it has one.

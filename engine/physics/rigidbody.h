@@ -26,6 +26,9 @@ class Rigidbody : public Component {
   float angularDrag = 0.05f;
   bool useGravity = true;
   bool isKinematic = false;  // moved only through its transform
+  // Swept against the solids it passes in a step, so that however fast it goes it never goes
+  // through a thin one (PhysicsWorld::setContinuous).
+  bool continuousCollision = false;
   RigidbodyConstraints constraints = RigidbodyConstraints::None;
 
   /// Linear velocity; zero while the body is not in the physics (disabled or inactive).
@@ -59,7 +62,7 @@ class Rigidbody : public Component {
   BodyId body_{};
   // What the physics world was last told, to push only changes.
   float sentMass_ = 0, sentDrag_ = 0, sentAngularDrag_ = 0;
-  bool sentGravity_ = true, sentKinematic_ = false;
+  bool sentGravity_ = true, sentKinematic_ = false, sentContinuous_ = false;
   RigidbodyConstraints sentConstraints_ = RigidbodyConstraints::None;
   // The transform's placement when the physics last wrote or read it.
   Vec3 lastPosition_{};

@@ -25,6 +25,7 @@
 #include "engine/platform/startup.h"
 #include "engine/platform/window.h"
 #include "engine/prefs/pref_store.h"
+#include "engine/render/camera.h"
 #include "engine/render/image.h"
 #include "engine/render/render_system.h"
 #include "engine/render/renderer.h"
@@ -464,6 +465,13 @@ std::string Game::ScriptState() {
   j["flags"] = {{"skinBought", flags(gm->skinBought)}, {"houseCollected", flags(gm->houseCollected)}};
   nlohmann::ordered_json session = nlohmann::ordered_json::parse(SessionState(), nullptr, false);
   j["runner"] = session.is_object() && session.contains("runner") ? session["runner"] : nlohmann::ordered_json();
+  // Where the view is: the main camera's world position.
+  if (ax::Camera* cam = ax::Camera::main()) {
+    ax::Vec3 c = cam->transform()->position();
+    j["camera"] = {c.x, c.y, c.z};
+  } else {
+    j["camera"] = nullptr;
+  }
   return j.dump();
 }
 

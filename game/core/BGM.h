@@ -1,3 +1,3 @@
 #pragma once
-// Music tracks. There are none yet; the type exists for the music operation.
-enum class BGM {};
+// Music tracks, by their slot in the sound service's music list.
+enum class BGM { THEME = 0 };

@@ -5,6 +5,7 @@
 struct Const {
   static inline const std::string UI_PATH = "Prefabs/UI/";
   static inline const std::string SFX_PATH = "Audio/SFX/";
+  static inline const std::string BGM_PATH = "Audio/BGM/";
   static inline const std::string PARTICLE_PATH = "Prefabs/VFX/";
   static inline const std::string STAGE_PATH = "Prefabs/Stages/Stage";
   static inline const std::string HOUSE_PATH = "Prefabs/Props/";

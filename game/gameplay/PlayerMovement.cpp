@@ -21,11 +21,11 @@
 #include "game/session/GameManager.h"
 #include "game/session/LevelController.h"
 
-AX_REGISTER(PlayerMovement, speed, delay, dieVFX, skins, wood, woodParent, npc)
+AX_REGISTER(PlayerMovement, speed, delay, fallDelay, dieVFX, skins, wood, woodParent, npc)
 
 namespace {
 constexpr float kRunSpeed = 7;
-constexpr float kSteerForce = -20;  // per pixel of finger movement, continuous force
+constexpr float kSteerForce = -20;  // per reference unit of finger movement, continuous force
 constexpr float kTurnBack = 0.25f;  // share of the remaining turn towards +z per frame
 constexpr float kPlankStep = 0.05f;
 constexpr float kChopSwingAt = 0.35f;
@@ -33,6 +33,12 @@ constexpr float kChopSwingAt = 0.35f;
 
 int PlayerMovement::PlanksFor(int wood) {
   return static_cast<int>(std::ceil(static_cast<double>(wood) / WOOD_PER_PLANK));
+}
+
+float PlayerMovement::FingerX() {
+  float width = ax::Input::screenSize().x;
+  float x = ax::Input::pointerPosition().x;
+  return width > 0 ? x * (REFERENCE_WIDTH / width) : x;
 }
 
 void PlayerMovement::onStart() {
@@ -51,7 +57,7 @@ void PlayerMovement::onUpdate() {
 
   if (transform()->position().y < 0) {
     isDie = true;
-    gm->FinishGame(false, 0, false);
+    gm->FinishGame(false, fallDelay, false);
     AudioManager::Instance()->PlaySFX(SFX::DIE);
     rb->setConstraints(ax::RigidbodyConstraints::FreezeAll);
     // Caught in the water: he goes under with a splash, and his planks float where he sank.
@@ -61,13 +67,14 @@ void PlayerMovement::onUpdate() {
   }
 
   if (ax::Input::pointerDown()) {
-    startPos = ax::Input::pointerPosition().x;
+    startPos = FingerX();
     isDrag = true;
   } else if (ax::Input::pointerHeld()) {
     if (isDrag) {
-      float x = ax::Input::pointerPosition().x;
+      float x = FingerX();
       deltaPos = startPos - x;
       startPos = x;
+      if (deltaPos != 0) gm->RunnerSteered();
     }
   } else if (ax::Input::pointerUp()) {
     deltaPos = 0;

@@ -23,6 +23,9 @@ class PlayerMovement : public ax::Component {
   AX_COMPONENT(PlayerMovement)
 
  public:
+  /// The pointer's x in reference units: pixels x 1080 / the screen's width in pixels.
+  static float FingerX();
+
   enum class AnimationState : int32_t { None = 0, Idle = 1, Run = 2, Die = 3, Shoot = 4, Win = 5, Hit = 6 };
 
   static constexpr int WOOD_PER_PLANK = 25;
@@ -34,12 +37,18 @@ class PlayerMovement : public ax::Component {
   AnimationState animState = AnimationState::None;
   ax::Ref<ax::Rigidbody> rb;  // found before the first frame
   float speed = 5;            // forward speed; 7 while running, 0 while chopping
-  float startPos = 0;         // pointer x at the previous frame of a drag
-  float deltaPos = 0;         // pointer movement of the last frame, previous minus current
+  // The finger's x counts in the interface's reference units, 1080 across the screen, so the
+  // same share of the screen steers the same on every phone.
+  static constexpr float REFERENCE_WIDTH = 1080;
+  float startPos = 0;  // finger x at the previous frame of a drag (reference units)
+  float deltaPos = 0;  // finger movement of the last frame, previous minus current (reference units)
   bool isFinish = false;
   bool isDie = false;
   bool isDrag = false;
   float delay = 0.6f;  // shortest time between switches to Idle, Run or Hit; one chop
+  // After a fall into the water, the seconds the player sees him go under with the splash before
+  // the lose screen comes up (designer).
+  float fallDelay = 1.2f;
   ax::Ref<ax::GameObject> dieVFX;
   float size = 1.5f;
   bool isChop = false;

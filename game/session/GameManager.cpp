@@ -96,6 +96,15 @@ void GameManager::SetLatestFill(float v) {
 
 ::LevelController* GameManager::LevelController() const { return levelController.get(); }
 
+ax::Transform* GameManager::Player() const {
+  // A stage load destroys the old stage, runner and all, right after it has put the camera back
+  // at the start of the track; the objects live on until the frame ends, and a follow that still
+  // saw the old runner that frame would carry the camera to the old finish line, far ahead of
+  // the new runner, where it would stay for the whole next run.
+  ax::Transform* p = player_.get();
+  return p && !p->pendingDestroy() ? p : nullptr;
+}
+
 // --- what the store holds
 
 UserData GameManager::StoredProfile() const {
@@ -448,12 +457,27 @@ float GameManager::FillBar() const {
 void GameManager::GetMoney() { tempMoney_ = ax::Random::range(200, 500); }
 
 void GameManager::StartGame() {
-  startTask(Wait(
-      [this] {
-        if (UIManager* ui = UIManager::Instance().get()) ui->SetActiveTutorial(false);
-        userData.tutorial = false;  // reaches the store with the next save
-      },
-      2));
+  if (!userData.tutorial) return;
+  if (hint_.running()) stopTask(hint_);
+  steered_ = false;
+  if (UIManager* ui = UIManager::Instance().get()) ui->SetActiveTutorial(true);
+  hint_ = startTask(SteeringHint());
+}
+
+ax::Task GameManager::SteeringHint() {
+  float left = HINT_SECONDS;  // of game time
+  auto paused = [] {
+    UIManager* ui = UIManager::Instance().get();
+    return ui && ui->currState == UISTATE::PAUSE;
+  };
+  // The run ending, or the pause panel coming up over it, puts the hint away for this run; the
+  // next run shows it again.
+  while (isGameplay_ && !steered_ && left > 0 && !paused()) {
+    co_await ax::NextFrame{};
+    left -= ax::Time::deltaTime();
+  }
+  if (UIManager* ui = UIManager::Instance().get()) ui->SetActiveTutorial(false);
+  if (steered_ || left <= 0) userData.tutorial = false;  // reaches the store with the next save
 }
 
 ax::Task GameManager::Wait(std::function<void()> action, float time) {
@@ -466,6 +490,8 @@ ax::Task GameManager::Wait(std::function<void()> action, float time) {
 void GameManager::onStart() {
   // The same horizontal view on every screen shape.
   if (ax::Camera* c = cam.get()) c->fieldOfView = CalcVertivalFOV(height, c->aspect());
+  // The shop's preview frames each outfit it shows through its own camera.
+  if (SkinPreview* p = skinPreview.get(); p && !p->view) p->view = skinPreviewCamera;
 }
 
 void GameManager::onUpdate() { ax::PrefStore::main().flushIfDue(); }

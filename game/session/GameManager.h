@@ -140,8 +140,9 @@ class GameManager : public SingletonComponent<GameManager> {
   void SetIsGameplay(bool v) { isGameplay_ = v; }
   int TempSavedWood() const { return tempSavedWood_; }
   void SetTempSavedWood(int v) { tempSavedWood_ = v; }
-  /// The runner of the current stage; none once his stage is gone.
-  ax::Transform* Player() const { return player_.get(); }
+  /// The runner of the current stage; none once his stage is gone, from the stage load's destroy
+  /// call on (not only from the end of that frame).
+  ax::Transform* Player() const;
   void SetPlayer(ax::Transform* t) { player_ = t; }
   ::LevelController* LevelController() const;
 
@@ -161,8 +162,14 @@ class GameManager : public SingletonComponent<GameManager> {
   float FillBar() const;
   /// TempMoney = a random whole number from 200 to 499.
   void GetMoney();
-  /// In 2 s: hides the tutorial screen and marks the tutorial done (not saved by itself).
+  /// A run has started. While the profile's tutorial is not done, the steering hint (the tutorial
+  /// overlay) is shown until the runner is first steered or for 4 s of game time, then hidden and
+  /// the tutorial marked done (not saved by itself: it goes with the next save). A run that ends
+  /// or is paused before either hides the hint and leaves the tutorial to the next run.
   void StartGame();
+  /// The runner was steered this frame (the finger moved during a drag).
+  void RunnerSteered() { steered_ = true; }
+  static constexpr float HINT_SECONDS = 4;
   /// Waits time seconds of scaled time, then runs action.
   ax::Task Wait(std::function<void()> action, float time);
 
@@ -198,6 +205,7 @@ class GameManager : public SingletonComponent<GameManager> {
 
  private:
   ax::Task _FinishGame(bool win, float delay, bool build);
+  ax::Task SteeringHint();
   void ApplyLighting(int band);
   ax::GameObject* CreateHouse(const std::string& name);
   void SendLevelEvent(const std::string& name);
@@ -225,4 +233,6 @@ class GameManager : public SingletonComponent<GameManager> {
   int tempSavedWood_ = 0;
   bool isGameplay_ = false;
   bool runFinished_ = false;
+  bool steered_ = false;  // the runner has been steered since the hint came up
+  ax::TaskHandle hint_;
 };

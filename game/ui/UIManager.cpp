@@ -157,6 +157,9 @@ ax::Task UIManager::Boot() {
   // 16. - 17.
   if (AudioManager* audio = AudioManager::Instance().get()) co_await audio->Preload();
   if (GameManager* gm = GameManager::Instance().get()) co_await gm->Preload();
+  // The stored music switch, before any music plays.
+  if (AudioManager* audio = AudioManager::Instance().get())
+    if (GameManager* gm = GameManager::Instance().get()) audio->ApplyMusicSetting(gm->BGM());
   // 18.
   if (UISettings* s = uiSettings.get()) s->Init();
   if (UIPause* p = uiPause.get()) p->Init();
@@ -178,6 +181,8 @@ ax::Task UIManager::Boot() {
   // 21.
   isFinishLoading = true;
   ax::Startup::markInteractive();
+  // The music starts with the menu's first showing and plays on across every screen and run.
+  if (AudioManager* audio = AudioManager::Instance().get()) audio->PlayBGM(BGM::THEME);
   if (GameManager* gm = GameManager::Instance().get())
     if (SkinPreview* houses = gm->skinPreviewHouse.get()) houses->SetHouse(0);
   if (onMenuInteractive) onMenuInteractive();
@@ -340,10 +345,12 @@ void UIManager::NoticeSaveTrouble() {
 
 void UIManager::BackKey() {
   if (!ax::Input::backPressed()) return;
-  // Until the boot has built the blocker (or, without one, until it has finished) the key is ignored.
-  if (raycast ? Blocked() : !isFinishLoading) return;
+  // Until the boot has finished (the menu takes touches) the key is ignored: a prompt opened over
+  // the loading screen would bring the menu up under a boot that is still to switch to it.
+  if (!isFinishLoading || Blocked()) return;
   switch (currState) {
     case UISTATE::MENU:
+    case UISTATE::SONGSELECT:  // the menu, after its settings panel was closed
       if (!HasScreen(UISTATE::LEAVE)) return;
       ax::Haptics::pulse(25);
       UIState(UISTATE::LEAVE, 0);

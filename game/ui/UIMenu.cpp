@@ -51,6 +51,7 @@ void UIMenu::Play() {
   GameManager* gm = GameManager::Instance().get();
   AdsManager::Instance()->SendAnalyticsEvent("level_start", "level", std::to_string(gm->Level()));
   gm->SetIsGameplay(true);
+  gm->StartGame();
 }
 
 void UIMenu::Open(UISTATE state) {

@@ -53,6 +53,7 @@ void UITransition::FadeOut(float duration, bool startRun) {
     if (!gm) return;
     AdsManager::Instance()->SendAnalyticsEvent("level_start", "level", std::to_string(gm->Level()));
     gm->SetIsGameplay(true);
+    gm->StartGame();
   };
   if (!b) {
     done();

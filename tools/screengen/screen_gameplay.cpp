@@ -1,5 +1,6 @@
-// The in-run display over the stage: the level at the top, the progress bar along the track with
-// the finish flag at its end, and the pause button at the top right.
+// The in-run display over the stage: the wood the runner carries at the top left, the level at the
+// top, the progress bar along the track with the finish flag at its end, and the pause button at
+// the top right.
 #include "tools/screengen/screens.h"
 
 namespace screengen {
@@ -9,9 +10,11 @@ Json GameplayScreen() {
   Add(root, {{"type", "UIGameplay"},
              {"level", "TopBar/Level/Number"},
              {"fillBar", "TopBar/Progress/Fill"},
-             {"pause", "TopBar/Pause"}});
+             {"pause", "TopBar/Pause"},
+             {"wood", "TopBar/Wood/Amount"}});
 
   Json top = Element("TopBar", Across(1, 0, 360));
+  Child(top, WoodPill(At(0, 1, kMargin, -kMargin - 20, 260, 124)));
   Child(top, LevelPill(At(0.5f, 1, 0, -kMargin - 16, 380, 132)));
   Child(top, RoundButton("Pause", At(1, 1, -kMargin, -kMargin, 150, 164), "round_teal", "pause"));
 

@@ -123,7 +123,7 @@ Json HouseViewScreen() {
     Child(dots, std::move(dot));
   }
   Child(m.panel, std::move(dots));
-  Child(m.panel, CornerClose("Close"));
+  Child(m.panel, CornerClose("Close", 1000));
   return Template(m.Finish());
 }
 

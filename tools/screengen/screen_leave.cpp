@@ -16,7 +16,7 @@ Json LeaveScreen() {
   Child(buttons, Button("Stay", At(0, 0.5f, 0, 0, 360, 190), "button_green", "STAY", 68));
   Child(buttons, Button("Quit", At(1, 0.5f, 0, 0, 360, 190), "button_red", "QUIT", 68));
   Child(m.panel, std::move(buttons));
-  Json close = CornerClose("Close");
+  Json close = CornerClose("Close", 860);
   close["components"][2]["onClick"] =
       Json::array({{{"target", ""}, {"component", "UILeave"}, {"operation", "Cancel"}}});
   Child(m.panel, std::move(close));

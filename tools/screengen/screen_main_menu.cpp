@@ -22,7 +22,8 @@ Json MainMenuScreen() {
 
   Json top = Element("TopBar", Across(1, 0, 280));
   Child(top, RoundButton("Settings", At(0, 1, kMargin, -kMargin, 150, 164), "round_teal", "gear"));
-  Child(top, LevelPill(At(0.5f, 1, 0, -kMargin - 16, 380, 132)));
+  // The coin pill's coin stands out past its left end (to 704): the level pill ends well before it.
+  Child(top, LevelPill(At(0.5f, 1, -15, -kMargin - 16, 310, 132)));
   Child(top, CoinPill(At(1, 1, -kMargin, -kMargin - 20, 290, 124)));
   Child(root, std::move(top));
 

@@ -100,7 +100,7 @@ Json ProgressHouseScreen() {
   Child(m.panel, std::move(full));
 
   Child(m.panel, Hidden(Button("Continue", At(0.5f, 0, 0, 70, 580, 196), "button_green", "CONTINUE", 70)));
-  Child(m.panel, Hidden(CornerClose("Skip")));
+  Child(m.panel, Hidden(CornerClose("Skip", 940)));
 
   // The flash over the whole card round the switch to the full state.
   Json flash = Hidden(Element("Flash", Fill(6)));

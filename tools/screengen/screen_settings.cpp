@@ -28,7 +28,7 @@ Json SettingsScreen() {
     Child(row, FadeSwitch(At(1, 0.5f, -28, 4, 176, 96)));
     Child(m.panel, std::move(row));
   }
-  Child(m.panel, CornerClose("Close"));
+  Child(m.panel, CornerClose("Close", 860));
   return Template(m.Finish());
 }
 

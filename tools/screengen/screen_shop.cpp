@@ -194,7 +194,7 @@ Json ShopScreen() {
   Add(soldText, Fitted(Text("SOLD OUT", 64), 40));
   Child(sold, std::move(soldText));
   Child(panel, std::move(sold));
-  Child(panel, CornerClose("Close"));
+  Child(panel, CornerClose("Close", 1000));
   Child(root, std::move(panel));
 
   Json top = Element("TopBar", Across(1, 0, 280));

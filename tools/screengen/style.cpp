@@ -252,6 +252,19 @@ Json CoinPill(const Place& place) {
   return pill;
 }
 
+Json WoodPill(const Place& place) {
+  Json pill = Element("Wood", place);
+  Add(pill, Image("bar_back", true, kPillBack));
+  // Inside the pill: it stands at the screen's edge, where a coin sticking out would be cut off.
+  Json icon = Element("Icon", {0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 66, 0, 112, 112});
+  Add(icon, Image("wood"));
+  Child(pill, std::move(icon));
+  Json amount = Element("Amount", {0, 0, 1, 1, 0.5f, 0.5f, 62, 2, -148, -16});
+  Add(amount, Fitted(Text("0", 64), 34));
+  Child(pill, std::move(amount));
+  return pill;
+}
+
 Json FilledBar(const std::string& name, const Place& place, const std::string& sprite, float inset) {
   Json bar = Element(name, place);
   Json back = Element("Back", Fill());
@@ -312,8 +325,12 @@ Modal MakeModal(const std::string& name, float width, float height, float y, con
   return m;
 }
 
-Json CornerClose(const std::string& name) {
-  return RoundButton(name, {1, 1, 1, 1, 0.5f, 0.5f, -34, -30, 126, 138}, "round_red", "close");
+Json CornerClose(const std::string& name, float cardWidth) {
+  // Half off the card's corner, unless the card is so wide that the button would then come
+  // nearer the screen's edge than the margin: then it sits inside the corner.
+  const float w = 126;
+  const float x = std::min(-34.0f, (540 - kMargin) - w / 2 - cardWidth / 2);
+  return RoundButton(name, {1, 1, 1, 1, 0.5f, 0.5f, x, -30, w, 138}, "round_red", "close");
 }
 
 Json SettingRow(const std::string& name, float y, float width, const std::string& icon, const std::string& caption) {

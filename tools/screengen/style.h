@@ -77,6 +77,9 @@ Json RoundButton(const std::string& name, const Place& place, const std::string&
 Json LevelPill(const Place& place);
 /// The coin pill of the top bar: the coin icon and the balance ("Coins/Amount").
 Json CoinPill(const Place& place);
+/// The wood pill of the in-run display: the wood icon inside its left end and the carried wood
+/// ("Wood/Amount").
+Json WoodPill(const Place& place);
 /// A horizontal bar filled from the left: a dark back ("Back") and a filled image of the sprite
 /// ("Fill", inset by `inset`, fill amount 0); more children go into the returned element.
 Json FilledBar(const std::string& name, const Place& place, const std::string& sprite, float inset);
@@ -97,8 +100,9 @@ struct Modal {
 };
 Modal MakeModal(const std::string& name, float width, float height, float y, const std::string& title,
                 const std::string& ribbonColour);
-/// A round red close button on the card's top-right corner.
-Json CornerClose(const std::string& name);
+/// A round red close button on the top-right corner of a card cardWidth wide (centred on the
+/// screen), never nearer the screen's edge than kMargin.
+Json CornerClose(const std::string& name, float cardWidth);
 
 /// A row of a panel: an icon in a round badge and a caption on a light strip, y from the card's top.
 Json SettingRow(const std::string& name, float y, float width, const std::string& icon, const std::string& caption);

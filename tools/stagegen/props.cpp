@@ -24,8 +24,9 @@ const Paint kPalette[] = {
     {"Earth", 0x9C6B43},
     {"Curb", 0xF7F3EA},
     {"Water", 0x4FB3E0},
-    // The water of the other times of day (the stages of lighting bands 0, 2 and 3).
-    {"WaterMorning", 0x72D3C3},
+    // The water of the other times of day (the stages of lighting bands 0, 2 and 3): blue in every
+    // light, so it never reads as the islands' grass (the warm morning light greens a pale one).
+    {"WaterMorning", 0x198CD9},
     {"WaterDusk", 0x3C7FB4},
     {"WaterNight", 0x24508F},
     {"Grass", 0x6CC24A},
@@ -223,9 +224,12 @@ Json runnerTemplate() {
   Json root = node("Runner", {}, {}, {1.5f, 1.5f, 1.5f});
   root["tag"] = Layers::PLAYER_TAG;
   root["layer"] = Layers::PLAYER;
+  // A hard flick throws him sideways faster than a fence or a rock is thick in one physics step:
+  // his body is swept, so he meets them instead of coming out on the far side.
   addComponent(root, {{"type", "Rigidbody"},
                       {"mass", 1},
                       {"drag", 0},
+                      {"continuousCollision", true},
                       {"constraints", static_cast<uint32_t>(ax::RigidbodyConstraints::FreezeRotation)}});
   addComponent(root,
                {{"type", "CapsuleCollider"}, {"center", vec(0, 0.55, 0)}, {"radius", 0.25}, {"height", num(1.15)}});
@@ -237,6 +241,8 @@ Json runnerTemplate() {
   addComponent(root, {{"type", "PlayerMovement"},
                       {"speed", 5},
                       {"delay", num(0.6)},
+                      // The lose screen waits until he has gone under with the splash (his "Fall").
+                      {"fallDelay", num(1.2)},
                       {"dieVFX", "DieVFX"},
                       {"skins", skinPaths()},
                       {"wood", {{"asset", PLANK}}},

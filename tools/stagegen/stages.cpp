@@ -30,10 +30,10 @@ constexpr float kSpotMiddle = 4;  // the characters of an open stretch stand aro
 // Where the track forks into two prongs ("lr"), they stand at most kProngWidth wide and
 // kForkGap apart, and a fence stands in the water down the middle: a runner flicked off one
 // prong towards the other meets it and goes into the water beside it, with room to fall on
-// either side (more than the widest runner). It stands thick enough that a flick of up to
-// sixty pixels a frame (the screen's width in nine frames) cannot carry him through it in one
-// physics step, and it begins a little way into the fork, where a runner who came straight
-// down the middle is clear of the road's end and falls in front of it.
+// either side (more than the widest runner). However hard the flick, he cannot be carried
+// through it in one physics step (his body is swept against what he passes, props.cpp), and it
+// begins a little way into the fork, where a runner who came straight down the middle is clear
+// of the road's end and falls in front of it.
 constexpr float kForkGap = 3.0f;
 constexpr float kProngWidth = 1.3f;
 constexpr float kFenceLead = 1.1f;

@@ -136,6 +136,33 @@ TEST_F(DiskAudio, TwoOneShotsStartedTogetherBothPlayInFull) {
   EXPECT_EQ(framesAt(out, 5000) + framesAt(out, 8000), nB);
 }
 
+TEST_F(DiskAudio, LoudOverlapsAreTurnedDownAndNeverClip) {
+  // Three loud tones at once sum to nearly twice full scale: the mix is held under its ceiling
+  // (-1 dBFS) instead of clipping, then lets a quiet sound through untouched once they are over.
+  const long n = 8820;  // 0.2 s
+  std::vector<int16_t> tone(static_cast<size_t>(n));
+  for (long i = 0; i < n; ++i)
+    tone[static_cast<size_t>(i)] =
+        static_cast<int16_t>(std::lround(20000.0 * std::sin(2.0 * 3.14159265358979 * 441.0 * i / kRate)));
+  auto loud = ax::AudioClip::fromSamples(tone, kRate, 1, "Crash");
+  ax::AudioVoice voice;
+  for (int i = 0; i < 3; ++i) voice.playOneShot(loud);
+  pump(n + kRate);  // and a second for the mix to come back up
+  voice.playOneShot(level(3000, 4410, "Coin"));
+  pump(4410);
+  const std::vector<int> out = capture();
+  int peak = 0;
+  long fullScale = 0;
+  for (int v : out) {
+    peak = std::max(peak, std::abs(v));
+    fullScale += v >= 32767 || v <= -32767;
+  }
+  EXPECT_EQ(fullScale, 0) << "clipped samples";
+  EXPECT_LE(peak, 29204);
+  EXPECT_GT(peak, 27000) << "turned down to the ceiling, not below it";
+  EXPECT_EQ(framesAt(out, 3000), 4410) << "the quiet sound after them passes exactly";
+}
+
 TEST_F(DiskAudio, OverlappingOneShotsGrowTheMixer) {
   const long n = 4410;
   const int count = 40;  // more than the mixer starts with

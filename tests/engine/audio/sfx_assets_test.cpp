@@ -1,9 +1,10 @@
-// The checked-in sound effects: the generator still writes exactly these bytes,
+// The checked-in sound effects and music: the generator still writes exactly these bytes,
 // and every clip is fit to play.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +27,9 @@ const std::vector<std::string> kNames = {
     "PlayerDie", "Axe",   "Construction", "Stomping",     "MonsterScream",
 };
 
-const fs::path kDir = fs::path(AX_ASSETS_DIR) / "Audio" / "SFX";
+const fs::path kAudio = fs::path(AX_ASSETS_DIR) / "Audio";
+const fs::path kDir = kAudio / "SFX";
+const fs::path kMusicDir = kAudio / "BGM";
 
 std::vector<uint8_t> readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -50,15 +53,20 @@ TEST(SfxAssets, GeneratorReproducesTheCheckedInClips) {
   const std::string cmd = std::string(AX_BINARY_DIR) + "/tools/sfxgen " + out.string() + " > /dev/null";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   const std::set<std::string> expected(kNames.begin(), kNames.end());
-  EXPECT_EQ(wavStems(out), expected);
+  EXPECT_EQ(wavStems(out / "SFX"), expected);
   EXPECT_EQ(wavStems(kDir), expected);
-  for (const std::string& name : kNames) {
-    SCOPED_TRACE(name);
-    const auto fresh = readAll(out / (name + ".wav"));
-    const auto stored = readAll(kDir / (name + ".wav"));
+  EXPECT_EQ(wavStems(out / "BGM"), std::set<std::string>{"Theme"});
+  EXPECT_EQ(wavStems(kMusicDir), std::set<std::string>{"Theme"});
+  std::vector<fs::path> files;
+  for (const std::string& name : kNames) files.push_back(fs::path("SFX") / (name + ".wav"));
+  files.push_back(fs::path("BGM") / "Theme.wav");
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    const auto fresh = readAll(out / file);
+    const auto stored = readAll(kAudio / file);
     ASSERT_FALSE(fresh.empty());
-    EXPECT_TRUE(fresh == stored) << "assets/Audio/SFX/" << name
-                                 << ".wav differs from the generator's output; rerun tools/sfxgen";
+    EXPECT_TRUE(fresh == stored) << "assets/Audio/" << file.string()
+                                 << " differs from the generator's output; rerun tools/sfxgen assets/Audio";
   }
   fs::remove_all(out);
 }
@@ -96,8 +104,8 @@ TEST(SfxAssets, OneShotsStartAndEndAtRest) {
   }
 }
 
-TEST(SfxAssets, ConstructionLoopsWithoutAClick) {
-  auto clip = load("Construction");
+// The jump from a loop's last sample back to its first is no bigger than the steps beside it.
+void expectSeamless(const std::shared_ptr<ax::AudioClip>& clip) {
   ASSERT_NE(clip, nullptr);
   const auto& s = clip->samples();
   const size_t n = s.size();
@@ -112,6 +120,38 @@ TEST(SfxAssets, ConstructionLoopsWithoutAClick) {
   EXPECT_LE(seam, local) << "the jump from the last sample back to the first is a click";
   // The loop is not just silence at the seam either: the sound carries across it.
   EXPECT_GT(local, 0);
+}
+
+TEST(SfxAssets, ConstructionLoopsWithoutAClick) { expectSeamless(load("Construction")); }
+
+TEST(SfxAssets, TheMusicIsASmallSeamlessLoopThatStaysUnderTheEffects) {
+  ax::LogCapture log;
+  auto music = ax::AudioClip::fromFile((kMusicDir / "Theme.wav").string());
+  ASSERT_NE(music, nullptr);
+  EXPECT_EQ(log.count(ax::LogLevel::Warning), 0u);
+  EXPECT_EQ(music->channels(), 1);
+  EXPECT_EQ(music->sampleRate(), 22050);
+  EXPECT_GE(music->length(), 16.0f);
+  EXPECT_LE(music->length(), 30.0f);
+  EXPECT_LT(fs::file_size(kMusicDir / "Theme.wav"), 1400u * 1024u);
+  expectSeamless(music);
+  // Never silent for long (every bar has its beat and tune), and softer than the effects.
+  const auto& s = music->samples();
+  const size_t bar = 22050 * 2;
+  int musicPeak = 0;
+  for (size_t from = 0; from + bar <= s.size(); from += bar) {
+    double energy = 0;
+    for (size_t i = from; i < from + bar; ++i) energy += double(s[i]) * s[i];
+    EXPECT_GT(std::sqrt(energy / bar), 32767 * 0.05) << "a quiet stretch at " << from / 22050.0 << " s";
+  }
+  for (int16_t v : s) musicPeak = std::max(musicPeak, std::abs(static_cast<int>(v)));
+  int quietestEffect = 32767;
+  for (const std::string& name : kNames) {
+    int peak = 0;
+    for (int16_t v : load(name)->samples()) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    quietestEffect = std::min(quietestEffect, peak);
+  }
+  EXPECT_LT(musicPeak, quietestEffect + 32767 / 10) << "the track itself is no louder than an effect";
 }
 
 }  // namespace

@@ -186,6 +186,66 @@ TEST(PhysicsWorld, RunnerWalkingIntoAnObstacleBeginsOneSolidContactAndStops) {
   EXPECT_NEAR(p.y, 0.0f, 0.1f);  // stands on the ground, did not climb
 }
 
+TEST(PhysicsWorld, AContinuousBodyMeetsAThinSolidItWouldOtherwiseJumpThrough) {
+  // A runner thrown sideways at 60 units a second moves 1.2 in a step: past a board 0.3 thick.
+  struct Case {
+    const char* name;
+    bool continuous;
+    bool trigger;  // the board
+    bool through;
+  };
+  const Case cases[] = {
+      {"discrete: through it", false, false, true},
+      {"continuous: stops at its face", true, false, false},
+      {"continuous, the board a trigger: through it", true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Stage s;
+    s.floor();
+    ColliderId board = s.box({2, 1, 0}, {0.3f, 2, 4}, kObstacle, c.trigger);
+    auto r = s.runner({0, 0, 0});
+    s.world.setContinuous(r.body, c.continuous);
+    EXPECT_EQ(s.world.continuous(r.body), c.continuous);
+    size_t touched = 0;
+    for (int i = 0; i < 10; ++i) {
+      Vec3 v = s.world.velocity(r.body);
+      s.world.setVelocity(r.body, {60, v.y, 0});
+      s.world.step();
+      touched += countPair(s.world.solidContactBegins(), r.capsule, board);
+    }
+    float x = s.world.bodyPosition(r.body).x;
+    if (c.through) {
+      EXPECT_GT(x, 2.15f + 0.3f);
+    } else {
+      EXPECT_NEAR(x, 2 - 0.15f - 0.3f, 0.05f) << "held against the near face";
+      EXPECT_EQ(touched, 1u) << "the meeting begins one solid contact";
+      EXPECT_NEAR(s.world.bodyPosition(r.body).y, 0, 0.05f) << "still on the ground";
+    }
+  }
+}
+
+TEST(PhysicsWorld, AContinuousBodyRunsAndFallsAsAnyOther) {
+  // Slow steps are not swept, and what the sweep stops at is only ever ahead of the motion: a
+  // body running along the ground and past a wall beside it moves exactly as a discrete one.
+  auto run = [](bool continuous) {
+    Stage s;
+    s.floor();
+    s.box({-0.6f, 1, 5}, {0.2f, 2, 10});  // a wall along his left
+    auto r = s.runner({-0.2f, 0.5f, 0});
+    s.world.setContinuous(r.body, continuous);
+    for (int i = 0; i < 60; ++i) {
+      Vec3 v = s.world.velocity(r.body);
+      s.world.setVelocity(r.body, {i < 30 ? 40.0f : 0.0f, v.y, 30});
+      s.world.step();
+    }
+    return s.world.bodyPosition(r.body);
+  };
+  Vec3 swept = run(true), plain = run(false);
+  EXPECT_TRUE(nearlyEqual(swept, plain, 1e-4f)) << swept.x << " " << swept.y << " " << swept.z;
+  EXPECT_GT(swept.z, 30.0f);
+}
+
 TEST(PhysicsWorld, TriggerIsReportedOnceAndPushesNothing) {
   // Two identical runs, one with a trigger across the path: the runner must
   // come out bit-for-bit where he would have been without it.

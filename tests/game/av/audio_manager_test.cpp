@@ -93,7 +93,9 @@ TEST_F(AudioManagerTest, PreloadMakesThreeSourcesAndLoadsTheNineteenClipsOneAfte
     EXPECT_EQ(am->SFXClip[static_cast<size_t>(i)]->name(), kClipNames[i]);
     EXPECT_GT(am->SFXClip[static_cast<size_t>(i)]->length(), 0.02f) << kClipNames[i];
   }
-  EXPECT_FALSE(am->BGMClip[0]) << "music is never loaded";
+  ASSERT_TRUE(am->BGMClip[0]) << "the music loads after the effects";
+  EXPECT_EQ(am->BGMClip[0]->name(), "Theme");
+  EXPECT_FLOAT_EQ(am->audioSourceBGM->volume, AudioManager::MUSIC_VOLUME);
   EXPECT_EQ(logs.count(LogLevel::Warning), 0u);
   EXPECT_EQ(Audio::playCount(), 0u) << "loading plays nothing";
 }
@@ -109,7 +111,11 @@ TEST_F(AudioManagerTest, AMissingClipLeavesItsSlotEmptyAndOnlyThatEffectSilent) 
   EXPECT_TRUE(am->SFXClip[static_cast<size_t>(SFX::ACCEPT)]);
   EXPECT_TRUE(am->SFXClip[static_cast<size_t>(SFX::COIN)]);
   EXPECT_FALSE(am->SFXClip[static_cast<size_t>(SFX::BUY)]);
-  EXPECT_EQ(logs.count(LogLevel::Warning), static_cast<size_t>(Const::TOTAL_SFX - 2));
+  EXPECT_EQ(logs.count(LogLevel::Warning), static_cast<size_t>(Const::TOTAL_SFX - 2 + 1)) << "and the music";
+  EXPECT_TRUE(logs.contains(LogLevel::Warning, "This Path: Audio/BGM/Theme may not be found, therefore return null"));
+  EXPECT_FALSE(am->BGMClip[0]);
+  am->PlayBGM(BGM::THEME);
+  EXPECT_FALSE(am->audioSourceBGM->isPlaying()) << "no music to play: silence";
   EXPECT_TRUE(
       logs.contains(LogLevel::Warning, "This Path: Audio/SFX/MonsterScream may not be found, therefore return null"));
 
@@ -196,9 +202,34 @@ TEST_F(AudioManagerTest, MutingCoversEffectsAndTheLoopNotMusicAndIsSaved) {
 
   am->MuteBGM(true);
   EXPECT_FALSE(UserData::Load().BGM);
-  EXPECT_FALSE(am->audioSourceBGM->mute) << "the music switch touches no source";
+  EXPECT_TRUE(am->audioSourceBGM->mute) << "the music switch silences the music";
+  EXPECT_FALSE(am->audioSourceSFX->mute) << "and nothing else";
+  EXPECT_FALSE(am->audioSourceBuild->mute);
   am->MuteBGM(false);
   EXPECT_TRUE(UserData::Load().BGM);
+  EXPECT_FALSE(am->audioSourceBGM->mute);
+}
+
+TEST_F(AudioManagerTest, TheMusicLoopsOnItsOwnSourceUnderTheEffects) {
+  preload();
+  am->PlayBGM(BGM::THEME);
+  AudioSource* music = am->audioSourceBGM.get();
+  EXPECT_TRUE(music->isPlaying());
+  EXPECT_TRUE(music->loop);
+  EXPECT_EQ(music->clip, am->BGMClip[0]);
+  ASSERT_EQ(Audio::recentPlays().size(), 1u);
+  EXPECT_EQ(Audio::recentPlays().back().clip, "Theme");
+  EXPECT_TRUE(Audio::recentPlays().back().loop);
+  EXPECT_LT(Audio::recentPlays().back().volume, 1.0f);
+  am->PlaySFX(SFX::COIN);
+  world.runFor(0.5f);
+  EXPECT_TRUE(music->isPlaying()) << "effects play beside it";
+  // The stored setting applied at boot: silenced without a save.
+  am->ApplyMusicSetting(false);
+  EXPECT_TRUE(music->mute);
+  EXPECT_TRUE(UserData::Load().BGM) << "nothing saved";
+  am->ApplyMusicSetting(true);
+  EXPECT_FALSE(music->mute);
 }
 
 // The same service on SDL's disk audio driver: what it writes is what a player would hear.

@@ -64,52 +64,64 @@ class ForkTest : public axtest::RunnerTest {
   }
 };
 
-// A hard flick: the finger across nearly the whole screen in eight frames.
-constexpr float kFlickPixelsPerFrame = 60;
+// Flicks of the finger in eight frames, in the steering's reference units (1080 across the
+// screen): across half the screen, which the forks are built for from their very start, and
+// across the whole of it, which throws the runner sideways faster than the fence is thick in one
+// physics step (his body is swept, so he meets it). Before the fence starts, at the fork's mouth,
+// so fast a flick can carry him over the water onto the other prong: it is not checked there.
+struct Flick {
+  float unitsPerFrame;
+  float fromForkStart;  // how far into the fork the runner stands at the least
+};
 constexpr int kFlickFrames = 8;
+constexpr Flick kFlicks[] = {{60, 0.8f}, {120, 2.0f}};
 
 TEST_F(ForkTest, AHardFlickFromEitherProngTowardsTheOtherEndsInTheWater) {
   int flicks = 0;
+  const float perUnit = Input::screenSize().x / 1080.0f;
   for (int level = 1; level <= Const::TOTAL_LEVEL; ++level) {
     load(level);
     std::vector<Fork> all = forks();
     for (const Fork& f : all) {
-      for (float z = f.z0 + 0.8f; z < f.z1 - 3.5f; z += 1.5f) {
-        for (int side : {-1, 1}) {
-          SCOPED_TRACE("stage " + std::to_string(level) + " fork at z " + std::to_string(f.z0) + ", from z " +
-                       std::to_string(z) + (side < 0 ? " on the left" : " on the right"));
-          load(level);
-          // Nothing but the water and the fence between him and the other prong.
-          for (Transform* t : gm->LevelController()->transform()->children()) {
-            const std::string& n = t->gameObject()->name();
-            if (n == "Trees" || n == "Obstacles" || n == "Characters") world.destroy(t->gameObject());
-          }
-          const Prong& from = side < 0 ? f.left : f.right;
-          const Prong& to = side < 0 ? f.right : f.left;
-          standAt((from.x0 + from.x1) / 2, z);
-          float px = 270;
-          bool reached = false;
-          for (int i = 0; i < 60 * 2 && !runner->isDie; ++i) {
-            if (i < kFlickFrames) {
-              px -= side * kFlickPixelsPerFrame;  // towards the other prong
-              Input::feedPointerMove(0, {px, 500});
-            } else if (i == kFlickFrames) {
-              Input::feedPointerUp(0, {px, 500});
+      for (const Flick& flick : kFlicks) {
+        for (float z = f.z0 + flick.fromForkStart; z < f.z1 - 3.5f; z += 1.5f) {
+          for (int side : {-1, 1}) {
+            SCOPED_TRACE("stage " + std::to_string(level) + " fork at z " + std::to_string(f.z0) + ", from z " +
+                         std::to_string(z) + (side < 0 ? " on the left" : " on the right") + ", " +
+                         std::to_string(int(flick.unitsPerFrame)) + " units a frame");
+            load(level);
+            // Nothing but the water and the fence between him and the other prong.
+            for (Transform* t : gm->LevelController()->transform()->children()) {
+              const std::string& n = t->gameObject()->name();
+              if (n == "Trees" || n == "Obstacles" || n == "Characters") world.destroy(t->gameObject());
             }
-            world.frame(kFrame);
-            Vec3 p = runner->transform()->position();
-            if (p.x > to.x0 && p.x < to.x1 && p.y > 0.4f) reached = true;
+            const Prong& from = side < 0 ? f.left : f.right;
+            const Prong& to = side < 0 ? f.right : f.left;
+            standAt((from.x0 + from.x1) / 2, z);
+            float px = 270;
+            bool reached = false;
+            for (int i = 0; i < 60 * 2 && !runner->isDie; ++i) {
+              if (i < kFlickFrames) {
+                px -= side * flick.unitsPerFrame * perUnit;  // towards the other prong
+                Input::feedPointerMove(0, {px, 500});
+              } else if (i == kFlickFrames) {
+                Input::feedPointerUp(0, {px, 500});
+              }
+              world.frame(kFrame);
+              Vec3 p = runner->transform()->position();
+              if (p.x > to.x0 && p.x < to.x1 && p.y > 0.4f) reached = true;
+            }
+            EXPECT_TRUE(runner->isDie) << "he should be in the water; he is at x " << runner->transform()->position().x
+                                       << ", y " << runner->transform()->position().y;
+            EXPECT_FALSE(reached) << "he landed on the other prong";
+            ++flicks;
+            Input::reset();
           }
-          EXPECT_TRUE(runner->isDie) << "he should be in the water; he is at x " << runner->transform()->position().x
-                                     << ", y " << runner->transform()->position().y;
-          EXPECT_FALSE(reached) << "he landed on the other prong";
-          ++flicks;
-          Input::reset();
         }
       }
     }
   }
-  EXPECT_GT(flicks, 30) << "the later stages fork";
+  EXPECT_GT(flicks, 60) << "the later stages fork";
 }
 
 // Straight down the middle into a fork: into the water in front of the fence, not hung on it.

@@ -68,22 +68,24 @@ class Pilot {
     return best;
   }
 
-  /// Feeds this frame's pointer for a runner at x who should go to aim.
+  /// Feeds this frame's pointer for a runner at x who should go to aim. The finger moves in the
+  /// steering's reference units (1080 across the screen), so the pilot plays the same on every
+  /// screen size.
   void steer(float x, float aim) {
     if (!down_) {
-      px_ = 270;
-      Input::feedPointerDown(0, {px_, 400});
+      px_ = kPressAt;
+      Input::feedPointerDown(0, pixels(px_));
       down_ = true;
       return;
     }
     float dp = std::clamp((aim - x) * 120.0f, -35.0f, 35.0f);
-    if (px_ + dp < 10 || px_ + dp > 530) {
-      Input::feedPointerUp(0, {px_, 400});  // out of room: lift and press again
+    if (px_ + dp < kPressAt - kRoom || px_ + dp > kPressAt + kRoom) {
+      Input::feedPointerUp(0, pixels(px_));  // out of room: lift and press again
       down_ = false;
       return;
     }
     px_ += dp;
-    Input::feedPointerMove(0, {px_, 400});
+    Input::feedPointerMove(0, pixels(px_));
   }
 
  private:
@@ -91,6 +93,12 @@ class Pilot {
     float x0, x1, z0, z1;
     BoxCollider* collider;
   };
+  static constexpr float kPressAt = 540;  // where the finger goes down, reference units
+  static constexpr float kRoom = 260;     // how far it moves either way before it lifts
+  static ax::Vec2 pixels(float x) {
+    float perUnit = Input::screenSize().x / 1080.0f;
+    return {x * perUnit, 800 * perUnit};
+  }
   static constexpr float kLook = 6;           // units ahead that must be safe
   static constexpr float kMargin = 0.5f;      // room kept from edges and obstacles
   static constexpr float kMonsterLook = 9;    // monsters are seen coming from farther away
@@ -104,7 +112,7 @@ class Pilot {
   GameObject* stage_;
   bool dodge_;
   std::vector<Box> ground_, hazards_;
-  float px_ = 270;
+  float px_ = kPressAt;
   bool down_ = false;
 };
 

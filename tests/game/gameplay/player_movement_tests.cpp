@@ -1,6 +1,9 @@
 // The runner on a track in a headless world: running, steering, falling, chopping.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/physics/physics_types.h"
 #include "engine/scene/tween.h"
 #include "tests/game/gameplay/runner_fixture.h"
@@ -64,6 +67,60 @@ TEST_F(MovementTest, DraggingRightPushesRightAndAStillFingerPushesNothing) {
   EXPECT_LT(at().x, right - 0.3f) << "and left again";
 }
 
+TEST_F(MovementTest, TheSameShareOfTheScreenSteersTheSameOnEveryScreen) {
+  // A drag to the right across a fifth of the screen's width over ten frames, and back. The
+  // finger counts in reference units, 1080 across: at 1080 pixels a pixel is a unit.
+  struct Case {
+    float w, h;
+  };
+  std::vector<float> rightAt, backAt;
+  for (Case c : {Case{540, 960}, Case{1080, 1920}, Case{720, 1280}, Case{600, 1300}}) {
+    SCOPED_TRACE(std::to_string(int(c.w)) + "x" + std::to_string(int(c.h)));
+    // A new stage, and a new runner at the start of it, for each screen.
+    world.destroy(stage);
+    world.frame(kFrame);
+    Input::reset();
+    Input::feedScreenSize({c.w, c.h});
+    buildStage();
+    play();
+    float x0 = c.w * 0.4f, step = c.w * 0.02f;
+    Input::feedPointerDown(0, {x0, c.h * 0.5f});
+    world.frame(kFrame);
+    for (int i = 1; i <= 10; ++i) {
+      Input::feedPointerMove(0, {x0 + step * float(i), c.h * 0.5f});
+      world.frame(kFrame);
+      EXPECT_NEAR(runner->deltaPos, -0.02f * 1080, 1e-3f) << "a fiftieth of the screen is 21.6 units";
+    }
+    world.runFor(2 * kFrame);
+    rightAt.push_back(at().x);
+    for (int i = 9; i >= 0; --i) {
+      Input::feedPointerMove(0, {x0 + step * float(i), c.h * 0.5f});
+      world.frame(kFrame);
+    }
+    world.runFor(2 * kFrame);
+    backAt.push_back(at().x);
+  }
+  EXPECT_GT(rightAt[0], 0.5f);
+  for (size_t i = 1; i < rightAt.size(); ++i) {
+    EXPECT_NEAR(rightAt[i], rightAt[0], 1e-3f) << "screen " << i;
+    EXPECT_NEAR(backAt[i], backAt[0], 1e-3f) << "screen " << i;
+  }
+}
+
+TEST_F(MovementTest, At1080PixelsAcrossAPixelIsAReferenceUnit) {
+  Input::feedScreenSize({1080, 1920});
+  play();
+  Input::feedPointerDown(0, {500, 900});
+  world.frame(kFrame);
+  EXPECT_FLOAT_EQ(runner->startPos, 500);
+  for (float x : {517.0f, 503.5f, 880.0f}) {
+    float before = runner->startPos;
+    Input::feedPointerMove(0, {x, 900});
+    world.frame(kFrame);
+    EXPECT_FLOAT_EQ(runner->deltaPos, before - x) << "the force is -20 per pixel, as on a phone 1080 across";
+  }
+}
+
 TEST_F(MovementTest, APressFromBeforeTheRunIsIgnoredUntilTheFingerIsLiftedAndPressedAgain) {
   Input::feedPointerDown(0, {270, 300});
   world.frame(kFrame);
@@ -95,9 +152,12 @@ TEST_F(MovementTest, FallingOffTheTrackLosesTheRunOnceAndFreezesTheBody) {
   EXPECT_LT(at().y, 0.0f);
   EXPECT_EQ(runner->rb->constraints, RigidbodyConstraints::FreezeAll);
   Vec3 where = at();
-  seconds(1);
+  EXPECT_FLOAT_EQ(runner->fallDelay, 1.2f) << "the designer's wait";
+  seconds(runner->fallDelay - 0.1f);
+  EXPECT_EQ(count(log, LogLevel::Info, "level_fail"), 0u) << "the fall and its splash are seen first";
+  seconds(0.2f);
   EXPECT_TRUE(nearlyEqual(at(), where, 1e-4f)) << "frozen where he fell";
-  EXPECT_EQ(count(log, LogLevel::Info, "level_fail"), 1u) << "with no extra wait, once";
+  EXPECT_EQ(count(log, LogLevel::Info, "level_fail"), 1u) << "once, after the fall's wait";
   EXPECT_EQ(gm->TempMoney(), 50);
   // It reads as a fall into the water: he goes under, with a splash where he went in.
   EXPECT_EQ(runner->anim->currentState(), "Fall");

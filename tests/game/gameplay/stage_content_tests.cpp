@@ -436,7 +436,8 @@ TEST_F(StageContentTest, LaterStagesPackMoreIntoTheirLengthAndLeaveLessRoom) {
 }
 
 // The four lighting bands tell apart at a glance: water covers half the screen, and the stages
-// lit by one band (five levels each) all carry that band's water, each band's clearly its own.
+// lit by one band (five levels each) all carry that band's water, each band's clearly its own, and
+// each reads as water, never as the islands' grass: blue leads, well clear of green.
 TEST_F(StageContentTest, EachLightingBandHasWaterOfItsOwn) {
   std::vector<Color> waters(4);
   for (int s = 1; s <= Const::TOTAL_LEVEL; ++s) {
@@ -447,6 +448,11 @@ TEST_F(StageContentTest, EachLightingBandHasWaterOfItsOwn) {
     int band = GameManager::LightingBand(s);
     if ((s - 1) % 5 == 0) waters[static_cast<size_t>(band)] = water->material->color;
     else EXPECT_EQ(water->material->color, waters[static_cast<size_t>(band)]) << "one water for the band";
+  }
+  for (size_t a = 0; a < waters.size(); ++a) {
+    SCOPED_TRACE("band " + std::to_string(a));
+    EXPECT_GT(waters[a].b, waters[a].g + 0.15f) << "blue over green";
+    EXPECT_GT(waters[a].b, waters[a].r + 0.3f) << "blue over red";
   }
   for (size_t a = 0; a < waters.size(); ++a)
     for (size_t b = a + 1; b < waters.size(); ++b) {

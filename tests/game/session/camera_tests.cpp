@@ -67,6 +67,18 @@ TEST_F(CameraFollowTest, WithoutARunnerItStays) {
   EXPECT_EQ(cam(), (ax::Vec3{1, 2, 3})) << "a destroyed runner counts as none";
 }
 
+TEST_F(CameraFollowTest, ARunnerDestroyedThisFrameIsNotFollowed) {
+  // A stage load puts the camera back and destroys the old stage in one step; the old runner, far
+  // down the track, lives until the frame ends and must not pull the camera after him.
+  runner->transform()->setPosition({0, 1, 112});
+  world.frame(kFrame);
+  gm->camMove->ResetCamera();
+  ax::destroy(runner);
+  EXPECT_EQ(gm->Player(), nullptr) << "gone from the destroy call on";
+  world.frame(kFrame);
+  EXPECT_EQ(cam(), (ax::Vec3{0, 11.56f, -100}));
+}
+
 TEST_F(CameraFollowTest, ResetPositionPutsItStraightBehindHim) {
   runner->transform()->setPosition({4, 1, 50});
   camera->transform()->setPosition({0, 0, 80});
@@ -147,4 +159,42 @@ TEST_F(SessionCameraTest, TheFollowWinsOverAZoomOnTheSameObject) {
   world.runFor(0.8f);
   EXPECT_FLOAT_EQ(camera->transform()->position().z, 50 - 6.82f);
   EXPECT_FLOAT_EQ(camera->transform()->position().y, 11.56f);
+}
+
+// --- through whole stage loads
+
+namespace {
+class StageLoadCameraTest : public SessionTest {
+ protected:
+  ax::Vec3 cam() const { return camera->transform()->position(); }
+};
+}  // namespace
+
+TEST_F(StageLoadCameraTest, EveryLoadLeavesTheCameraBehindTheNewRunner) {
+  boot();
+  world.frame(kFrame);
+  ASSERT_NEAR(cam().z, -6.82f, 1e-4f) << "the boot's stage";
+  // Where runs end: at the finish after a win, part way after a fall, at the start (home from a
+  // pause at once).
+  for (float endZ : {112.5f, 65.0f, 0.0f, 112.5f}) {
+    gm->Player()->setPosition({0, 0.5f, endZ});
+    world.frame(kFrame);
+    ASSERT_NEAR(cam().z, endZ - 6.82f, 1e-4f);
+    ax::TaskHandle load = gm->startTask(gm->LoadLevel(false));
+    bool bound = false;
+    for (int f = 0; f < 30 && !bound; ++f) {
+      world.frame(kFrame);
+      if (gm->Player() && gm->LevelController()) {
+        bound = true;
+        // The first frame with the new runner bound shows him from behind at the follow distance.
+        EXPECT_FLOAT_EQ(cam().x, 0);
+        EXPECT_FLOAT_EQ(cam().y, 11.56f);
+        EXPECT_NEAR(cam().z, gm->Player()->position().z - 6.82f, 1e-4f) << "after a run ending at z " << endZ;
+      } else {
+        EXPECT_EQ(cam(), (ax::Vec3{0, 11.56f, -100})) << "while no runner is bound, frame " << f << ", z " << endZ;
+      }
+    }
+    ASSERT_TRUE(bound);
+    ASSERT_TRUE(world.runUntil([&] { return !load.running(); }, 5));
+  }
 }

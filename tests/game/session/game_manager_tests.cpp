@@ -779,20 +779,59 @@ TEST_F(SessionTest, FillBarMeasuresTheRunnerAgainstTheFinishLine) {
   EXPECT_EQ(gm->FillBar(), 0.0f) << "the runner went with his stage";
 }
 
-TEST_F(SessionTest, StartGameHidesTheTutorialTwoSecondsLaterWithoutASave) {
-  ax::GameObject* overlay = world.createObject("Tutorial");
-  UIManager::Instance()->tutorial = overlay;
-  gm->SetMoney(5);  // something on disk
-  gm->StartGame();
-  world.runFor(1.9f);
-  EXPECT_TRUE(overlay->activeSelf());
-  EXPECT_TRUE(gm->Profile().tutorial);
-  world.runFor(0.2f);
-  EXPECT_FALSE(overlay->activeSelf());
-  EXPECT_FALSE(gm->Profile().tutorial);
-  EXPECT_TRUE(onDisk().tutorial) << "not saved by itself";
-  gm->SetMoney(6);
-  EXPECT_FALSE(onDisk().tutorial) << "goes with the next save";
+TEST_F(SessionTest, StartGameShowsTheHintUntilTheFirstSteerOrFourSecondsAndMarksTheTutorialWithoutASave) {
+  struct Case {
+    const char* name;
+    float steerAt;  // seconds after the start, or never (< 0)
+    float endAt;    // the run ends then, or never (< 0)
+    float hiddenAt;
+    bool done;  // the tutorial counts as done
+  };
+  const Case cases[] = {
+      {"steered after a second", 1.0f, -1, 1.0f, true},
+      {"never steered", -1, -1, 4.0f, true},
+      {"the run over first", -1, 2.0f, 2.0f, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ax::GameObject* overlay = world.createObject("Tutorial");
+    overlay->setActive(false);
+    UIManager::Instance()->tutorial = overlay;
+    gm->SetMoney(gm->Money() + 1);  // the profile on disk, tutorial not done
+    ASSERT_TRUE(onDisk().tutorial);
+    gm->SetIsGameplay(true);
+    gm->StartGame();
+    EXPECT_TRUE(overlay->activeSelf()) << "from the run's start";
+    float t = 0, hidden = -1;
+    while (t < 6) {
+      world.frame(kFrame);
+      t += kFrame;
+      if (c.steerAt >= 0 && t >= c.steerAt && t < c.steerAt + kFrame) gm->RunnerSteered();
+      if (c.endAt >= 0 && t >= c.endAt && t < c.endAt + kFrame) gm->SetIsGameplay(false);
+      if (hidden < 0 && !overlay->activeSelf()) hidden = t;
+    }
+    EXPECT_NEAR(hidden, c.hiddenAt, 2.5f * kFrame);
+    EXPECT_EQ(gm->Profile().tutorial, !c.done);
+    EXPECT_TRUE(onDisk().tutorial) << "not saved by itself";
+    gm->SetMoney(gm->Money() + 1);
+    EXPECT_EQ(onDisk().tutorial, !c.done) << "goes with the next save";
+    // Once done, later runs show nothing.
+    gm->SetIsGameplay(true);
+    gm->StartGame();
+    world.frame(kFrame);
+    EXPECT_EQ(overlay->activeSelf(), !c.done);
+    gm->SetIsGameplay(false);
+    world.frame(kFrame);
+    EXPECT_FALSE(overlay->activeSelf());
+    // The next case starts with the tutorial to do.
+    UserData fresh = gm->Profile();
+    fresh.tutorial = true;
+    fresh.Save();
+    gm->startTask(gm->Preload());
+    world.runFor(0.5f);
+    ASSERT_TRUE(gm->Profile().tutorial);
+    ax::destroy(overlay);
+  }
 }
 
 TEST_F(SessionTest, WaitRunsItsActionAfterScaledTime) {

@@ -176,3 +176,42 @@ TEST_F(MainSceneTest, ThePreviewsAreDrawnByTheirOwnCamerasIntoTheirPanelsTexture
     EXPECT_LT(ax::length(to), p.camera->farClipPlane);
   }
 }
+
+// The shop's preview shows every outfit whole, hats and all: the camera frames each outfit it
+// shows, so the top hat and the wizard's hat stay inside the picture, with room, however the
+// model turns and moves, and a bare head fills the picture as well.
+TEST_F(MainSceneTest, TheSkinPreviewFramesEveryOutfitWhole) {
+  SkinPreview* model = gm->skinPreview.get();
+  ax::Camera* camera = gm->skinPreviewCamera.get();
+  ASSERT_TRUE(model && camera && camera->targetTexture);
+  const float w = float(camera->targetTexture->width()), h = float(camera->targetTexture->height());
+  world.frame(1.0f / 60.0f);
+  for (int skin = 0; skin <= 5; ++skin) {
+    SCOPED_TRACE("outfit " + std::to_string(skin));
+    model->SetSkin(skin);
+    float top = 0, bottom = h, left = w, right = 0;
+    for (int f = 0; f < 120; ++f) {
+      world.frame(1.0f / 60.0f);
+      for (ax::MeshRenderer* r : model->gameObject()->getComponentsInChildren<ax::MeshRenderer>()) {
+        if (!r->gameObject()->activeInHierarchy()) continue;
+        ax::Bounds b = r->worldBounds();
+        for (int c = 0; c < 8; ++c) {
+          ax::Vec3 corner{c & 1 ? b.max.x : b.min.x, c & 2 ? b.max.y : b.min.y, c & 4 ? b.max.z : b.min.z};
+          // Where the corner lands in the preview's texture, in its pixels from the bottom-left.
+          ax::Vec3 ndc = (camera->projectionMatrix() * camera->viewMatrix()).transformPoint(corner);
+          ax::Vec3 p{(ndc.x + 1) * 0.5f * w, (ndc.y + 1) * 0.5f * h, 0};
+          top = std::max(top, p.y);
+          bottom = std::min(bottom, p.y);
+          left = std::min(left, p.x);
+          right = std::max(right, p.x);
+        }
+      }
+    }
+    EXPECT_LT(top, h * 0.95f) << "the top of the outfit (hat) is cut off";
+    EXPECT_GT(bottom, h * 0.02f) << "the feet are cut off";
+    EXPECT_GT(left, 0.0f);
+    EXPECT_LT(right, w);
+    EXPECT_GT(top, h * 0.85f) << "framed for this outfit: he fills the picture";
+    EXPECT_LT(bottom, h * 0.2f);
+  }
+}

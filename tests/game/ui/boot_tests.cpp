@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "engine/core/log.h"
@@ -212,60 +213,138 @@ TEST_F(GameTest, EachSwitchShowsAndHidesItsScreensBehindTheBlocker) {
   ax::Time::setTimeScale(1);
 }
 
-TEST_F(GameTest, TheBackKeyAnswersTheMenuThePromptAndTheSettingsOnly) {
-  ax::Input::feedBack();
-  frames(1);  // before the boot has built the blocker: ignored
-  boot();
-  EXPECT_EQ(ui->currState, UISTATE::MENU);
-
-  // Menu: a pulse and the leave prompt.
-  uint64_t pulses = ax::Haptics::pulseCount();
-  back();
-  EXPECT_EQ(ax::Haptics::pulseCount(), pulses + 1);
-  EXPECT_EQ(ax::Haptics::lastPulseMs(), 25);
-  EXPECT_TRUE(ui->Blocked());
-  back();  // while the switch is pending: nothing more
-  frames(1);
-  EXPECT_EQ(ui->currState, UISTATE::LEAVE);
-  EXPECT_EQ(ax::Haptics::pulseCount(), pulses + 1);
-  // Prompt: cancels like its button, the prompt goes 0.33 s later.
-  back();
-  EXPECT_TRUE(ui->leave->activeSelf());
-  EXPECT_TRUE(ui->leave->getComponent<ax::Animator>()->isPlaying("Close"));
-  seconds(0.3f);
-  EXPECT_TRUE(ui->leave->activeSelf());
-  seconds(0.05f);
-  EXPECT_FALSE(ui->leave->activeSelf());
-  EXPECT_EQ(ui->currState, UISTATE::MENU);
-  // Settings: closes like its accept; afterwards the state is SONGSELECT and the key rests.
-  tap(ui->uiMenu->settings->gameObject());
-  seconds(0.1f);
-  ASSERT_EQ(ui->currState, UISTATE::SETTINGS);
-  back();
-  seconds(0.3f);
-  EXPECT_FALSE(ui->settings->activeSelf()) << "the closing hides the panel";
-  EXPECT_EQ(ui->currState, UISTATE::SETTINGS);
-  seconds(0.25f);
-  EXPECT_EQ(ui->currState, UISTATE::SONGSELECT);
-  back();
-  seconds(0.1f);
-  EXPECT_FALSE(ui->leave->activeSelf()) << "nothing on the menu until another switch";
-
-  // Every other state: nothing.
-  for (UISTATE s : {UISTATE::INGAME, UISTATE::WIN, UISTATE::LOSE, UISTATE::SHOP, UISTATE::HOUSE, UISTATE::PROGRESS_SKIN,
-                    UISTATE::PAUSE}) {
-    SCOPED_TRACE(UIManager::StateName(s));
-    ui->UIState(s, 0);
-    frames(1);
-    int switches = ui->CompletedSwitches();
-    pulses = ax::Haptics::pulseCount();
+// The back key, state by state, each row on a fresh start of the app: what the player is looking
+// at when he presses it, and what it does.
+TEST_F(GameTest, TheBackKeyAnswersTheMenuThePromptAndTheSettingsAndNothingElse) {
+  enum class Answer { Nothing, LeavePrompt, CancelsPrompt, ClosesSettings };
+  struct Case {
+    const char* name;
+    std::function<void()> reach;
+    Answer answer;
+  };
+  auto open = [&](UISTATE s) {
+    return [this, s] {
+      boot();
+      ui->UIState(s, 0);
+      frames(1);
+    };
+  };
+  auto settingsUp = [this] {
+    boot();
+    tap(ui->uiMenu->settings->gameObject());
+    seconds(0.1f);
+    ASSERT_EQ(ui->currState, UISTATE::SETTINGS);
+  };
+  const Case cases[] = {
+      {"the first frame of the boot", [this] { frames(1); }, Answer::Nothing},
+      {"the loading screen, every screen built under it",
+       [this] {
+         ASSERT_TRUE(app->world.runUntil([&] { return ui->raycast && ui->uiSettings; }, 600));
+         ASSERT_FALSE(ui->isFinishLoading);
+       },
+       Answer::Nothing},
+      {"the loading screen closing, the menu on its way",
+       [this] {
+         ASSERT_TRUE(app->world.runUntil([&] { return ui->currState == UISTATE::MENU && ui->Blocked(); }, 600));
+         ASSERT_FALSE(ui->isFinishLoading);
+       },
+       Answer::Nothing},
+      {"the main menu", [this] { boot(); }, Answer::LeavePrompt},
+      {"the main menu after the settings panel was closed",
+       [&] {
+         settingsUp();
+         tap(ui->uiSettings->accept->gameObject());
+         seconds(0.6f);
+         ASSERT_EQ(ui->currState, UISTATE::SONGSELECT);
+         ASSERT_FALSE(ui->settings->activeSelf());
+       },
+       Answer::LeavePrompt},
+      {"the main menu after the leave prompt was cancelled",
+       [this] {
+         boot();
+         back();
+         frames(1);
+         tap(ui->uiLeave->cancel->gameObject());
+         seconds(0.4f);
+         ASSERT_EQ(ui->currState, UISTATE::MENU);
+       },
+       Answer::LeavePrompt},
+      {"the leave prompt",
+       [this] {
+         boot();
+         back();
+         frames(1);
+         ASSERT_EQ(ui->currState, UISTATE::LEAVE);
+       },
+       Answer::CancelsPrompt},
+      {"the settings panel", settingsUp, Answer::ClosesSettings},
+      {"a run", open(UISTATE::INGAME), Answer::Nothing},
+      {"the win screen", open(UISTATE::WIN), Answer::Nothing},
+      {"the lose screen", open(UISTATE::LOSE), Answer::Nothing},
+      {"the shop", open(UISTATE::SHOP), Answer::Nothing},
+      {"the house collection", open(UISTATE::HOUSE), Answer::Nothing},
+      {"the skin progress screen", open(UISTATE::PROGRESS_SKIN), Answer::Nothing},
+      {"the pause panel", open(UISTATE::PAUSE), Answer::Nothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    c.reach();
+    if (HasFatalFailure()) return;
+    const UISTATE before = ui->currState;
+    const int switches = ui->CompletedSwitches();
+    const uint64_t pulses = ax::Haptics::pulseCount();
+    const bool booted = ui->isFinishLoading;
     back();
-    seconds(0.5f);
-    EXPECT_EQ(ui->currState, s);
-    EXPECT_EQ(ui->CompletedSwitches(), switches);
-    EXPECT_EQ(ax::Haptics::pulseCount(), pulses);
+    switch (c.answer) {
+      case Answer::Nothing:
+        seconds(0.5f);
+        EXPECT_EQ(ax::Haptics::pulseCount(), pulses);
+        EXPECT_FALSE(ui->leave->activeSelf());
+        if (booted) {
+          EXPECT_EQ(ui->currState, before);
+          EXPECT_EQ(ui->CompletedSwitches(), switches);
+        } else {
+          // The boot goes on to its own menu, with no prompt over it.
+          boot();
+          EXPECT_EQ(ui->currState, UISTATE::MENU);
+          EXPECT_FALSE(ui->leave->activeSelf());
+          EXPECT_TRUE(ui->mainMenu->activeSelf());
+          EXPECT_FALSE(ui->loadingScreen->activeSelf());
+        }
+        break;
+      case Answer::LeavePrompt:
+        EXPECT_EQ(ax::Haptics::pulseCount(), pulses + 1);
+        EXPECT_EQ(ax::Haptics::lastPulseMs(), 25);
+        EXPECT_TRUE(ui->Blocked());
+        back();  // while the switch is pending: nothing more
+        frames(1);
+        EXPECT_EQ(ui->currState, UISTATE::LEAVE);
+        EXPECT_TRUE(ui->leave->activeSelf());
+        EXPECT_TRUE(ui->mainMenu->activeSelf()) << "over the menu";
+        EXPECT_EQ(ax::Haptics::pulseCount(), pulses + 1);
+        break;
+      case Answer::CancelsPrompt:
+        // As its button does: the prompt closes and goes 0.33 s later.
+        EXPECT_TRUE(ui->leave->activeSelf());
+        EXPECT_TRUE(ui->leave->getComponent<ax::Animator>()->isPlaying("Close"));
+        seconds(0.3f);
+        EXPECT_TRUE(ui->leave->activeSelf());
+        seconds(0.05f);
+        EXPECT_FALSE(ui->leave->activeSelf());
+        EXPECT_EQ(ui->currState, UISTATE::MENU);
+        break;
+      case Answer::ClosesSettings:
+        // As its accept does: the panel closes, and half a second later the state is SONGSELECT.
+        seconds(0.3f);
+        EXPECT_FALSE(ui->settings->activeSelf()) << "the closing hides the panel";
+        EXPECT_EQ(ui->currState, UISTATE::SETTINGS);
+        seconds(0.25f);
+        EXPECT_EQ(ui->currState, UISTATE::SONGSELECT);
+        break;
+    }
+    ax::Time::setTimeScale(1);
   }
-  ax::Time::setTimeScale(1);
 }
 
 TEST_F(GameTest, ALoadingScreenPlacedInTheSceneIsShownAndUsedInsteadOfANewOne) {

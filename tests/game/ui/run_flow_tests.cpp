@@ -2,6 +2,10 @@
 // window losing the focus, the covered rebuilds of the stage and the leave prompt's quit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+#include <string>
+
 #include "engine/platform/application.h"
 #include "engine/platform/haptics.h"
 #include "engine/scene/animator.h"
@@ -51,7 +55,7 @@ TEST_F(RunFlowTest, PlayStartsTheRunAtOnceAndTheDisplayFollowsTheRunner) {
   tap(button, false);
   EXPECT_EQ(ui->currState, UISTATE::INGAME);
   EXPECT_EQ(events(), (std::vector<std::pair<std::string, std::string>>{{"level_start", "1"}}));
-  EXPECT_EQ(screensUp(), std::vector<std::string>{"Gameplay"});
+  EXPECT_EQ(screensUp(), (std::vector<std::string>{"Gameplay", "Tutorial"})) << "with the first run's steering hint";
 
   UIGameplay* hud = ui->uiGameplay.get();
   EXPECT_EQ(hud->level->text, "1");
@@ -256,6 +260,25 @@ TEST_F(RunFlowTest, LevelOneIsWonAndATransitionByHandLeadsToASecondRunOfLevelTwo
   EXPECT_EQ(log[2], (std::pair<std::string, std::string>{"level_start", "2"}));
   EXPECT_TRUE(log[3] == (std::pair<std::string, std::string>{"level_end", "2"}) ||
               log[3] == (std::pair<std::string, std::string>{"level_fail", "2"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RunFlowTest, TheDisplaysWoodCounterFollowsTheWoodHeCarries) {
+  play();
+  UIGameplay* hud = ui->uiGameplay.get();
+  ASSERT_TRUE(hud->wood);
+  PlayerMovement* runner = gm->Player()->gameObject()->getComponent<PlayerMovement>();
+  EXPECT_EQ(hud->wood->text, std::to_string(runner->totalWood));
+  std::set<int> shown;
+  for (int f = 0; f < 60 * 12 && gm->IsGameplay(); ++f) {
+    frames(1);
+    EXPECT_EQ(hud->wood->text, std::to_string(std::max(0, runner->totalWood))) << "frame " << f;
+    shown.insert(runner->totalWood);
+  }
+  EXPECT_GE(shown.size(), 3u) << "the trees he chopped on the way changed it";
 }
 
 }  // namespace

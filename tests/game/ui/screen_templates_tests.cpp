@@ -13,10 +13,12 @@
 
 #include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/scene/world.h"
 #include "engine/ui/button.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/label.h"
+#include "engine/ui/mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/toggle.h"
 #include "game/core/Const.h"
@@ -168,6 +170,48 @@ TEST_F(ScreenTemplatesTest, ButtonsAreThumbSizedAndWhiteTextIsOutlined) {
       }
     });
   }
+}
+
+// Every button and switch of every screen, hidden ones too, stands inside the screen with room to
+// spare on every phone shape from 9:16 to 9:22: a thumb reaching for a close button never has to
+// hit the screen's edge, and nothing is cut off by a rounded corner.
+TEST_F(ScreenTemplatesTest, EveryButtonKeepsASafeMarginFromTheScreensEdgesOnEveryShape) {
+  struct Shape {
+    float w, h;
+  };
+  constexpr float kSafe = 30;  // reference units (1080 across)
+  for (Shape shape : {Shape{1080, 1920}, Shape{540, 960}, Shape{600, 1300}, Shape{1080, 2340}, Shape{1080, 2640}}) {
+    SCOPED_TRACE(std::to_string(int(shape.w)) + "x" + std::to_string(int(shape.h)));
+    ax::Input::feedScreenSize({shape.w, shape.h});
+    const float unit = shape.w / 1080.0f, margin = kSafe * unit;
+    for (const std::string& name : UIManager::ScreenNames()) {
+      SCOPED_TRACE(name);
+      ax::LogCapture quiet;
+      ax::GameObject* root = load(name);
+      ASSERT_NE(root, nullptr);
+      walk(root, [](ax::GameObject* go) { go->setActive(true); });
+      world.runFor(1.0f, 1.0f / 60.0f);  // the opening animations come to rest
+      walk(root, [&](ax::GameObject* go) {
+        auto* rect = go->getComponent<ax::RectTransform>();
+        if (!rect || !(go->getComponent<ax::Button>() || go->getComponent<ax::Toggle>())) return;
+        ax::Rect r = rect->worldRect();
+        // What a mask hides (the collection's other pages) is not on the screen.
+        for (ax::Transform* t = go->transform()->parent(); t; t = t->parent()) {
+          auto* maskRect = t->gameObject()->getComponent<ax::RectTransform>();
+          if (!t->gameObject()->getComponent<ax::Mask>() || !maskRect) continue;
+          ax::Rect m = maskRect->worldRect();
+          if (r.x >= m.x + m.width || r.x + r.width <= m.x || r.y >= m.y + m.height || r.y + r.height <= m.y) return;
+        }
+        EXPECT_GE(r.x, margin) << go->name() << " too near the left edge";
+        EXPECT_GE(r.y, margin) << go->name() << " too near an edge (y " << r.y << ")";
+        EXPECT_LE(r.x + r.width, shape.w - margin) << go->name() << " too near the right edge";
+        EXPECT_LE(r.y + r.height, shape.h - margin) << go->name() << " too near an edge (y " << r.y + r.height << ")";
+      });
+      ax::destroy(root);
+      world.frame(1.0f / 60.0f);
+    }
+  }
+  ax::Input::feedScreenSize({540, 960});
 }
 
 }  // namespace
