@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,13 @@ struct WindowedRun {
     return img;
   }
   fs::path data() const { return dir / "data"; }
+  /// The lines the script's state and read steps printed, in order (null for one that is not JSON).
+  std::vector<nlohmann::json> printed() const {
+    std::ifstream out(dir / "out.txt");
+    std::vector<nlohmann::json> lines;
+    for (std::string line; std::getline(out, line);) lines.push_back(nlohmann::json::parse(line, nullptr, false));
+    return lines;
+  }
 
   ~WindowedRun() {
     // For a look at them: AX_SHOT_DIR keeps a copy of the pictures.
@@ -68,7 +76,7 @@ inline std::unique_ptr<WindowedRun> PrepareWindowedRun(const std::string& what, 
 
 /// Plays the script's lines in the prepared session ("shot NAME" lines become screenshots in its
 /// folder; a quit is added at the end) with the options given (seed, ads mode). A run that does
-/// not exit 0 is a failure that quotes the game's own error lines.
+/// not exit 0 is a failure that quotes the game's own error lines; what it printed is printed().
 inline void PlayWindowed(WindowedRun& r, const std::vector<std::string>& lines, const std::string& options = "") {
   std::ofstream script(r.dir / "script.txt");
   for (const std::string& l : lines)
@@ -79,7 +87,8 @@ inline void PlayWindowed(WindowedRun& r, const std::vector<std::string>& lines, 
   std::string cmd = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + AX_AXEWAY_EXE +
                     " --fixed-clock --seconds 900 --window " + std::to_string(r.width) + "x" +
                     std::to_string(r.height) + " " + options + " --data-dir " + r.data().string() + " --script " +
-                    (r.dir / "script.txt").string() + " >/dev/null 2>" + (r.dir / "err.txt").string();
+                    (r.dir / "script.txt").string() + " >" + (r.dir / "out.txt").string() + " 2>" +
+                    (r.dir / "err.txt").string();
   r.rc = std::system(cmd.c_str());
   if (r.rc != 0) {
     std::ifstream err(r.dir / "err.txt");
