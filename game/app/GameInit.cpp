@@ -105,4 +105,5 @@ void InitGame() {
   UIManager::registerWorldReset();
   Chronos::registerWorldReset();
   GameManager::ConnectSoundSettings();
+  AdsManager::ConnectAdCard();
 }
