@@ -26,7 +26,7 @@ bool Component::compareTag(const std::string& t) const { return gameObject_ && g
 void Component::setEnabled(bool e) {
   if (enabled_ == e) return;
   enabled_ = e;
-  if (World* w = World::current()) w->componentEnabledChanged(this);
+  if (World* w = World::current()) WorldAccess::componentEnabledChanged(*w, this);
 }
 
 bool Component::isActiveAndEnabled() const {
@@ -39,15 +39,15 @@ TaskHandle Component::startTask(Task task) {
     log::error("startTask: no world");
     return {};
   }
-  return w->startTask(this, std::move(task));
+  return WorldAccess::startTask(*w, this, std::move(task));
 }
 
 void Component::stopTask(const TaskHandle& task) {
-  if (World* w = World::current()) w->stopTask(task.id());
+  if (World* w = World::current()) WorldAccess::stopTask(*w, task.id());
 }
 
 void Component::stopAllTasks() {
-  if (World* w = World::current()) w->stopTasksOf(this);
+  if (World* w = World::current()) WorldAccess::stopTasksOf(*w, this);
 }
 
 }  // namespace ax

@@ -44,7 +44,7 @@ void GameObject::setActive(bool active) {
   activeSelf_ = active;
   bool now = activeInHierarchy();
   if (was != now)
-    if (World* w = World::current()) w->activationChanged(this, now);
+    if (World* w = World::current()) WorldAccess::activationChanged(*w, this, now);
 }
 
 Component* GameObject::addComponent(std::unique_ptr<Component> c, uint32_t hooks) {
@@ -53,7 +53,7 @@ Component* GameObject::addComponent(std::unique_ptr<Component> c, uint32_t hooks
   raw->gameObject_ = this;
   raw->hooks_ = hooks;
   components_.push_back(std::move(c));
-  if (World* w = World::current()) w->componentAdded(raw);
+  if (World* w = World::current()) WorldAccess::componentAdded(*w, raw);
   return raw;
 }
 

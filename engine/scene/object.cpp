@@ -5,17 +5,17 @@
 namespace ax {
 
 Object::Object() {
-  if (World* w = World::current()) w->registerObject(this);
+  if (World* w = World::current()) WorldAccess::registerObject(*w, this);
 }
 
 Object::~Object() {
-  if (World* w = World::current()) w->unregisterObject(this);
+  if (World* w = World::current()) WorldAccess::unregisterObject(*w, this);
 }
 
 Object* Object::find(ObjectId id) {
   if (id.isNone()) return nullptr;
   World* w = World::current();
-  return w ? w->lookup(id) : nullptr;
+  return w ? WorldAccess::lookup(*w, id) : nullptr;
 }
 
 }  // namespace ax

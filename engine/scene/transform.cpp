@@ -77,13 +77,13 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     auto& v = parent_->children_;
     v.erase(std::remove(v.begin(), v.end(), this), v.end());
   } else if (w && gameObject()->inScene_) {
-    w->detachRoot(this);
+    WorldAccess::detachRoot(*w, this);
   }
   parent_ = newParent;
   if (parent_) {
     parent_->children_.push_back(this);
   } else if (w && gameObject()->inScene_) {
-    w->attachRoot(this);
+    WorldAccess::attachRoot(*w, this);
   }
   if (worldPositionStays) {
     setPosition(wp);
@@ -94,7 +94,7 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
   }
   ++version_;
   bool nowActive = gameObject()->activeInHierarchy();
-  if (w && wasActive != nowActive) w->activationChanged(gameObject(), nowActive);
+  if (w && wasActive != nowActive) WorldAccess::activationChanged(*w, gameObject(), nowActive);
 }
 
 Transform* Transform::child(int index) const {
@@ -117,8 +117,8 @@ int Transform::siblingIndex() const {
 void Transform::setAsLastSibling() {
   if (!parent_) {
     if (World* w = World::current(); w && gameObject()->inScene_) {
-      w->detachRoot(this);
-      w->attachRoot(this);
+      WorldAccess::detachRoot(*w, this);
+      WorldAccess::attachRoot(*w, this);
     }
     return;
   }

@@ -103,7 +103,7 @@ void TaskHandle::await_suspend(std::coroutine_handle<> h) const {
 }
 bool TaskHandle::running() const {
   World* w = World::current();
-  return w && id_ != 0 && w->taskRunning(id_);
+  return w && id_ != 0 && WorldAccess::taskRunning(*w, id_);
 }
 
 // --- world

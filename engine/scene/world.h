@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/game_object.h"
@@ -127,7 +128,9 @@ class World {
   /// an error (its templates would find none of the engine's components).
   static void markEngineReady();
 
-  // --- used by Component, GameObject and the task awaitables
+ private:
+  // What the scene's own classes report and ask for, through WorldAccess only.
+  friend class WorldAccess;
   TaskHandle startTask(Component* owner, Task task);
   void stopTask(uint64_t id);
   void stopTasksOf(Component* owner);
@@ -141,7 +144,6 @@ class World {
   void attachRoot(Transform* t);
   void detachRoot(Transform* t);
 
- private:
   struct Slot {
     Object* ptr = nullptr;
     uint32_t generation = 1;
@@ -181,6 +183,31 @@ class World {
   int iterating_ = 0;  // traversal guard: lists are only compacted when zero
   bool listsDirty_ = false;
   static inline World* current_ = nullptr;
+};
+
+/// The world's bookkeeping, for the scene's own classes alone: objects register and look up ids,
+/// game objects and transforms report components, activation and roots, components start and
+/// stop their tasks, task handles ask whether theirs still runs. Everything here is private to
+/// those friends, so game code cannot reach it.
+class WorldAccess {
+  friend class Object;
+  friend class GameObject;
+  friend class Component;
+  friend class Transform;
+  friend class TaskHandle;
+
+  static TaskHandle startTask(World& w, Component* owner, Task task) { return w.startTask(owner, std::move(task)); }
+  static void stopTask(World& w, uint64_t id) { w.stopTask(id); }
+  static void stopTasksOf(World& w, Component* owner) { w.stopTasksOf(owner); }
+  static bool taskRunning(const World& w, uint64_t id) { return w.taskRunning(id); }
+  static void registerObject(World& w, Object* o) { w.registerObject(o); }
+  static void unregisterObject(World& w, Object* o) { w.unregisterObject(o); }
+  static Object* lookup(const World& w, ObjectId id) { return w.lookup(id); }
+  static void componentAdded(World& w, Component* c) { w.componentAdded(c); }
+  static void activationChanged(World& w, GameObject* go, bool nowActive) { w.activationChanged(go, nowActive); }
+  static void componentEnabledChanged(World& w, Component* c) { w.componentEnabledChanged(c); }
+  static void attachRoot(World& w, Transform* t) { w.attachRoot(t); }
+  static void detachRoot(World& w, Transform* t) { w.detachRoot(t); }
 };
 
 template <class T>

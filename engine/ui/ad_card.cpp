@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
@@ -21,15 +22,17 @@ void registerAdCard() {
 
 namespace {
 
-constexpr const char* kAtlas = "Textures/UI/";
 constexpr float kPi = 3.14159265f;
-const Color kOutline = Color::hex(0x1E2736, 0.85f);
-const Color kInk = Color::hex(0x34435A);
-const Color kShade = Color::hex(0x1E2736, 0.7f);
+
+AdCardContent& shownContent() {
+  static AdCardContent content;
+  return content;
+}
 
 // Builds the card's elements; remembers whether a picture was missing, to say so once.
 struct Builder {
   World& world;
+  const AdCardContent& content;
   bool missing = false;
   std::string why;
 
@@ -55,7 +58,7 @@ struct Builder {
     img->raycastTarget = touches;
     if (sprite.empty()) return img;
     std::string err;
-    img->sprite = Sprite::fromPath(kAtlas + sprite, err);
+    img->sprite = Sprite::fromPath(content.atlas + sprite, err);
     if (!img->sprite) {
       img->color = plain;
       if (!missing) why = err;
@@ -65,8 +68,8 @@ struct Builder {
     return img;
   }
   // A picture in its own colours.
-  ImageView* picture(GameObject* go, const std::string& sprite, Color plain) {
-    return image(go, sprite, Color::white(), plain);
+  ImageView* picture(GameObject* go, const AdCardContent::Picture& p) {
+    return image(go, p.sprite, Color::white(), p.plain);
   }
   Label* label(GameObject* go, const std::string& text, float size, Color color, bool outlined) {
     auto* l = go->addComponent<Label>();
@@ -77,7 +80,7 @@ struct Builder {
     l->raycastTarget = false;
     if (outlined) {
       l->effect = TextEffect::Outline;
-      l->effectColor = kOutline;
+      l->effectColor = content.outline;
       l->effectDistance = {4, 4};
     }
     return l;
@@ -96,12 +99,17 @@ float wave(double clock, double period, double phase = 0) {
 
 }  // namespace
 
+void AdCard::setContent(AdCardContent content) { shownContent() = std::move(content); }
+
+const AdCardContent& AdCard::content() { return shownContent(); }
+
 void AdCard::build(Kind kind, std::function<void()> onClose, std::function<void()> onAction) {
   destroy();
   World* world = World::current();
   if (!world) return;
   kind_ = kind;
-  Builder b{*world};
+  const AdCardContent& c = shownContent();
+  Builder b{*world, c};
   GameObject* root = world->createObject("AdCanvas");
   root->addComponent<Canvas>()->sortingOrder = kSortingOrder;
   root_ = root;
@@ -112,7 +120,7 @@ void AdCard::build(Kind kind, std::function<void()> onClose, std::function<void(
   const Vec2 ground{0.5f, 0};
 
   // The sky takes every touch: nothing under the ad can be pressed.
-  b.image(b.element("Back", r, {0, 0}, {1, 1}, {}, {}), "sky", Color::white(), Color::hex(0x6EC6EE), false, true);
+  b.image(b.element("Back", r, {0, 0}, {1, 1}, {}, {}), c.sky.sprite, Color::white(), c.sky.plain, false, true);
   // Clouds drift across the sky.
   const struct { float x, y, w; } clouds[3] = {{-330, -620, 330}, {300, -760, 260}, {-60, -930, 200}};
   for (int i = 0; i < 3; ++i) {
@@ -121,83 +129,81 @@ void AdCard::build(Kind kind, std::function<void()> onClose, std::function<void(
     // Three puffs on a flat base.
     const float puffs[3][3] = {{-0.27f, -0.04f, 0.46f}, {0.02f, 0.1f, 0.62f}, {0.3f, -0.06f, 0.42f}};
     for (const auto& p : puffs)
-      b.image(b.at("Puff", cloud->transform(), mid, {p[0] * w, p[1] * w}, {p[2] * w, p[2] * w}), "circle",
+      b.image(b.at("Puff", cloud->transform(), mid, {p[0] * w, p[1] * w}, {p[2] * w, p[2] * w}), c.disc,
               Color(1, 1, 1, 0.92f), Color::clear());
-    b.image(b.at("Base", cloud->transform(), mid, {0, -0.12f * w}, {0.95f * w, 0.2f * w}), "round",
+    b.image(b.at("Base", cloud->transform(), mid, {0, -0.12f * w}, {0.95f * w, 0.2f * w}), c.rounded,
             Color(1, 1, 1, 0.92f), Color::clear(), true);
     clouds_[i] = cloud->transform();
     cloudX_[i] = clouds[i].x;
   }
   GameObject* glow = b.at("Glow", r, ground, {0, 1080}, {1500, 1500});
-  b.image(glow, "glow", Color(1, 1, 1, 0.9f), Color::clear());
+  b.image(glow, c.glow.sprite, Color(1, 1, 1, 0.9f), c.glow.plain);
   glow_ = glow->transform();
   // Rolling meadows along the bottom; their rounded ends reach past the screen's edges.
-  b.image(b.element("Hills", r, {0, 0}, {1, 0}, {0, 380}, {500, 560}), "round", Color::hex(0x8ED65F),
-          Color::hex(0x8ED65F), true);
-  b.image(b.element("Meadow", r, {0, 0}, {1, 0}, {0, 230}, {300, 560}), "round", Color::hex(0x6CC24A),
-          Color::hex(0x6CC24A), true);
+  b.image(b.element("Hills", r, {0, 0}, {1, 0}, {0, 380}, {500, 560}), c.rounded, c.hills, c.hills, true);
+  b.image(b.element("Meadow", r, {0, 0}, {1, 0}, {0, 230}, {300, 560}), c.rounded, c.meadow, c.meadow, true);
 
-  GameObject* house = b.at("House", r, ground, {90, 1000}, {680, 680});
-  b.picture(house, "house_art", Color::hex(0xC8874A));
-  house_ = house->transform();
-  GameObject* runner = b.at("Runner", r, ground, {-290, 790}, {420, 420});
-  b.picture(runner, "runner_art", Color::hex(0x2E9E8F));
-  runner_ = runner->transform();
-  runnerY_ = 790;
-  b.picture(b.at("Wood", r, ground, {-60, 630}, {150, 150}), "wood", Color::hex(0xC98B4E));
-  const Vec2 coinAt[3] = {{-230, 1290}, {330, 1340}, {380, 1100}};
+  GameObject* landmark = b.at("Landmark", r, ground, {90, 1000}, {680, 680});
+  b.picture(landmark, c.landmark);
+  landmark_ = landmark->transform();
+  GameObject* hero = b.at("Hero", r, ground, {-290, 790}, {420, 420});
+  b.picture(hero, c.hero);
+  hero_ = hero->transform();
+  heroY_ = 790;
+  b.picture(b.at("Prop", r, ground, {-60, 630}, {150, 150}), c.prop);
+  const Vec2 pickupAt[3] = {{-230, 1290}, {330, 1340}, {380, 1100}};
   for (int i = 0; i < 3; ++i) {
-    GameObject* coin = b.at("Coin" + std::to_string(i + 1), r, ground, coinAt[i], {120, 120});
-    b.picture(coin, "coin", Color::hex(0xF2B630));
-    coins_[i] = coin->transform();
+    GameObject* pickup = b.at("Pickup" + std::to_string(i + 1), r, ground, pickupAt[i], {120, 120});
+    b.picture(pickup, c.pickup);
+    pickups_[i] = pickup->transform();
   }
 
   // The name, as the game's menu shows it, and what the game is about.
   GameObject* title = b.at("Title", r, {0.5f, 1}, {40, -270}, {860, 200});
-  Label* name = b.label(title, "AXEWAY", 150, Color::white(), true);
-  name->effectColor = Color::hex(0x1A5F7A);
+  Label* name = b.label(title, c.title, 150, Color::white(), true);
+  name->effectColor = c.titleOutline;
   name->effectDistance = {6, 6};
-  b.picture(b.at("Axe", title->transform(), {0, 0.5f}, {10, 6}, {170, 170}), "axe", Color::hex(0x8D9AAD));
-  b.label(b.at("Tagline", r, {0.5f, 1}, {0, -420}, {1000, 90}), "Chop trees. Build houses!", 62, Color::white(), true);
+  b.picture(b.at("Icon", title->transform(), {0, 0.5f}, {10, 6}, {170, 170}), c.titleIcon);
+  b.label(b.at("Tagline", r, {0.5f, 1}, {0, -420}, {1000, 90}), c.tagline, 62, Color::white(), true);
 
   // The store's line above the call to action: five stars, the rating, the price.
   GameObject* rating = b.at("Rating", r, {0.5f, 0}, {0, 470}, {760, 90});
   for (int i = 0; i < 5; ++i)
     b.picture(b.at("Star" + std::to_string(i + 1), rating->transform(), {0, 0.5f}, {45 + 80 * float(i), 0}, {76, 76}),
-              "star", Color::hex(0xFFC933));
-  b.label(b.element("Score", rating->transform(), {0.55f, 0}, {1, 1}, {}, {}), "4.9  FREE", 58, Color::white(), true);
+              c.star);
+  b.label(b.element("Score", rating->transform(), {0.55f, 0}, {1, 1}, {}, {}), c.rating, 58, Color::white(), true);
   GameObject* action = b.at("Action", r, {0.5f, 0}, {0, 290}, {720, 216});
-  b.image(action, "button_green", Color::white(), Color::hex(0x5CC93B), true, true);
+  b.image(action, c.actionButton.sprite, Color::white(), c.actionButton.plain, true, true);
   b.button(action, std::move(onAction));
-  b.picture(b.at("Icon", action->transform(), mid, {-205, 8}, {110, 110}), "play", Color::clear());
-  b.label(b.element("Caption", action->transform(), {0.25f, 0}, {1, 1}, {0, 8}, {-40, -30}), "PLAY FREE", 76,
+  b.picture(b.at("Icon", action->transform(), mid, {-205, 8}, {110, 110}), c.actionIcon);
+  b.label(b.element("Caption", action->transform(), {0.25f, 0}, {1, 1}, {0, 8}, {-40, -30}), c.action, 76,
           Color::white(), true);
   action_ = action->transform();
 
   // The "Ad" marker, top left; the close button (or its countdown), top right.
   GameObject* marker = b.element("Marker", r, {0, 1}, {0, 1}, {40, -40}, {130, 78}, {0, 1});
-  b.image(marker, "round", Color::hex(0xFFC933), Color::hex(0xFFC933), true);
-  b.label(b.element("Text", marker->transform(), {0, 0}, {1, 1}, {0, 2}, {}), "Ad", 50, kInk, false);
+  b.image(marker, c.rounded, c.accent, c.accent, true);
+  b.label(b.element("Text", marker->transform(), {0, 0}, {1, 1}, {0, 2}, {}), "Ad", 50, c.ink, false);
   GameObject* close = b.at("Close", r, {1, 1}, {-110, -110}, {132, 132});
-  b.image(close, "circle", kShade, kShade, false, true);
+  b.image(close, c.disc, c.shade, c.shade, false, true);
   b.button(close, std::move(onClose));
-  b.picture(b.at("Icon", close->transform(), mid, {0, 0}, {76, 76}), "close", Color::white());
+  b.picture(b.at("Icon", close->transform(), mid, {0, 0}, {76, 76}), c.closeIcon);
   close_ = close;
   closeButton_ = close->transform();
   GameObject* countdown = b.at("Countdown", r, {1, 1}, {-110, -110}, {132, 132});
-  b.image(countdown, "circle", kShade, kShade);
+  b.image(countdown, c.disc, c.shade, c.shade);
   countdownText_ =
       b.label(b.element("Number", countdown->transform(), {0, 0}, {1, 1}, {0, 2}, {}), "", 66, Color::white(), false);
   countdown_ = countdown;
 
   if (kind == Kind::RewardedVideo) {
     GameObject* timer = b.at("Timer", r, {0.5f, 1}, {0, -110}, {600, 104});
-    b.image(timer, "round", kShade, kShade, true);
+    b.image(timer, c.rounded, c.shade, c.shade, true);
     timerText_ =
         b.label(b.element("Text", timer->transform(), {0, 0}, {1, 1}, {0, 2}, {-30, 0}), "", 54, Color::white(), false);
     GameObject* bar = b.element("Progress", r, {0, 0}, {1, 0}, {0, 14}, {-40, 28}, {0.5f, 0});
-    b.image(bar, "round", kShade, kShade, true);
-    progress_ = b.image(b.element("Fill", bar->transform(), {0, 0}, {1, 1}, {}, {}), "", Color::hex(0xFFC933), {});
+    b.image(bar, c.rounded, c.shade, c.shade, true);
+    progress_ = b.image(b.element("Fill", bar->transform(), {0, 0}, {1, 1}, {}, {}), "", c.accent, {});
     progress_->imageType = ImageType::Filled;
     progress_->fillMethod = FillMethod::Horizontal;
     progress_->fillOrigin = FillOrigin::Left;
@@ -209,18 +215,18 @@ void AdCard::build(Kind kind, std::function<void()> onClose, std::function<void(
 void AdCard::update(double clock, double length, bool closeShown, bool ended) {
   if (!root_) return;
   if (Transform* t = glow_.get()) t->setLocalEulerAngles({0, 0, float(std::fmod(clock * 18.0, 360.0))});
-  if (Transform* t = house_.get()) {
+  if (Transform* t = landmark_.get()) {
     float s = 1 + 0.025f * wave(clock, 1.8);
     t->setLocalScale({s, s, 1});
   }
-  if (Transform* t = runner_.get()) {
-    // He hops along, leaning into it.
+  if (Transform* t = hero_.get()) {
+    // The hero hops along, leaning into it.
     if (auto* rt = t->gameObject()->getComponent<RectTransform>())
-      rt->setAnchoredPosition({rt->anchoredPosition.x, runnerY_ + 26 * std::fabs(wave(clock, 0.9))});
+      rt->setAnchoredPosition({rt->anchoredPosition.x, heroY_ + 26 * std::fabs(wave(clock, 0.9))});
     t->setLocalEulerAngles({0, 0, 4 * wave(clock, 0.9, 0.25)});
   }
   for (int i = 0; i < 3; ++i)
-    if (Transform* t = coins_[i].get()) t->setLocalEulerAngles({0, 0, 10 * wave(clock, 1.4, 0.3 * i)});
+    if (Transform* t = pickups_[i].get()) t->setLocalEulerAngles({0, 0, 10 * wave(clock, 1.4, 0.3 * i)});
   for (int i = 0; i < 3; ++i)
     if (Transform* t = clouds_[i].get())
       if (auto* rt = t->gameObject()->getComponent<RectTransform>())

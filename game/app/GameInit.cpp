@@ -107,4 +107,5 @@ void InitGame() {
   UIManager::registerWorldReset();
   Chronos::registerWorldReset();
   GameManager::ConnectSoundSettings();
+  AdsManager::ConnectAdCard();
 }

@@ -7,6 +7,6 @@
 /// a component left out of it is unknown to templates).
 void RegisterGameComponents();
 
-/// ax::initEngine, RegisterGameComponents, the services' per-world resets and the sound
-/// settings' store.
+/// ax::initEngine, RegisterGameComponents, the services' per-world resets, the sound
+/// settings' store and what the ad network's card shows.
 void InitGame();

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <ctime>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "engine/core/time.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/social.h"
 #include "engine/prefs/pref_store.h"
 #include "engine/scene/registry_fields.h"
+#include "engine/ui/ad_card.h"
 #include "game/core/Vesk.h"
 #include "game/ui/UIManager.h"
 
@@ -196,3 +198,34 @@ void AdsManager::InterstitialAdShowFailedEvent(const ax::AdError& error) {
 void AdsManager::InterstitialAdClickedEvent() {}
 void AdsManager::InterstitialAdOpenedEvent() {}
 void AdsManager::InterstitialAdClosedEvent() { LoadInterstitial(); }
+
+void AdsManager::ConnectAdCard() {
+  // The card advertises Axeway: its name and menu art on the meadows, from the interface atlas.
+  ax::AdCardContent c;
+  c.atlas = "Textures/UI/";
+  c.title = "AXEWAY";
+  c.tagline = "Chop trees. Build houses!";
+  c.rating = "4.9  FREE";
+  c.action = "PLAY FREE";
+  c.sky = {"sky", ax::Color::hex(0x6EC6EE)};
+  c.glow = {"glow", ax::Color::clear()};
+  c.landmark = {"house_art", ax::Color::hex(0xC8874A)};
+  c.hero = {"runner_art", ax::Color::hex(0x2E9E8F)};
+  c.prop = {"wood", ax::Color::hex(0xC98B4E)};
+  c.pickup = {"coin", ax::Color::hex(0xF2B630)};
+  c.titleIcon = {"axe", ax::Color::hex(0x8D9AAD)};
+  c.star = {"star", ax::Color::hex(0xFFC933)};
+  c.actionButton = {"button_green", ax::Color::hex(0x5CC93B)};
+  c.actionIcon = {"play", ax::Color::clear()};
+  c.closeIcon = {"close", ax::Color::white()};
+  c.disc = "circle";
+  c.rounded = "round";
+  c.hills = ax::Color::hex(0x8ED65F);
+  c.meadow = ax::Color::hex(0x6CC24A);
+  c.titleOutline = ax::Color::hex(0x1A5F7A);
+  c.accent = ax::Color::hex(0xFFC933);
+  c.ink = ax::Color::hex(0x34435A);
+  c.shade = ax::Color::hex(0x1E2736, 0.7f);
+  c.outline = ax::Color::hex(0x1E2736, 0.85f);
+  ax::AdCard::setContent(std::move(c));
+}

@@ -79,6 +79,8 @@ class AdsManager : public SingletonComponent<AdsManager> {
                                    const std::string& content);
   /// Now, in UTC, as ISO 8601 with milliseconds ("2024-05-01T09:30:00.250Z").
   static std::string UtcNow();
+  /// Gives the ad network's card the game's name, pictures and colours (the game's init does this once).
+  static void ConnectAdCard();
 
   void onAwake() override;
   void onStart() override;

@@ -22,6 +22,33 @@ AX_REGISTER(Link, target, peer, value)
 AX_REGISTER(Marker)
 
 namespace {
+// The world's bookkeeping (ids, roots, tasks) is the scene classes' own: code outside them
+// reaches it neither on the world nor through WorldAccess. The open stand-ins show the checks
+// would see the calls were they public.
+template <class W>
+concept KeepsBooksInPublic = requires(W& w, Object* o, Transform* t, Component* c) {
+  w.registerObject(o);
+  w.attachRoot(t);
+  w.startTask(c, Task{});
+};
+template <class A>
+concept ForwardsBooksInPublic = requires(World& w, Object* o, Component* c) {
+  A::registerObject(w, o);
+  A::startTask(w, c, Task{});
+};
+struct OpenWorld {
+  void registerObject(Object*);
+  void attachRoot(Transform*);
+  TaskHandle startTask(Component*, Task);
+};
+struct OpenAccess {
+  static void registerObject(World&, Object*);
+  static TaskHandle startTask(World&, Component*, Task);
+};
+static_assert(KeepsBooksInPublic<OpenWorld> && ForwardsBooksInPublic<OpenAccess>);
+static_assert(!KeepsBooksInPublic<World>, "the world's bookkeeping is open to every caller");
+static_assert(!ForwardsBooksInPublic<WorldAccess>, "WorldAccess is open to every caller");
+
 class HierarchyTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
