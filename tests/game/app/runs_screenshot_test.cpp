@@ -188,9 +188,7 @@ void CheckSession(const WindowedRun& r) {
   }
 }
 
-TEST(RunsAt540, EachRunStartsBehindTheRunnerAndEachResultScreenAndAdLooksItsPart) {
-  CheckSession(*FiveRuns(540, 960));
-}
+TEST(RunsAt540, EachRunStartsBehindTheRunnerAndEachResultScreenAndAdLooksItsPart) { CheckSession(*FiveRuns(540, 960)); }
 
 TEST(RunsAt1080, TheSameAtFullSize) { CheckSession(*FiveRuns(1080, 1920)); }
 

@@ -18,7 +18,9 @@ using axtest::WindowedRun;
 std::unique_ptr<WindowedRun> TakeShots(int w, int h) {
   return axtest::RunWindowed(
       "screens", w, h,
-      {"wait 0.7", "shot loading",  // the boot's bar part way
+      // The loading screen is read in the background: on a busy machine the first frames may
+      // come before it.
+      {"wait until Loading", "wait 0.5", "shot loading",  // the bar part way
        "wait until UIMenu.play interactable", "wait idle", "shot menu", "back",
        "wait until UILeave.cancel interactable", "wait idle", "shot leave", "tap UILeave.cancel",
        "wait until UIMenu.settings interactable", "tap UIMenu.settings", "wait until UISettings.accept interactable",
