@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
@@ -46,6 +48,11 @@ struct Sound {
 
 struct Device {
   bool open = false;
+  // SDL's audio subsystem, once started, stays up for the rest of the process: shutting it
+  // down waits for its driver (a tenth of a second after a failed open on some machines), and
+  // that wait would land on the main thread before the first frame.
+  bool subsystem = false;
+  std::string driver;  // SDL_AUDIODRIVER when it started: another one asked for later restarts it
   int rate = 0;
   int channels = 0;
   // Bumped on every open and close, so tickets and converted clips of an
@@ -232,13 +239,22 @@ bool Audio::open(bool headless) {
     log::info("audio: headless, running silent");
     return false;
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    log::warning(std::string("audio: no sound device (") + SDL_GetError() + "), running silent");
-    return false;
+  Device& d = device();
+  const char* asked = std::getenv("SDL_AUDIODRIVER");
+  if (d.subsystem && d.driver != (asked ? asked : "")) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    d.subsystem = false;
+  }
+  if (!d.subsystem) {
+    d.driver = asked ? asked : "";
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      log::warning(std::string("audio: no sound device (") + SDL_GetError() + "), running silent");
+      return false;
+    }
+    d.subsystem = true;
   }
   if (Mix_OpenAudioDevice(kRate, AUDIO_S16SYS, kChannels, kBufferFrames, nullptr, 0) != 0) {
     log::warning(std::string("audio: cannot open the sound device (") + Mix_GetError() + "), running silent");
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
   int rate = 0;
@@ -248,10 +264,8 @@ bool Audio::open(bool headless) {
   if (format != AUDIO_S16SYS || rate <= 0 || channels <= 0) {
     log::warning("audio: the sound device did not accept 16-bit output, running silent");
     Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  Device& d = device();
   d.open = true;
   d.rate = rate;
   d.channels = channels;
@@ -281,7 +295,6 @@ void Audio::close() {
     std::lock_guard<std::mutex> hold(d.lock);
     d.sounds.clear();
   }
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
   d.open = false;
   d.rate = 0;
   d.channels = 0;

@@ -24,7 +24,9 @@ class Audio {
   /// Opens the output device (closing any open one first); headless, or a device
   /// that cannot be opened, selects silent mode. Returns true when a device plays.
   static bool open(bool headless);
-  /// Stops every sound and releases the device; voices fall back to silent mode.
+  /// Stops every sound and releases the device; voices fall back to silent mode. SDL's sound
+  /// system stays up (shutting it down can wait on its driver), so a failed open costs the first
+  /// frame nothing; an open asking for another SDL_AUDIODRIVER restarts it.
   static void close();
   /// True unless a device is open.
   static bool isSilent();

@@ -351,4 +351,30 @@ TEST_F(DiskAudio, SourceMuteFieldSilencesItsLoopWithinTheFrame) {
   EXPECT_GE(r[1].length, 8820 - kSlack);
 }
 
+// A device that will not open leaves the game silent, and a later open on the same driver
+// (and then on another one) still gets its device: the sound system kept up after the failure
+// serves the next open.
+TEST(DiskAudioDevice, AFailedOpenRunsSilentAndLaterOpensStillGetADevice) {
+  ax::LogCapture log;
+  const auto dir = std::filesystem::temp_directory_path() / ("ax_audio_reopen_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", (dir / "no-such-folder" / "out.raw").c_str(), 1);
+  EXPECT_FALSE(ax::Audio::open(false));
+  EXPECT_TRUE(ax::Audio::isSilent());
+  EXPECT_TRUE(log.contains(ax::LogLevel::Warning, "running silent"));
+
+  setenv("SDL_DISKAUDIOFILE", (dir / "out.raw").c_str(), 1);
+  EXPECT_TRUE(ax::Audio::open(false)) << "the open after the failed one";
+  EXPECT_FALSE(ax::Audio::isSilent());
+  ax::Audio::close();
+  EXPECT_TRUE(ax::Audio::isSilent());
+
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  unsetenv("SDL_DISKAUDIOFILE");
+  EXPECT_TRUE(ax::Audio::open(false)) << "another driver asked for";
+  ax::Audio::close();
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
