@@ -1,6 +1,10 @@
 #include "engine/core/frame_statistics.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +30,16 @@ std::string line(const char* name, const FrameTimeSummary& s) {
   std::snprintf(buf, sizeof buf, "  %-22s %7zu %7.2f %7.2f %7.2f %8.2f %6zu %5zu %5zu\n", name, s.frames, s.p50, s.p95,
                 s.p99, s.max, s.over16, s.over33, s.over50);
   return buf;
+}
+
+// When the frame reached the screen: its timed swap, or else the end of its work.
+double shown(const FrameSample& f) { return f.presented >= 0 ? f.presented : f.start + f.work; }
+
+// The interval between two frames as the player sees it: swap to swap when both swaps were timed,
+// start to start otherwise.
+double gapMs(const FrameSample& a, const FrameSample& b) {
+  if (a.presented >= 0 && b.presented >= 0) return (b.presented - a.presented) * 1000.0;
+  return (b.start - a.start) * 1000.0;
 }
 
 }  // namespace
@@ -59,6 +73,7 @@ void FrameStatistics::forgetBefore(double start) {
 FrameReport FrameStatistics::report() const {
   FrameReport r;
   std::vector<double> work, interval, iWork, iInterval;
+  size_t firstInteractive = samples_.size();
   work.reserve(samples_.size());
   interval.reserve(samples_.size());
   for (size_t i = 0; i < samples_.size(); ++i) {
@@ -72,10 +87,13 @@ FrameReport FrameStatistics::report() const {
       iWork.push_back(ms);
       r.interactiveShaderCompiles += f.shaderCompiles;
       r.interactiveUploads += f.uploads;
-      if (r.firstInteractive < 0) r.firstInteractive = f.start + f.work;
+      if (r.firstInteractive < 0) {
+        r.firstInteractive = shown(f);
+        firstInteractive = i;
+      }
     }
     if (i > 0) {
-      double gap = (f.start - samples_[i - 1].start) * 1000.0;
+      double gap = gapMs(samples_[i - 1], f);
       interval.push_back(gap);
       // Only gaps between two interactive frames: the one into the first is the loading's.
       if (f.interactive && samples_[i - 1].interactive) iInterval.push_back(gap);
@@ -86,10 +104,25 @@ FrameReport FrameStatistics::report() const {
   r.interactiveWork = summarizeFrameTimes(std::move(iWork));
   r.interactiveInterval = summarizeFrameTimes(std::move(iInterval));
   if (!samples_.empty()) {
-    r.firstFrame = samples_.front().start + samples_.front().work;
-    r.seconds = samples_.back().start + samples_.back().work - samples_.front().start;
+    r.firstFrame = shown(samples_.front());
+    r.seconds = std::max(shown(samples_.back()), samples_.back().start + samples_.back().work) - samples_.front().start;
+  }
+  if (firstInteractive + 1 < samples_.size()) {
+    const FrameSample &a = samples_[firstInteractive], &b = samples_.back();
+    if (a.processor >= 0 && b.processor >= 0) {
+      r.interactiveProcessor = b.processor - a.processor;
+      r.interactiveSeconds = shown(b) - shown(a);
+    }
   }
   return r;
+}
+
+void FrameStatistics::sampleMemory() {
+  uint64_t peak = peakMemoryBytes();
+  if (peak > peakSeen_ || heapAtPeak_ == 0) {
+    peakSeen_ = peak;
+    heapAtPeak_ = processMemory().heap;
+  }
 }
 
 void FrameStatistics::recent(double seconds, double& fps, double& workMs, double& worstIntervalMs) const {
@@ -101,11 +134,11 @@ void FrameStatistics::recent(double seconds, double& fps, double& workMs, double
   double work = 0;
   for (size_t i = first; i < samples_.size(); ++i) {
     work += samples_[i].work;
-    if (i > 0) worstIntervalMs = std::max(worstIntervalMs, (samples_[i].start - samples_[i - 1].start) * 1000.0);
+    if (i > 0) worstIntervalMs = std::max(worstIntervalMs, gapMs(samples_[i - 1], samples_[i]));
   }
   size_t n = samples_.size() - first;
   workMs = work * 1000.0 / static_cast<double>(n);
-  double span = samples_.back().start - samples_[first].start;
+  double span = shown(samples_.back()) - shown(samples_[first]);
   if (n > 1 && span > 0) fps = static_cast<double>(n - 1) / span;
 }
 
@@ -132,7 +165,16 @@ std::string formatFrameReport(const FrameReport& r) {
                 "  shader compiles %d (%d from the first interactive frame on), uploads %d (%d), streamed meshes %d\n",
                 r.shaderCompiles, r.interactiveShaderCompiles, r.uploads, r.interactiveUploads, r.streamed);
   out += buf;
-  std::snprintf(buf, sizeof buf, "  peak memory %.1f MB\n", static_cast<double>(r.peakMemoryBytes) / (1024.0 * 1024.0));
+  if (r.interactiveSeconds > 0) {
+    std::snprintf(buf, sizeof buf,
+                  "  processor %.2f s a second of play from the first interactive frame on (%.2f s over %.2f s)\n",
+                  r.interactiveProcessor / r.interactiveSeconds, r.interactiveProcessor, r.interactiveSeconds);
+    out += buf;
+  }
+  auto mb = [](uint64_t b) { return static_cast<double>(b) / (1024.0 * 1024.0); };
+  std::snprintf(buf, sizeof buf,
+                "  peak memory %.1f MB resident (heap %.1f MB then), at the end %.1f MB resident (heap %.1f MB)\n",
+                mb(r.peakMemoryBytes), mb(r.heapAtPeakBytes), mb(r.residentBytes), mb(r.heapBytes));
   out += buf;
   return out;
 }
@@ -141,6 +183,31 @@ uint64_t peakMemoryBytes() {
   rusage u{};
   if (getrusage(RUSAGE_SELF, &u) != 0) return 0;
   return static_cast<uint64_t>(u.ru_maxrss) * 1024u;  // kilobytes on Linux
+}
+
+ProcessMemory processMemory() {
+  ProcessMemory m;
+  m.peakResident = peakMemoryBytes();
+#ifdef __linux__
+  // The second figure of statm is the resident set, in pages.
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    unsigned long long size = 0, resident = 0;
+    if (std::fscanf(f, "%llu %llu", &size, &resident) == 2)
+      m.resident = resident * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    std::fclose(f);
+  }
+#endif
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 33))
+  struct mallinfo2 mi = mallinfo2();
+  m.heap = mi.uordblks + mi.hblkhd;  // handed out from the arenas, and in blocks of their own
+#endif
+  return m;
+}
+
+double processorSeconds() {
+  timespec t{};
+  if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t) != 0) return 0;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 }  // namespace ax

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "engine/core/log.h"
+#include "engine/render/texture.h"
 
 namespace ax {
 namespace {
@@ -25,11 +26,16 @@ uint64_t cacheKey(FT_UInt index, Style style) { return (static_cast<uint64_t>(st
 
 float fromFixed(FT_Pos v) { return static_cast<float>(v) / 64.0f; }
 
-// Big enough for several hundred glyphs at the font's size, without growing:
-// growing would move glyphs and invalidate the UVs of layouts already made.
-int atlasSideFor(int pixelSize) {
-  int side = (pixelSize * 24 + 63) / 64 * 64;
-  return std::clamp(side, 256, 4096);
+// The atlas's first size: a few dozen glyphs at the font's size; it doubles as they need room.
+int firstWidthFor(int pixelSize) {
+  int side = 128;
+  while (side < pixelSize * 12 && side < Font::kAtlasCoordinates) side *= 2;
+  return side;
+}
+int firstHeightFor(int pixelSize) {
+  int side = 64;
+  while (side < pixelSize * 3 && side < Font::kAtlasCoordinates) side *= 2;
+  return side;
 }
 
 FT_Face openFace(FT_Library lib, const std::vector<uint8_t>& bytes, int pixelSize) {
@@ -59,10 +65,16 @@ struct Font::Impl {
   float ascender = 0, descender = 0, lineHeight = 0;
 
   int width = 0, height = 0;
-  std::vector<uint8_t> pixels;
-  int penX = kPadding, penY = kPadding, shelfHeight = 0;
+  std::shared_ptr<Texture> atlas = std::make_shared<Texture>();
+  // Glyphs go on shelves, left to right and shelf under shelf, in columns: the atlas's first
+  // width, and each width it grew by. A taller atlas lengthens every column.
+  struct Column {
+    int left = 0, right = 0;
+    int penX = 0, penY = kPadding, shelfHeight = 0;
+  };
+  std::vector<Column> columns;
   uint32_t version = 0;
-  bool fullWarned = false;
+  bool full = false, fullWarned = false;
 
   std::unordered_map<uint64_t, Glyph> cache;
   Glyph notdef;
@@ -73,27 +85,62 @@ struct Font::Impl {
     if (lib) FT_Done_FreeType(lib);
   }
 
-  // Reserves a w x h rect on the current shelf (or a new one); false when the atlas is full.
-  bool allocate(int w, int h, int& outX, int& outY) {
-    if (w + 2 * kPadding > width || h + 2 * kPadding > height) return false;
-    if (penX + w + kPadding > width) {
-      penY += shelfHeight + kPadding;
-      penX = kPadding;
-      shelfHeight = 0;
-    }
-    if (penY + h + kPadding > height) return false;
-    outX = penX;
-    outY = penY;
-    penX += w + kPadding;
-    shelfHeight = std::max(shelfHeight, h);
-    return true;
+  // Makes the atlas w x h, the glyphs drawn so far where they were; the new width is a column.
+  void resize(int w, int h) {
+    std::vector<uint8_t> grown(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    const std::vector<uint8_t>& old = atlas->pixels();
+    for (int y = 0; y < height && !old.empty(); ++y)
+      std::copy_n(old.data() + static_cast<size_t>(y) * width, width, grown.data() + static_cast<size_t>(y) * w);
+    if (w > width) columns.push_back({width, w, width + kPadding, kPadding, 0});
+    width = w;
+    height = h;
+    atlas->setPixels(w, h, std::move(grown), TextureFormat::Coverage8);
+    atlas->setCoordinateSize(Font::kAtlasCoordinates, Font::kAtlasCoordinates);
   }
 
-  // Copies the rendered bitmap of the face's slot into the atlas as white + coverage.
+  // Reserves a w x h rect on a column's current shelf (or a new one under it), growing the atlas
+  // when no column has room; false when it is as large as it gets and full.
+  bool allocate(int w, int h, int& outX, int& outY) {
+    const int most = Font::kAtlasCoordinates;
+    if (full || w + 2 * kPadding > most || h + 2 * kPadding > most) return false;
+    for (;;) {
+      for (Column& c : columns) {
+        int x = c.penX, y = c.penY, shelf = c.shelfHeight;
+        if (x + w + kPadding > c.right) {
+          y += shelf + kPadding;
+          x = c.left + kPadding;
+          shelf = 0;
+        }
+        if (x + w + kPadding <= c.right && y + h + kPadding <= height) {
+          c.penX = x + w + kPadding;
+          c.penY = y;
+          c.shelfHeight = std::max(shelf, h);
+          outX = x;
+          outY = y;
+          return true;
+        }
+      }
+      // Taller while narrower than wide, else a column wider; a glyph wider than every column
+      // waits for one of its own.
+      if (height < most && (height < width || width >= most)) {
+        resize(width, height * 2);
+      } else if (width < most) {
+        resize(width * 2, height);
+      } else {
+        // As large as it gets: later glyphs are boxes, whatever their size.
+        full = true;
+        return false;
+      }
+    }
+  }
+
+  // Copies the rendered bitmap of the face's slot into the atlas as coverage.
   void blit(const FT_Bitmap& bm, int x, int y) {
+    uint8_t* rows = atlas->editRows(y, static_cast<int>(bm.rows));
+    if (!rows) return;
     for (unsigned row = 0; row < bm.rows; ++row) {
       const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(row) * bm.pitch;
-      uint8_t* dst = pixels.data() + (static_cast<size_t>(y + static_cast<int>(row)) * width + x) * 4;
+      uint8_t* dst = rows + static_cast<size_t>(row) * width + x;
       for (unsigned col = 0; col < bm.width; ++col) {
         uint8_t a = 0;
         switch (bm.pixel_mode) {
@@ -111,10 +158,7 @@ struct Font::Impl {
             a = 0;
             break;
         }
-        dst[col * 4 + 0] = 255;
-        dst[col * 4 + 1] = 255;
-        dst[col * 4 + 2] = 255;
-        dst[col * 4 + 3] = a;
+        dst[col] = a;
       }
     }
   }
@@ -156,8 +200,9 @@ struct Font::Impl {
       ++version;
       out.offset = {static_cast<float>(slot->bitmap_left), static_cast<float>(slot->bitmap_top)};
       out.size = {static_cast<float>(w), static_cast<float>(h)};
-      out.uvMin = {static_cast<float>(x) / width, static_cast<float>(y) / height};
-      out.uvMax = {static_cast<float>(x + w) / width, static_cast<float>(y + h) / height};
+      const float side = static_cast<float>(Font::kAtlasCoordinates);
+      out.uvMin = {static_cast<float>(x) / side, static_cast<float>(y) / side};
+      out.uvMax = {static_cast<float>(x + w) / side, static_cast<float>(y + h) / side};
     }
     return true;
   }
@@ -194,12 +239,7 @@ std::shared_ptr<Font> Font::fromBytes(std::vector<uint8_t> bytes, int pixelSize)
   if (impl->lineHeight <= 0) impl->lineHeight = static_cast<float>(pixelSize);
   if (impl->ascender <= 0) impl->ascender = static_cast<float>(pixelSize) * 0.8f;
 
-  impl->width = impl->height = atlasSideFor(pixelSize);
-  impl->pixels.assign(static_cast<size_t>(impl->width) * impl->height * 4, 0);
-  // White with zero alpha keeps filtered edges from darkening towards black.
-  for (size_t i = 0; i < impl->pixels.size(); i += 4) {
-    impl->pixels[i] = impl->pixels[i + 1] = impl->pixels[i + 2] = 255;
-  }
+  impl->resize(firstWidthFor(pixelSize), firstHeightFor(pixelSize));
 
   // .notdef is drawn up front: it is the fallback for everything else.
   if (!impl->rasterise(impl->face, 0, false, impl->notdef)) {
@@ -281,7 +321,8 @@ float Font::kerning(char32_t left, char32_t right, bool bold) const {
   return fromFixed(v.x);
 }
 
-const std::vector<uint8_t>& Font::atlasPixels() const { return impl_->pixels; }
+const Texture& Font::atlas() const { return *impl_->atlas; }
+const std::vector<uint8_t>& Font::atlasPixels() const { return impl_->atlas->pixels(); }
 int Font::atlasWidth() const { return impl_->width; }
 int Font::atlasHeight() const { return impl_->height; }
 uint32_t Font::atlasVersion() const { return impl_->version; }

@@ -1,9 +1,14 @@
 #pragma once
 // A TrueType font at one pixel size, with a glyph atlas that fills up lazily
-// as text asks for new glyphs. The atlas is one RGBA8 image (white, coverage
-// in alpha) whose pixels the renderer uploads again whenever atlasVersion()
-// changes. UV rects handed out stay valid for the font's whole life: the atlas
-// never moves or grows, so a layout made earlier still points at its glyphs.
+// as text asks for new glyphs. The atlas is one texture of coverage (one byte a
+// pixel, drawn as white with that alpha) that the font writes its glyphs into
+// and the renderer draws from directly: there is no copy. It starts small and
+// doubles when the glyphs need more room, up to kAtlasCoordinates on a side.
+// UV rects handed out stay valid for the font's whole life: they count
+// kAtlasCoordinates pixels across whatever the atlas's size, a glyph never
+// moves, and the texture says how its coordinates map onto what it holds
+// (Texture::coordinateWidth), so a layout made before a growth still points at
+// its glyphs.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,8 +27,13 @@ struct Glyph {
   bool missing = false;  // the font has no glyph for the code point: this is .notdef
 };
 
+class Texture;
+
 class Font {
  public:
+  /// The size of the square the glyphs' UV rects are measured in, and the largest the atlas grows.
+  static constexpr int kAtlasCoordinates = 4096;
+
   /// Loads a TrueType/OpenType font from its file bytes; logs a warning and returns nullptr on bad data.
   static std::shared_ptr<Font> fromBytes(std::vector<uint8_t> bytes, int pixelSize);
   /// Reads the file and calls fromBytes; logs a warning and returns nullptr when it cannot.
@@ -58,8 +68,11 @@ class Font {
   /// Horizontal kerning adjustment between two code points, in pixels (0 when the font has none).
   float kerning(char32_t left, char32_t right, bool bold = false) const;
 
-  /// RGBA8 pixels of the atlas, rows from the top.
+  /// The atlas: a Coverage8 texture the renderer draws the glyphs from, the font's own.
+  const Texture& atlas() const;
+  /// Its pixels, one byte of coverage each, rows from the top (atlasWidth() of them a row).
   const std::vector<uint8_t>& atlasPixels() const;
+  /// The atlas's size now; it grows as glyphs need room.
   int atlasWidth() const;
   int atlasHeight() const;
   /// Bumped every time new glyphs were drawn into the atlas.

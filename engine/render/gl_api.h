@@ -47,7 +47,9 @@
   X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                           \
   X(PFNGLBINDTEXTUREPROC, BindTexture)                                                 \
   X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                                   \
+  X(PFNGLTEXSUBIMAGE2DPROC, TexSubImage2D)                                             \
   X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                             \
+  X(PFNGLTEXPARAMETERIVPROC, TexParameteriv)                                           \
   X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                             \
   X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                                           \
   X(PFNGLGENBUFFERSPROC, GenBuffers)                                                   \
@@ -95,7 +97,12 @@
   X(PFNGLRENDERBUFFERSTORAGEPROC, RenderbufferStorage)                                 \
   X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                                         \
   X(PFNGLDRAWARRAYSPROC, DrawArrays)                                                   \
-  X(PFNGLDRAWARRAYSINSTANCEDPROC, DrawArraysInstanced)
+  X(PFNGLDRAWARRAYSINSTANCEDPROC, DrawArraysInstanced)                                 \
+  X(PFNGLGENQUERIESPROC, GenQueries)                                                   \
+  X(PFNGLDELETEQUERIESPROC, DeleteQueries)                                             \
+  X(PFNGLBEGINQUERYPROC, BeginQuery)                                                   \
+  X(PFNGLENDQUERYPROC, EndQuery)                                                       \
+  X(PFNGLGETQUERYOBJECTUIVPROC, GetQueryObjectuiv)
 
 namespace ax::gl {
 

@@ -29,10 +29,18 @@ Image halved(const Image& image);
 
 /// Decodes PNG file bytes into RGBA8 (any PNG colour type); nothing on bad data, with a warning.
 std::optional<Image> decodePng(const std::vector<uint8_t>& bytes);
+/// Decodes PNG file bytes into one byte a pixel: the grey level (a colour picture is turned grey,
+/// alpha is dropped). Nothing on bad data, with a warning.
+std::optional<std::vector<uint8_t>> decodePngGrey(const std::vector<uint8_t>& bytes, int& width, int& height);
+/// Reads the size from PNG file bytes without decoding the picture; false (and a warning) when
+/// they are not a PNG of a usable size.
+bool pngSize(const std::vector<uint8_t>& bytes, int& width, int& height);
 /// Reads and decodes a PNG file; nothing (and a warning) when it cannot.
 std::optional<Image> readPng(const std::string& path);
 /// Encodes RGBA8 rows (from the top) as PNG bytes; empty on bad sizes.
 std::vector<uint8_t> encodePng(int width, int height, const std::vector<uint8_t>& rgba);
+/// Encodes one-byte rows (from the top) as a greyscale PNG; empty on bad sizes.
+std::vector<uint8_t> encodeGreyPng(int width, int height, const std::vector<uint8_t>& grey);
 /// Writes RGBA8 rows (from the top) as a PNG file; false (and an error line) on failure.
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba);
 

@@ -1,11 +1,13 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/startup.h"
 #include "engine/render/render_texture.h"
 #include "engine/render/renderer_impl.h"
 
@@ -308,18 +310,37 @@ void Renderer::endFrame() {
   }
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::BindVertexArray(0);
-  d.window->swap();
+  if (d.holdPresents) d.presentPending = true;
+  else d.swap();
 
-  ++d.counters.frames;
   d.stats = d.building;
   d.stats.shaderCompiles = int(d.counters.shaderCompiles - d.countedAtLastFrame.shaderCompiles);
   d.stats.uploads = int(d.counters.uploads - d.countedAtLastFrame.uploads);
   d.stats.streamed = int(d.counters.streamed - d.countedAtLastFrame.streamed);
   d.countedAtLastFrame = d.counters;
   d.evict();
+  d.countMemory();
+}
+
+void Renderer::Impl::swap() {
+  window->swap();
+  presentPending = false;
+  presentedAt = Startup::secondsSinceStart();
+  ++counters.frames;
 }
 
 void Renderer::finish() { gl::Finish(); }
+
+void Renderer::holdPresents(bool hold) {
+  impl_->holdPresents = hold;
+  if (!hold) present();
+}
+
+void Renderer::present() {
+  if (impl_->presentPending) impl_->swap();
+}
+
+double Renderer::presentedAt() const { return impl_->presentedAt; }
 
 void Renderer::keepPresentedFrames(bool keep) {
   impl_->keepFrames = keep;
@@ -359,6 +380,24 @@ WindowSize Renderer::renderSize() const { return impl_->target; }
 WindowSize Renderer::presentSize() const { return impl_->present; }
 float Renderer::aspect() const { return impl_->window->aspect(); }
 const FrameStats& Renderer::lastFrameStats() const { return impl_->stats; }
+const GpuMemory& Renderer::gpuMemory() const { return impl_->memory; }
+const GpuMemory& Renderer::peakGpuMemory() const { return impl_->peakMemory; }
+
+std::string formatGpuMemory(const GpuMemory& now, const GpuMemory& peak) {
+  auto mb = [](uint64_t b) { return double(b) / (1024.0 * 1024.0); };
+  char buf[400];
+  std::string out;
+  for (const auto& [name, m] : {std::pair<const char*, const GpuMemory&>{"at the end", now}, {"at the peak", peak}}) {
+    std::snprintf(buf, sizeof buf,
+                  "  renderer memory %s %.1f MB: textures %.1f MB (pictures %.1f in %d, glyphs and masks %.1f in %d, "
+                  "render textures %.1f in %d, frame targets %.1f), buffers %.1f MB (meshes %.1f in %d, streams %.1f)\n",
+                  name, mb(m.total()), mb(m.textures()), mb(m.pictures), m.pictureCount, mb(m.coverage),
+                  m.coverageCount, mb(m.renderTextures), m.renderTextureCount, mb(m.frameTargets), mb(m.buffers()),
+                  mb(m.meshes), m.meshCount, mb(m.streams));
+    out += buf;
+  }
+  return out;
+}
 const RenderCounters& Renderer::counters() const { return impl_->counters; }
 bool Renderer::drewDirect() const { return impl_->direct; }
 bool Renderer::inFrame() const { return impl_->inFrame; }

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "engine/core/math.h"
 #include "engine/platform/window.h"
@@ -86,6 +87,24 @@ struct RenderCounters {
   uint64_t shaderCompiles = 0, uploads = 0, streamed = 0;
 };
 
+/// What the renderer holds on the GPU, in bytes, by kind (its own count of what it made).
+struct GpuMemory {
+  uint64_t pictures = 0;        // RGBA textures (the interface's atlases, portraits, icons), mip levels included
+  uint64_t coverage = 0;        // one-byte textures: font glyphs, masks
+  uint64_t renderTextures = 0;  // what preview cameras draw into, with their depth
+  uint64_t frameTargets = 0;    // the smaller scene's target, the frame kept for read-back, the warm-up's pixel
+  uint64_t meshes = 0;          // meshes' vertex buffers
+  uint64_t streams = 0;         // buffers filled anew every frame: instances, quads, shadows
+  int pictureCount = 0, coverageCount = 0, renderTextureCount = 0, meshCount = 0;
+
+  uint64_t textures() const { return pictures + coverage + renderTextures + frameTargets; }
+  uint64_t buffers() const { return meshes + streams; }
+  uint64_t total() const { return textures() + buffers(); }
+};
+
+/// The renderer's memory as --stats prints it: one line now (at the last frame) and at the peak.
+std::string formatGpuMemory(const GpuMemory& now, const GpuMemory& peak);
+
 /// A soft shadow on the ground under a caster.
 struct ShadowBlob {
   Vec3 ground;             // below the caster's middle, on the surface the shadow lies on
@@ -133,7 +152,16 @@ class Renderer {
   void drawOverlay(std::span<const OverlayVertex> vertices, const Texture* page0, const Texture* page1,
                    const ScissorRect* scissor = nullptr);
   /// Submits the frame, scales it to the window and presents it (a warm-up is drawn and dropped).
+  /// While presents are held the frame is left for present() instead.
   void endFrame();
+  /// Holds the presents of later frames for present(), so a loop can finish a frame's drawing
+  /// first and show it on its deadline rather than the moment its work ends. Letting go presents
+  /// a frame that waits.
+  void holdPresents(bool hold);
+  /// Shows the frame endFrame left waiting (nothing when none waits).
+  void present();
+  /// Seconds on the Startup clock at which the last swap returned (negative before the first).
+  double presentedAt() const;
 
   /// Starts a picture for a render texture: the camera, sky, meshes, shadows and world quads
   /// recorded until endTextureFrame go into it (screen overlays are ignored). clear is its background; alpha 0
@@ -166,6 +194,9 @@ class Renderer {
   float aspect() const;
   const FrameStats& lastFrameStats() const;
   const RenderCounters& counters() const;
+  /// What the renderer holds on the GPU after the last frame, and the most it held after any frame.
+  const GpuMemory& gpuMemory() const;
+  const GpuMemory& peakGpuMemory() const;
   /// True when the last frame was drawn straight into the window (no off-screen target).
   bool drewDirect() const;
   /// True between beginFrame and endFrame.

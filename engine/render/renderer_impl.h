@@ -48,7 +48,8 @@ struct SkyProgram {
 
 struct QuadProgram {
   GLuint id = 0;
-  GLint mvp, page0, page1;
+  GLint mvp, page0, page1, uvScale;
+  float scale[4] = {1, 1, 1, 1};  // what uvScale holds
 };
 
 struct ShadowProgram {
@@ -86,8 +87,12 @@ static_assert(sizeof(FlatVertex) == 12 * sizeof(float));
 struct GpuTexture {
   GLuint name = 0;
   uint32_t version = 0;
+  int width = 0, height = 0;
+  float uScale = 1, vScale = 1;  // the texture's coordinate size over what was sent
+  TextureFormat format = TextureFormat::Rgba8;
   int levels = 0;  // mip levels sent
-  bool smooth = true, repeat = false;
+  bool smooth = true, repeat = false, mipmaps = true;
+  uint64_t bytes = 0;  // every level
   uint64_t lastFrame = 0;
   uint32_t pin = 0;
 };
@@ -131,6 +136,9 @@ struct QuadDraw {
   GLint first = 0;
   GLsizei count = 0;  // vertices
   GLuint page0 = 0, page1 = 0;
+  // Their GPU copies (null: the white texture, a render target), for the coordinate scale as it
+  // stands when the frame is drawn.
+  const GpuTexture *gpu0 = nullptr, *gpu1 = nullptr;
   Mat4 model;
   float depth = 0;
   bool worldSpace = false;
@@ -207,6 +215,10 @@ struct Renderer::Impl {
 
   RenderCounters counters;
   RenderCounters countedAtLastFrame;
+  // Presents held for the loop to show the frame on its deadline.
+  bool holdPresents = false, presentPending = false;
+  double presentedAt = -1;
+  GpuMemory memory, peakMemory;
 
   // Warm-ups: what they keep resident, and the shader states built for each
   // target (0: the window, 1: the off-screen target).
@@ -256,6 +268,7 @@ struct Renderer::Impl {
 
   ~Impl();
   bool init();
+  void swap();
   // Whether a draw call may be recorded now (between beginFrame and endFrame).
   bool recording(const char* what);
   void clearRecording();
@@ -278,8 +291,9 @@ struct Renderer::Impl {
   bool ensureScene(WindowSize s);
   bool ensureCapture(WindowSize s);
   GpuMesh* ensureMesh(const Mesh& mesh);
-  static int uploadMipLevels(const Image& base);
-  GLuint ensureTexture(const Texture* tex);
+  void uploadTexture(GpuTexture& g, const Texture& tex, bool wantMips);
+  GLuint ensureTexture(const Texture* tex, const GpuTexture** gpu = nullptr);
+  void countMemory();
   void uploadStreams();
   bool pinned(uint32_t pin) const;
   void evict();
@@ -309,7 +323,7 @@ struct Renderer::Impl {
 
   // renderer_overlay.cpp
   void bindQuadPages(const QuadDraw& q);
-  void drawQuadDraw(const QuadDraw& q, const Mat4& projView, const QuadProgram* prog = nullptr);
+  void drawQuadDraw(const QuadDraw& q, const Mat4& projView, QuadProgram* prog = nullptr);
   void drawOverlays();
   void recordQuads(const QuadList& quads, const Texture& page0, const Texture& page1, const Mat4& model,
                    bool worldSpace);

@@ -12,9 +12,16 @@ void Renderer::Impl::bindQuadPages(const QuadDraw& q) {
   gl::BindTexture(GL_TEXTURE_2D, q.page1);
 }
 
-void Renderer::Impl::drawQuadDraw(const QuadDraw& q, const Mat4& projView, const QuadProgram* prog) {
+void Renderer::Impl::drawQuadDraw(const QuadDraw& q, const Mat4& projView, QuadProgram* prog) {
   Mat4 mvp = projView * q.model;
-  gl::UniformMatrix4fv((prog ? *prog : quadProg).mvp, 1, GL_FALSE, mvp.m);
+  QuadProgram& p = prog ? *prog : quadProg;
+  gl::UniformMatrix4fv(p.mvp, 1, GL_FALSE, mvp.m);
+  const float scale[4] = {q.gpu0 ? q.gpu0->uScale : 1, q.gpu0 ? q.gpu0->vScale : 1, q.gpu1 ? q.gpu1->uScale : 1,
+                          q.gpu1 ? q.gpu1->vScale : 1};
+  if (!std::equal(scale, scale + 4, p.scale)) {
+    gl::Uniform4f(p.uvScale, scale[0], scale[1], scale[2], scale[3]);
+    std::copy(scale, scale + 4, p.scale);
+  }
   bindQuadPages(q);
   gl::DrawArrays(GL_TRIANGLES, q.first, q.count);
   ++building.drawCalls;
@@ -33,10 +40,10 @@ void Renderer::Impl::drawOverlays() {
   gl::Enable(GL_BLEND);
   gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   bool scissorOn = false;
-  const QuadProgram* current = &quadProg;
+  QuadProgram* current = &quadProg;
   for (const QuadDraw& q : quadDraws) {
     if (q.worldSpace) continue;
-    const QuadProgram* prog = &quadProg;
+    QuadProgram* prog = &quadProg;
     if (q.onePage && q.page0 == whiteTexture && plainProgram()) prog = &plainProg;
     else if (q.onePage && onePageProgram()) prog = &onePageProg;
     if (prog != current) {
@@ -65,8 +72,8 @@ void Renderer::Impl::recordQuads(const QuadList& quads, const Texture& page0, co
                                  bool worldSpace) {
   QuadDraw q;
   q.first = GLint(quadVerts.size() / 9);
-  q.page0 = ensureTexture(&page0);
-  q.page1 = ensureTexture(&page1);
+  q.page0 = ensureTexture(&page0, &q.gpu0);
+  q.page1 = ensureTexture(&page1, &q.gpu1);
   q.model = model;
   q.worldSpace = worldSpace;
   q.depth = distance(Vec3{model.at(0, 3), model.at(1, 3), model.at(2, 3)}, eye);
@@ -93,8 +100,8 @@ void Renderer::Impl::recordOverlay(std::span<const OverlayVertex> vertices, cons
   QuadDraw q;
   q.first = GLint(quadVerts.size() / 9);
   q.count = GLsizei(vertices.size() - vertices.size() % 3);
-  q.page0 = ensureTexture(page0);
-  q.page1 = ensureTexture(page1);
+  q.page0 = ensureTexture(page0, &q.gpu0);
+  q.page1 = ensureTexture(page1, &q.gpu1);
   q.worldSpace = false;
   if (scissor) {
     q.clipped = true;

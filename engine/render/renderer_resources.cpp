@@ -299,18 +299,116 @@ GpuMesh* Renderer::Impl::ensureMesh(const Mesh& mesh) {
   return &g;
 }
 
-// Sends the mip levels below the first to the bound texture, made here rather than by
-// glGenerateMipmap: a software driver builds and compiles a blit shader for that on the spot,
-// which cost the boot a third of a second. Returns the number of levels the texture now has.
-int Renderer::Impl::uploadMipLevels(const Image& base) {
-  auto smaller = [](const Image& m) { return m.width > 1 || m.height > 1 ? halved(m) : Image{}; };
-  int level = 1;
-  for (Image m = smaller(base); !m.empty(); m = smaller(m))
-    gl::TexImage2D(GL_TEXTURE_2D, level++, GL_RGBA8, m.width, m.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, m.rgba.data());
-  return level;
+namespace {
+
+// The next smaller mip level of w x h pixels of bpp bytes: each side halved (at least 1), each
+// pixel the rounded mean of the up to 2x2 it stands for (as ax::halved does for RGBA).
+void halve(const uint8_t* src, int w, int h, int bpp, std::vector<uint8_t>& out, int& ow, int& oh) {
+  ow = std::max(1, w / 2);
+  oh = std::max(1, h / 2);
+  out.resize(size_t(ow) * size_t(oh) * size_t(bpp));
+  const int dx = w > 1 ? bpp : 0, dy = h > 1 ? 1 : 0;
+  const size_t stride = size_t(w) * size_t(bpp);
+  uint8_t* o = out.data();
+  for (int y = 0; y < oh; ++y) {
+    const uint8_t* r0 = src + size_t(y) * 2 * stride;
+    const uint8_t* r1 = r0 + size_t(dy) * stride;
+    for (int x = 0; x < ow; ++x) {
+      const size_t a = size_t(x) * 2 * size_t(bpp), b = a + size_t(dx);
+      for (int c = 0; c < bpp; ++c) *o++ = uint8_t((r0[a + c] + r0[b + c] + r1[a + c] + r1[b + c] + 2) / 4);
+    }
+  }
 }
 
-GLuint Renderer::Impl::ensureTexture(const Texture* tex) {
+GLenum internalFormat(TextureFormat f) { return f == TextureFormat::Rgba8 ? GL_RGBA8 : GL_R8; }
+GLenum pixelFormat(TextureFormat f) { return f == TextureFormat::Rgba8 ? GL_RGBA : GL_RED; }
+
+}  // namespace
+
+// Sends the texture's pixels to the bound texture: the rows changed since the GPU's copy when
+// only rows changed, all of it otherwise. The mip levels below the first are made here rather
+// than by glGenerateMipmap: a software driver builds and compiles a blit shader for that on the
+// spot, which cost the boot a third of a second.
+void Renderer::Impl::uploadTexture(GpuTexture& g, const Texture& tex, bool wantMips) {
+  const std::vector<uint8_t>* data = &tex.pixels();
+  TextureFormat f = tex.format();
+#ifdef __EMSCRIPTEN__
+  // WebGL 2 has no texture swizzle: one-byte pictures go as white with the byte in alpha.
+  std::vector<uint8_t> expanded;
+  if (f == TextureFormat::Coverage8 && !data->empty()) {
+    expanded.assign(data->size() * 4, 255);
+    for (size_t i = 0; i < data->size(); ++i) expanded[i * 4 + 3] = (*data)[i];
+    data = &expanded;
+    f = TextureFormat::Rgba8;
+  }
+#endif
+  const std::vector<uint8_t>& px = *data;
+  const int bpp = bytesPerPixel(f), w = tex.width(), h = tex.height();
+  if (px.empty()) {
+    // A picture that would not decode: a white pixel in its place, said once by the texture.
+    const uint8_t white[4] = {255, 255, 255, 255};
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    g = GpuTexture{g.name,     tex.version(), 1,        1, 1, 1, TextureFormat::Rgba8, 1, tex.smooth,
+                   tex.repeat, wantMips,      4,        g.lastFrame, g.pin};
+    return;
+  }
+  int first = 0, rows = h;
+  const bool same =
+      g.levels > 0 && g.width == w && g.height == h && g.format == tex.format() && g.mipmaps == wantMips;
+  const bool partial = same && tex.changedRowsSince(g.version, first, rows);
+  gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  if (partial) {
+    gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, first, w, rows, pixelFormat(f), GL_UNSIGNED_BYTE,
+                      px.data() + size_t(first) * size_t(w) * size_t(bpp));
+  } else {
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat(f)), w, h, 0, pixelFormat(f), GL_UNSIGNED_BYTE,
+                   px.data());
+    if (f == TextureFormat::Coverage8) {
+      // Sampled as white with the byte in alpha, as an RGBA glyph would be: no shader knows.
+      const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+      gl::TexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    }
+  }
+  g.width = w;
+  g.height = h;
+  g.uScale = float(tex.coordinateWidth()) / float(w);
+  g.vScale = float(tex.coordinateHeight()) / float(h);
+  g.format = tex.format();
+  g.mipmaps = wantMips;
+  g.levels = 1;
+  g.bytes = uint64_t(w) * uint64_t(h) * uint64_t(bpp);
+  if (wantMips) {
+    // Every level is made again (cheap beside the first), but only its changed rows are sent.
+    std::vector<uint8_t> a, b;
+    const uint8_t* src = px.data();
+    int lw = w, lh = h, lf = first, ll = first + rows - 1;
+    while (lw > 1 || lh > 1) {
+      int nw = 0, nh = 0;
+      halve(src, lw, lh, bpp, b, nw, nh);
+      std::swap(a, b);
+      src = a.data();
+      lw = nw;
+      lh = nh;
+      lf /= 2;
+      ll = std::min(ll / 2, lh - 1);
+      if (partial)
+        gl::TexSubImage2D(GL_TEXTURE_2D, g.levels, 0, lf, lw, ll - lf + 1, pixelFormat(f), GL_UNSIGNED_BYTE,
+                          src + size_t(lf) * size_t(lw) * size_t(bpp));
+      else
+        gl::TexImage2D(GL_TEXTURE_2D, g.levels, GLint(internalFormat(f)), lw, lh, 0, pixelFormat(f),
+                       GL_UNSIGNED_BYTE, src);
+      g.bytes += uint64_t(lw) * uint64_t(lh) * uint64_t(bpp);
+      ++g.levels;
+    }
+  }
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, g.levels - 1);
+  g.version = tex.version();
+  // Resident once: the GPU has it, so pixels the file can give again are let go.
+  tex.uploaded();
+}
+
+GLuint Renderer::Impl::ensureTexture(const Texture* tex, const GpuTexture** gpu) {
+  if (gpu) *gpu = nullptr;
   if (!tex || tex->empty()) return whiteTexture;
   if (tex->isRenderTarget()) {
     GpuTarget* t = ensureTarget(*tex);
@@ -319,26 +417,22 @@ GLuint Renderer::Impl::ensureTexture(const Texture* tex) {
   GpuTexture& g = textures[tex->id()];
   g.lastFrame = frame;
   if (warming) g.pin = pinGeneration;
-  bool fresh = g.name == 0;
+  const bool fresh = g.name == 0;
   if (fresh) gl::GenTextures(1, &g.name);
   gl::ActiveTexture(GL_TEXTURE0 + kMeshUnit);
-  if (fresh || g.version != tex->version()) {
+  // Hard pixels never sample below the first level, so they have none.
+  const bool wantMips = tex->smooth && tex->mipmaps;
+  const bool resend = fresh || g.version != tex->version() || g.mipmaps != wantMips;
+  if (resend) {
     ++counters.uploads;
     gl::BindTexture(GL_TEXTURE_2D, g.name);
-    gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tex->width(), tex->height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   tex->pixels().data());
-    g.levels = 1;
-    g.version = tex->version();
-    fresh = true;
+    uploadTexture(g, *tex, wantMips);
   }
-  if (fresh || g.smooth != tex->smooth || g.repeat != tex->repeat) {
+  if (resend || g.smooth != tex->smooth || g.repeat != tex->repeat) {
     gl::BindTexture(GL_TEXTURE_2D, g.name);
-    if (tex->smooth && g.levels == 1) g.levels = uploadMipLevels(tex->image());
-    // Hard pixels never sample below the first level; the levels a smooth texture needs are
-    // made when it first turns smooth.
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, tex->smooth ? 1000 : 0);
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, tex->smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+    const bool mips = g.levels > 1;
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                      tex->smooth ? (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR) : GL_NEAREST);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, tex->smooth ? GL_LINEAR : GL_NEAREST);
     GLint wrap = tex->repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
@@ -346,6 +440,7 @@ GLuint Renderer::Impl::ensureTexture(const Texture* tex) {
     g.smooth = tex->smooth;
     g.repeat = tex->repeat;
   }
+  if (gpu) *gpu = &g;
   return g.name;
 }
 
@@ -365,6 +460,36 @@ void Renderer::Impl::uploadStreams() {
     gl::BufferData(GL_ARRAY_BUFFER, quadCapacity, nullptr, GL_STREAM_DRAW);
     gl::BufferSubData(GL_ARRAY_BUFFER, 0, bytes, quadVerts.data());
   }
+}
+
+// Adds up what the renderer holds on the GPU now (and keeps the most it ever held).
+void Renderer::Impl::countMemory() {
+  GpuMemory m;
+  for (const auto& [id, t] : textures) {
+    if (t.format == TextureFormat::Coverage8) {
+      m.coverage += t.bytes;
+      ++m.coverageCount;
+    } else {
+      m.pictures += t.bytes;
+      ++m.pictureCount;
+    }
+  }
+  // Colour and depth with stencil: eight bytes a pixel.
+  for (const auto& [id, t] : targets) {
+    m.renderTextures += uint64_t(t.width) * uint64_t(t.height) * 8;
+    ++m.renderTextureCount;
+  }
+  if (sceneFbo) m.frameTargets += uint64_t(sceneSize.width) * uint64_t(sceneSize.height) * 8;
+  if (captureFbo) m.frameTargets += uint64_t(captureSize.width) * uint64_t(captureSize.height) * 4;
+  if (warmFbo) m.frameTargets += 8;
+  for (const auto& [id, g] : meshes) {
+    m.meshes += uint64_t(g.vertexCount) * sizeof(FlatVertex);
+    ++m.meshCount;
+  }
+  m.streams = uint64_t(instanceCapacity + quadCapacity + shadowCapacity) + 8 * sizeof(float);
+  memory = m;
+  // The peak is the frame that held the most in all.
+  if (m.total() > peakMemory.total()) peakMemory = m;
 }
 
 // Resident since the current warm-up: kept whether drawn or not.

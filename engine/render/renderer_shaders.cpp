@@ -153,11 +153,14 @@ layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 layout(location = 3) in float aPage;
 uniform mat4 uMvp;
+// Each page's coordinates over what its texture holds now (a font atlas that grew keeps the
+// coordinates it handed out): xy for the first page, zw for the second.
+uniform vec4 uUvScale;
 out vec2 vUv;
 out vec4 vColor;
 out float vPage;
 void main() {
-  vUv = aUv;
+  vUv = aUv * mix(uUvScale.xy, uUvScale.zw, step(0.5, aPage));
   vColor = aColor;
   vPage = aPage;
   gl_Position = uMvp * vec4(aPosition, 0.0, 1.0);
@@ -314,10 +317,12 @@ bool Renderer::Impl::initPrograms() {
   quadProg.mvp = u(quadProg.id, "uMvp");
   quadProg.page0 = u(quadProg.id, "uPage0");
   quadProg.page1 = u(quadProg.id, "uPage1");
+  quadProg.uvScale = u(quadProg.id, "uUvScale");
 
   gl::UseProgram(quadProg.id);
   gl::Uniform1i(quadProg.page0, kPage0Unit);
   gl::Uniform1i(quadProg.page1, kPage1Unit);
+  gl::Uniform4f(quadProg.uvScale, 1, 1, 1, 1);
   gl::UseProgram(0);
   ShadowProgram& sh = shadowProg;
   sh.viewProj = u(sh.id, "uViewProj");
@@ -374,8 +379,10 @@ bool Renderer::Impl::overlayProgram(QuadProgram& p, bool& failed, const char* fs
   p.mvp = gl::GetUniformLocation(p.id, "uMvp");
   p.page0 = gl::GetUniformLocation(p.id, "uPage0");
   p.page1 = -1;
+  p.uvScale = gl::GetUniformLocation(p.id, "uUvScale");
   gl::UseProgram(p.id);
   if (p.page0 >= 0) gl::Uniform1i(p.page0, kPage0Unit);
+  gl::Uniform4f(p.uvScale, 1, 1, 1, 1);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/json.h"
 #include "engine/core/log.h"
 #include "engine/render/image.h"
+#include "engine/render/texture.h"
 
 namespace ax {
 namespace {
@@ -43,7 +44,8 @@ std::shared_ptr<SpriteSheet> SpriteSheet::create(Grid grid, std::vector<uint8_t>
   }
   std::shared_ptr<SpriteSheet> sheet(new SpriteSheet());
   sheet->grid_ = grid;
-  sheet->pixels_ = std::move(rgba);
+  if (!rgba.empty())
+    sheet->texture_ = std::make_shared<Texture>(grid.columns * grid.cellWidth, grid.rows * grid.cellHeight, std::move(rgba));
   names.resize(static_cast<size_t>(grid.columns * grid.rows));
   sheet->names_ = std::move(names);
   return sheet;
@@ -88,6 +90,24 @@ std::shared_ptr<SpriteSheet> SpriteSheet::fromJson(std::string_view json, const 
     return nullptr;
   }
   return sheet;
+}
+
+std::shared_ptr<SpriteSheet> SpriteSheet::fromJson(std::string_view json, std::shared_ptr<Texture> image) {
+  auto sheet = fromJson(json, std::vector<uint8_t>{});
+  if (!sheet || !image) return sheet;
+  if (sheet->imageWidth() != image->width() || sheet->imageHeight() != image->height()) {
+    log::warning("SpriteSheet: the image is " + std::to_string(image->width()) + "x" +
+                 std::to_string(image->height()) + ", its sidecar describes " + std::to_string(sheet->imageWidth()) +
+                 "x" + std::to_string(sheet->imageHeight()));
+    return nullptr;
+  }
+  sheet->texture_ = std::move(image);
+  return sheet;
+}
+
+const std::vector<uint8_t>& SpriteSheet::pixels() const {
+  static const std::vector<uint8_t> none;
+  return texture_ ? texture_->pixels() : none;
 }
 
 std::string SpriteSheet::imageFileOf(std::string_view json) {

@@ -14,6 +14,8 @@
 
 namespace ax {
 
+class Texture;
+
 /// A sprite's rect in the sheet image, v down: uvMin is the top-left corner.
 struct SpriteRect {
   Vec2 uvMin, uvMax;
@@ -34,6 +36,9 @@ class SpriteSheet {
   static std::shared_ptr<SpriteSheet> fromJson(std::string_view json, std::vector<uint8_t> rgba = {});
   /// Sidecar text plus its decoded image; warning and nullptr when the image's size is not the grid's.
   static std::shared_ptr<SpriteSheet> fromJson(std::string_view json, const Image& image);
+  /// Sidecar text plus its picture as a texture (a PNG's, decoded only when drawn); warning and
+  /// nullptr when the picture's size is not the grid's.
+  static std::shared_ptr<SpriteSheet> fromJson(std::string_view json, std::shared_ptr<Texture> image);
   /// Reads the sidecar file and the PNG it names (relative to the sidecar); warning and nullptr on failure.
   static std::shared_ptr<SpriteSheet> load(const std::string& jsonPath);
   /// The "image" member of sidecar text ("" when there is none).
@@ -61,12 +66,14 @@ class SpriteSheet {
   int imageWidth() const { return grid_.columns * grid_.cellWidth; }
   int imageHeight() const { return grid_.rows * grid_.cellHeight; }
   /// RGBA8 pixels of the sheet image, rows from the top; empty when the sheet has no image.
-  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  const std::vector<uint8_t>& pixels() const;
+  /// The sheet's picture as the renderer draws it (null when the sheet has no image).
+  const std::shared_ptr<Texture>& texture() const { return texture_; }
 
  private:
   SpriteSheet() = default;
   Grid grid_;
-  std::vector<uint8_t> pixels_;
+  std::shared_ptr<Texture> texture_;
   std::vector<std::string> names_;
 };
 

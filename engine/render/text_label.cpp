@@ -47,12 +47,12 @@ void registerTextAssetKinds() {
         size_t slash = path.find_last_of('/');
         std::string imagePath = slash == std::string::npos ? image : path.substr(0, slash + 1) + image;
         auto png = AssetStore::readFile(imagePath, ".png");
-        std::optional<Image> picture = png ? decodePng(*png) : std::nullopt;
+        std::shared_ptr<Texture> picture = png ? Texture::fromPng(std::move(*png)) : nullptr;
         if (!picture) {
           error = "its image \"" + imagePath + ".png\" is missing or unreadable";
           return std::shared_ptr<SpriteSheet>();
         }
-        auto sheet = SpriteSheet::fromJson(json, *picture);
+        auto sheet = SpriteSheet::fromJson(json, std::move(picture));
         if (!sheet) error = "the sidecar does not describe its image";
         return sheet;
       },
@@ -66,29 +66,6 @@ bool sameStyle(const RichTextStyle& a, const RichTextStyle& b) {
          a.lineSpacing == b.lineSpacing && a.wrapWidth == b.wrapWidth;
 }
 
-template <class Owner>
-struct SharedTexture {
-  std::weak_ptr<Owner> owner;
-  std::shared_ptr<Texture> texture;
-  uint32_t version = 0;
-};
-
-// One texture per font or sheet, found by owner identity (not address, which a new object may reuse).
-template <class Owner>
-SharedTexture<Owner>& sharedTextureFor(std::vector<SharedTexture<Owner>>& list, const std::shared_ptr<Owner>& owner,
-                                       bool& created) {
-  std::erase_if(list, [](const SharedTexture<Owner>& e) { return e.owner.expired(); });
-  for (auto& e : list) {
-    if (!e.owner.owner_before(owner) && !owner.owner_before(e.owner)) {
-      created = false;
-      return e;
-    }
-  }
-  created = true;
-  list.push_back({owner, std::make_shared<Texture>(), 0});
-  return list.back();
-}
-
 const Texture& blankTexture() {
   static const Texture t;
   return t;
@@ -96,46 +73,10 @@ const Texture& blankTexture() {
 
 }  // namespace
 
-namespace {
-std::vector<SharedTexture<Font>>& atlasTextures() {
-  static std::vector<SharedTexture<Font>> list;
-  return list;
-}
-
-void refreshAtlas(SharedTexture<Font>& e, const Font& f, bool created) {
-  if (created || e.version != f.atlasVersion()) {
-    e.texture->setPixels(f.atlasWidth(), f.atlasHeight(), f.atlasPixels());
-    e.version = f.atlasVersion();
-  }
-}
-}  // namespace
-
-const Texture& TextLabel::atlasTexture(const std::shared_ptr<Font>& f) {
-  if (!f) return blankTexture();
-  bool created = false;
-  auto& e = sharedTextureFor(atlasTextures(), f, created);
-  refreshAtlas(e, *f, created);
-  return *e.texture;
-}
-
-const Texture& TextLabel::atlasTextureLater(const std::shared_ptr<Font>& f) {
-  if (!f) return blankTexture();
-  bool created = false;
-  return *sharedTextureFor(atlasTextures(), f, created).texture;
-}
-
-void TextLabel::refreshAtlases() {
-  for (SharedTexture<Font>& e : atlasTextures())
-    if (std::shared_ptr<Font> f = e.owner.lock()) refreshAtlas(e, *f, false);
-}
+const Texture& TextLabel::atlasTexture(const std::shared_ptr<Font>& f) { return f ? f->atlas() : blankTexture(); }
 
 const Texture& TextLabel::sheetTexture(const std::shared_ptr<SpriteSheet>& sheet) {
-  if (!sheet || sheet->pixels().empty()) return blankTexture();
-  static std::vector<SharedTexture<SpriteSheet>> list;
-  bool created = false;
-  auto& e = sharedTextureFor(list, sheet, created);
-  if (created) e.texture->setPixels(sheet->imageWidth(), sheet->imageHeight(), sheet->pixels());
-  return *e.texture;
+  return sheet && sheet->texture() ? *sheet->texture() : blankTexture();
 }
 
 RichTextStyle TextLabel::style() const {

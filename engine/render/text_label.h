@@ -69,15 +69,9 @@ class TextLabel : public Component {
   const std::shared_ptr<Font>& usedFont() const { return usedFont_; }
   const std::shared_ptr<SpriteSheet>& usedSpriteSheet() const { return usedSheet_; }
 
-  /// The texture the renderer samples for a font's atlas, shared by every label and kept current.
+  /// The texture the renderer samples for a font's glyphs: the font's own atlas (blank without one).
   static const Texture& atlasTexture(const std::shared_ptr<Font>& font);
-  /// The same texture, its pixels brought up to date only by the next refreshAtlases(): a screen
-  /// of labels each adding glyphs then copies the atlas once, not once a label.
-  static const Texture& atlasTextureLater(const std::shared_ptr<Font>& font);
-  /// Copies every font atlas that changed since into its texture; before drawing what
-  /// atlasTextureLater handed out.
-  static void refreshAtlases();
-  /// The texture of a sprite sheet's image, shared by every label.
+  /// The texture of a sprite sheet's image, shared by every label (blank without one).
   static const Texture& sheetTexture(const std::shared_ptr<SpriteSheet>& sheet);
 
  private:

@@ -154,7 +154,7 @@ const TextLayout& Label::layout(const Rect& rect) {
 void Label::populate(UiMeshBuilder& out, const Rect& rect, const UiPaint& paint) {
   const TextLayout& l = layout(rect);
   if (l.quads.empty() || !usedFont_) return;
-  const Texture* atlas = &TextLabel::atlasTextureLater(usedFont_);
+  const Texture* atlas = &TextLabel::atlasTexture(usedFont_);
   const Texture* sheet = &TextLabel::sheetTexture(usedSheet_);
   int col = int(alignment) % 3, row = int(alignment) / 3;
   Vec2 origin{col == 0   ? rect.x
@@ -231,7 +231,7 @@ void Label::warmUp(std::vector<const Texture*>& textures) {
   // outlined label readies only what it shows and the digits its counters change to: every
   // character at every size would fill the atlas.
   if (s.outline > 0) layoutRichText(text + " 0123456789 <b>0123456789</b>", s, *usedFont_, usedSheet_.get());
-  textures.push_back(&TextLabel::atlasTextureLater(usedFont_));
+  textures.push_back(&TextLabel::atlasTexture(usedFont_));
   textures.push_back(&TextLabel::sheetTexture(usedSheet_));
 }
 

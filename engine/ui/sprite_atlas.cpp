@@ -20,15 +20,28 @@ void registerSpriteAtlasKind() {
           return none;
         }
         std::string image = doc["image"].get<std::string>();
+        // "format": "coverage": a grey picture kept as one byte a pixel, drawn as white with that
+        // alpha (masks tinted by the image's colour).
+        TextureFormat format = TextureFormat::Rgba8;
+        if (doc.contains("format")) {
+          if (doc["format"] != "coverage" && doc["format"] != "rgba") {
+            error = "\"format\" must be \"rgba\" or \"coverage\"";
+            return none;
+          }
+          if (doc["format"] == "coverage") format = TextureFormat::Coverage8;
+        }
         if (image.size() > 4 && image.ends_with(".png")) image.resize(image.size() - 4);
         size_t slash = path.find_last_of('/');
         std::string imagePath = slash == std::string::npos ? image : path.substr(0, slash + 1) + image;
         auto png = AssetStore::readFile(imagePath, ".png");
-        std::shared_ptr<Texture> texture = png ? Texture::fromPng(*png) : nullptr;
+        std::shared_ptr<Texture> texture = png ? Texture::fromPng(std::move(*png), format) : nullptr;
         if (!texture) {
           error = "its image \"" + imagePath + ".png\" is missing or unreadable";
           return none;
         }
+        // The interface draws its pictures at about their size (half of it in a half-size
+        // window): they need no smaller copies.
+        texture->mipmaps = false;
         std::string text(bytes.begin(), bytes.end());
         return SpriteAtlas::fromJson(text, texture, error);
       },
@@ -87,6 +100,7 @@ std::string SpriteAtlas::toJson(std::string_view imageFile) const {
   nlohmann::ordered_json doc;
   doc["kind"] = "SpriteAtlas";
   doc["image"] = std::string(imageFile);
+  if (texture_ && texture_->format() == TextureFormat::Coverage8) doc["format"] = "coverage";
   std::string out = doc.dump(2);
   // One sprite a line keeps the checked-in sidecar readable and its diffs small.
   out.resize(out.size() - 2);

@@ -6,7 +6,11 @@
 //  "sprites": [{"name": "button_green", "rect": [x, y, w, h], "border": [left, bottom, right, top]}]}
 //
 // rect is in pixels from the image's top-left; border in pixels from each edge
-// (omitted: 0). tools/uigen writes assets/Textures/UI.
+// (omitted: 0). tools/uigen writes assets/Textures/UI. "format": "coverage" keeps a
+// grey image as one byte a pixel, drawn as white with that alpha (a mask an image
+// tints with its colour); the default is "rgba". The image is decoded when first
+// drawn, and drawn without mip levels (the interface shows its pictures at about
+// their size).
 //
 // A Sprite names one sprite of an atlas. In templates it is written as the
 // atlas path and the sprite's name: "Textures/UI/button_green".

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/text_label.h"
 #include "engine/render/texture.h"
 
 namespace ax {
@@ -25,7 +24,6 @@ bool Affine2::invert(Affine2& out) const {
 }
 
 void UiDrawList::submit(Renderer& renderer) const {
-  TextLabel::refreshAtlases();  // the labels' glyphs added while the list was built
   for (const UiBatch& b : batches) {
     if (b.count < 3) continue;
     renderer.drawOverlay(vertices().subspan(b.first, b.count), b.page[0], b.page[1], b.clipped ? &b.clip : nullptr);

@@ -6,7 +6,6 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
-#include "engine/render/text_label.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/transform.h"
 #include "engine/ui/canvas.h"
@@ -258,7 +257,6 @@ void UiSystem::warmUpOverlay(World& world, Renderer& renderer) {
   // One pixel's triangle each: what a warm-up draws never reaches the screen.
   const OverlayVertex corner[3] = {
       {{0, 0}, {0, 0}, Color::white(), 0}, {{1, 0}, {1, 0}, Color::white(), 0}, {{0, 1}, {0, 1}, Color::white(), 0}};
-  TextLabel::refreshAtlases();
   for (const Texture* t : textures) renderer.drawOverlay(corner, t, nullptr);
 }
 

@@ -281,11 +281,18 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
     }
     return true;
   };
-  // What the frame that began at `start` cost, now that it is presented.
-  auto sample = [renderer](double start) {
+  // What the frame that began at `start` and finished its work at `ready` cost, now that it is
+  // presented: the swap's time is where the player sees it.
+  auto sample = [renderer](double start, double ready) {
     ax::FrameStats f = renderer ? renderer->lastFrameStats() : ax::FrameStats{};
-    return ax::FrameSample{
-        start, Startup::secondsSinceStart() - start, Startup::interactive(), f.shaderCompiles, f.uploads, f.streamed};
+    return ax::FrameSample{start,
+                           ready - start,
+                           Startup::interactive(),
+                           f.shaderCompiles,
+                           f.uploads,
+                           f.streamed,
+                           renderer ? renderer->presentedAt() : -1,
+                           ax::processorSeconds()};
   };
   if (opt.headless) {
     // The manual clock: every frame is exactly 1/60 s, as fast as the machine goes. A budget
@@ -297,7 +304,10 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
       if (script) script->feed(++number);
       double start = Startup::secondsSinceStart();
       world.frame(frame);
-      if (stats) stats->add(sample(start));
+      if (stats) {
+        stats->add(sample(start, Startup::secondsSinceStart()));
+        stats->sampleMemory();
+      }
       if (ax::Application::quitRequested()) break;
     }
     return rc;
@@ -309,6 +319,10 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
   ax::FrameStatistics shown;  // what F3 shows when the run is not recorded
   const double start = Startup::secondsSinceStart();
   double last = start;
+  // Each frame is shown on its deadline, not the moment its work ends, so what the player sees
+  // keeps the beat however long the work took (as long as it fit).
+  if (renderer) renderer->holdPresents(true);
+  bool first = true;
   for (;;) {
     const double now = Startup::secondsSinceStart();
     // A long stall (a dragged window, a debugger) counts as one slow frame, not a jump.
@@ -325,10 +339,21 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
     // the loop sleeps, it holds the cores the loop needs to wake on time, and the next frame
     // begins late. So the frame is finished first, and its work counts what it really cost.
     if (renderer && !pacer.pacedBySwap()) renderer->finish();
+    const double ready = Startup::secondsSinceStart();
+    // The first frame goes up at once; later ones on their deadlines (where the swap waits for
+    // the display, it keeps the beat itself and the pacer does not wait).
+    if (!opt.fixedClock && !first) {
+      int fps = ax::Time::targetFrameRate();
+      double budget = 1.0 / (fps > 0 ? fps : 60);
+      ax::FramePacer::waitUntil(pacer.next(now, ready, budget));
+    }
+    first = false;
+    if (renderer) renderer->present();
     if (stats) {
-      stats->add(sample(now));
+      stats->add(sample(now, ready));
+      stats->sampleMemory();
     } else if (overlay.visible()) {
-      shown.add(sample(now));
+      shown.add(sample(now, ready));
       shown.forgetBefore(now - 1);
     }
     if (ax::Input::functionKeyPressed(3)) overlay.setVisible(!overlay.visible());
@@ -339,10 +364,8 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
       continue;
     }
     if (opt.seconds >= 0 && now - start >= opt.seconds) break;
-    int fps = ax::Time::targetFrameRate();
-    double budget = 1.0 / (fps > 0 ? fps : 60);
-    ax::FramePacer::waitUntil(pacer.next(now, Startup::secondsSinceStart(), budget));
   }
+  if (renderer) renderer->holdPresents(false);
   return rc;
 }
 
@@ -592,8 +615,15 @@ int Game::Main(int argc, char** argv) {
                    opt.playScript.empty() ? nullptr : &inputs.play, opt.stats ? &stats : nullptr, renderer.get());
       if (opt.stats) {
         ax::FrameReport report = stats.report();
-        report.peakMemoryBytes = ax::peakMemoryBytes();
+        stats.sampleMemory();
+        ax::ProcessMemory memory = ax::processMemory();
+        report.peakMemoryBytes = memory.peakResident;
+        report.heapAtPeakBytes = stats.heapAtPeak();
+        report.residentBytes = memory.resident;
+        report.heapBytes = memory.heap;
         std::fputs(ax::formatFrameReport(report).c_str(), stderr);
+        if (renderer)
+          std::fputs(ax::formatGpuMemory(renderer->gpuMemory(), renderer->peakGpuMemory()).c_str(), stderr);
       }
       if (!opt.stateOut.empty() && !WriteSessionState(opt.stateOut)) rc = 1;
       if (!opt.screenshot.empty()) {

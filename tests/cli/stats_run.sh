@@ -9,7 +9,7 @@ printf 'wait state INGAME timeout 300\nwait 5\nquit\n' >"$tmp/run.txt"
 for size in 540x960 1080x1920; do
   SDL_VIDEODRIVER=offscreen "$exe" --assets "$assets" --window "$size" --start-run --stats --seconds 600 --seed 1 \
     --script "$tmp/run.txt" --data-dir "$tmp/data-$size" >/dev/null 2>"$tmp/err"; rc=$?
-  sed -n '/^frame statistics/,/^  peak memory/p' "$tmp/err"
+  sed -n '/^frame statistics/,/^  renderer memory at the peak/p' "$tmp/err"
   check "$size: the run exits 0 (rc=$rc)" '[ $rc -eq 0 ]'
   check "$size: the run logs no error" '! grep -q "^\[error\]" "$tmp/err"'
   frames=$(sed -n 's/^frame statistics: \([0-9]*\) frames in .*/\1/p' "$tmp/err")
@@ -22,7 +22,12 @@ for size in 540x960 1080x1920; do
     'grep -Eq "^  first frame presented [0-9.]+ s after start, first interactive frame [0-9.]+ s$" "$tmp/err"'
   check "$size: shaders are built, none from the first interactive frame on" \
     'grep -Eq "^  shader compiles [1-9][0-9]* \(0 from the first interactive frame on\)" "$tmp/err"'
-  check "$size: peak memory is reported" 'grep -Eq "^  peak memory [1-9][0-9]*\.[0-9] MB$" "$tmp/err"'
+  check "$size: peak memory is reported, with the heap" \
+    'grep -Eq "^  peak memory [1-9][0-9]*\.[0-9] MB resident \(heap [1-9][0-9]*\.[0-9] MB then\), at the end [1-9][0-9]*\.[0-9] MB resident \(heap [1-9][0-9]*\.[0-9] MB\)$" "$tmp/err"'
+  check "$size: the renderer counts its textures and buffers" \
+    'grep -Eq "^  renderer memory at the peak [1-9][0-9.]* MB: textures [0-9.]+ MB \(pictures [0-9.]+ in [1-9][0-9]*, glyphs and masks [0-9.]+ in [1-9][0-9]*," "$tmp/err"'
+  check "$size: processor time a second of play" \
+    'grep -Eq "^  processor [0-9]+\.[0-9]{2} s a second of play from the first interactive frame on" "$tmp/err"'
 done
 
 "$exe" --assets "$assets" --headless --stats --seconds 2 --data-dir "$tmp/headless" 2>"$tmp/err"; rc=$?

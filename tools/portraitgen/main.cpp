@@ -1,14 +1,21 @@
 // Renders the portraits of the shop's six skins and the collection's eight houses from their own
-// models, so every cell shows what the turning preview will: Textures/Portraits.png and its atlas
-// sidecar Portraits.json. Usage: portraitgen <assets folder> <output folder>
+// models, so every cell shows what the turning preview will. Usage:
+// portraitgen <assets folder> <output folder>. It writes, each an atlas picture with its sidecar:
+//   Portraits            the skins and the houses at the size the shop's and the collection's
+//                        cells draw them (at the 1080-wide reference)
+//   PortraitMasks        each house's silhouette at that size, one byte of coverage a pixel
+//   Houses/HouseK        house K at the size the progress screen draws it
+//   Houses/HouseKMask    its silhouette at that size
+// The progress screen shows one house at a time, so its big pictures are files of their own:
+// only the one shown is ever decoded and sent.
 //
 // The models are read from the asset folder (the runner's preview template dressed in each skin;
 // the built houses) and drawn by a small rasteriser of its own: flat-shaded
 // triangles with one light, sampled 4x4 times per pixel against a depth buffer, then a dark ink
-// rim round each figure like the atlas's icons have. Houses come twice: in their colours and as
-// a flat silhouette of what shows above the lawn, in the same framing, so one laid over the
-// other lines up. Only + - * / sqrt and floor are used on the pictures' own numbers, so the result is
-// the same on every build and a test can compare it with the checked-in file.
+// rim round each figure like the atlas's icons have. A house's silhouette is the coverage of what
+// shows above the lawn, in the picture's framing, so one laid over the other lines up; the
+// screens tint it dark. Only + - * / sqrt and floor are used on the pictures' own numbers, so
+// the result is the same on every build and a test can compare it with the checked-in files.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -37,9 +44,10 @@ using ax::Vec3;
 
 constexpr int kSamples = 4;  // per axis
 constexpr int kPadding = 8;
-constexpr int kAtlasWidth = 2048;
-constexpr int kSkinSide = 256;
-constexpr int kHouseSide = 500;
+constexpr int kAtlasWidth = 1024;
+constexpr int kSkinSide = 240;        // the shop's cells draw them 236 units wide
+constexpr int kCellHouseSide = 184;   // the collection's cells, 182
+constexpr int kLargeHouseSide = 600;  // the progress screen, 600
 constexpr int kSkins = 6;
 constexpr int kHouses = 8;
 
@@ -47,8 +55,7 @@ using tools::clamp01;
 using tools::rgb;
 using tools::Rgba;
 
-const unsigned kInk = 0x2B3444;         // the rim, as the atlas's inked icons
-const unsigned kSilhouette = 0x2B3444;  // a house not yet built
+const unsigned kInk = 0x2B3444;  // the rim, as the atlas's inked icons
 
 // A triangle in world space with the colour it is drawn in (lit when the material is).
 struct Tri {
@@ -249,13 +256,15 @@ struct Sprite {
   Picture picture;
 };
 
-// Shelf packing in the order given, as the interface atlas does.
-bool writeAtlas(const std::vector<Sprite>& sprites, const std::filesystem::path& dir) {
+// Shelf packing in the order given, as the interface atlas does, into name.png and name.json
+// under dir: RGBA, or with coverage the alpha alone (one byte a pixel, a grey picture).
+bool writeAtlas(const std::vector<Sprite>& sprites, const std::filesystem::path& dir, const std::string& name,
+                int width, bool coverage) {
   std::vector<ax::SpriteAtlas::Entry> entries;
   int x = kPadding, y = kPadding, shelf = 0;
   for (const Sprite& s : sprites) {
     int side = s.picture.side;
-    if (x + side + kPadding > kAtlasWidth) {
+    if (x + side + kPadding > width) {
       x = kPadding;
       y += shelf + kPadding;
       shelf = 0;
@@ -264,15 +273,20 @@ bool writeAtlas(const std::vector<Sprite>& sprites, const std::filesystem::path&
     x += side + kPadding;
     shelf = std::max(shelf, side);
   }
-  int height = (y + shelf + kPadding + 63) / 64 * 64;
-  std::vector<uint8_t> rgba(static_cast<size_t>(kAtlasWidth) * height * 4, 0);
+  int height = (y + shelf + kPadding + 7) / 8 * 8;
+  const int bpp = coverage ? 1 : 4;
+  std::vector<uint8_t> px(static_cast<size_t>(width) * height * bpp, 0);
   for (size_t i = 0; i < sprites.size(); ++i) {
     const auto& e = entries[i];
     const Picture& p = sprites[i].picture;
     for (int py = 0; py < p.side; ++py)
-      for (int px = 0; px < p.side; ++px) {
-        const Rgba& c = p.at(px, py);
-        uint8_t* o = rgba.data() + (static_cast<size_t>(e.y + py) * kAtlasWidth + e.x + px) * 4;
+      for (int qx = 0; qx < p.side; ++qx) {
+        const Rgba& c = p.at(qx, py);
+        uint8_t* o = px.data() + (static_cast<size_t>(e.y + py) * width + e.x + qx) * bpp;
+        if (coverage) {
+          o[0] = byte(c.a);
+          continue;
+        }
         // Transparent pixels keep the rim's colour, so filtered edges do not go light or dark.
         Rgba ink = rgb(kInk);
         bool seen = c.a > 0;
@@ -282,11 +296,26 @@ bool writeAtlas(const std::vector<Sprite>& sprites, const std::filesystem::path&
         o[3] = byte(c.a);
       }
   }
-  auto atlas = ax::SpriteAtlas::create(std::make_shared<ax::Texture>(kAtlasWidth, height, rgba), entries);
-  if (!ax::writePng((dir / "Portraits.png").string(), kAtlasWidth, height, rgba)) return false;
-  std::ofstream json(dir / "Portraits.json", std::ios::binary);
-  json << atlas->toJson("Portraits.png");
-  return static_cast<bool>(json);
+  auto texture = std::make_shared<ax::Texture>(width, height, px,
+                                               coverage ? ax::TextureFormat::Coverage8 : ax::TextureFormat::Rgba8);
+  auto atlas = ax::SpriteAtlas::create(texture, entries);
+  std::vector<uint8_t> png = coverage ? ax::encodeGreyPng(width, height, px) : ax::encodePng(width, height, px);
+  std::error_code ec;
+  std::filesystem::create_directories((dir / name).parent_path(), ec);
+  std::ofstream image(dir / (name + ".png"), std::ios::binary);
+  image.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  std::ofstream json(dir / (name + ".json"), std::ios::binary);
+  json << atlas->toJson(std::filesystem::path(name).filename().string() + ".png");
+  return !png.empty() && static_cast<bool>(image) && static_cast<bool>(json);
+}
+
+// A house's picture and its silhouette at one size: the margin and the ink scale with it.
+void drawHouse(const std::vector<Tri>& house, const View& view, int side, Picture& picture, Picture& mask) {
+  const float k = static_cast<float>(side) / 500.0f;
+  Frame f = fit(house, view, side, 22 * k, -1e30f);
+  picture = inked(rasterise(house, view, f, side, nullptr), 6 * k);
+  const Rgba flat = rgb(kInk);
+  mask = rasterise(house, view, f, side, &flat);
 }
 
 }  // namespace
@@ -301,7 +330,8 @@ int main(int argc, char** argv) {
   std::filesystem::path dir = argv[2];
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  std::vector<Sprite> sprites;
+  std::vector<Sprite> cells, masks;
+  std::vector<Sprite> large[kHouses], largeMasks[kHouses];
   {
     ax::World world(ax::WorldOptions{true});
 
@@ -315,6 +345,7 @@ int main(int argc, char** argv) {
     ax::GameObject* body = world.instantiate(t);
     auto* preview = body->getComponent<SkinPreview>();
     const View skinView({1.3f, 1.55f, 3.4f}, {0, 1.02f, 0});
+    const float sk = static_cast<float>(kSkinSide) / 256.0f;
     std::vector<std::vector<Tri>> skins(kSkins);
     Frame skinFrame;
     {
@@ -324,19 +355,17 @@ int main(int argc, char** argv) {
         collect(body, skins[static_cast<size_t>(k)]);
         all.insert(all.end(), skins[static_cast<size_t>(k)].begin(), skins[static_cast<size_t>(k)].end());
       }
-      skinFrame = fit(all, skinView, kSkinSide, 12, 0.6f);
+      skinFrame = fit(all, skinView, kSkinSide, 12 * sk, 0.6f);
     }
     for (int k = 0; k < kSkins; ++k) {
-      Picture p = inked(rasterise(skins[static_cast<size_t>(k)], skinView, skinFrame, kSkinSide, nullptr), 4);
+      Picture p = inked(rasterise(skins[static_cast<size_t>(k)], skinView, skinFrame, kSkinSide, nullptr), 4 * sk);
       fadeBottom(p, 0.14f);
-      sprites.push_back({"skin_" + std::to_string(k), std::move(p)});
+      cells.push_back({"skin_" + std::to_string(k), std::move(p)});
     }
 
     // The houses of the collection: house k is the (k+1)-th built at the finish lines, seen from
     // the front left and above, each filling its picture.
     const View houseView({-9.5f, 8.0f, -13.0f}, {0, 1.9f, 0});
-    const Rgba shadow = rgb(kSilhouette);
-    std::vector<Sprite> silhouettes;
     for (int k = 0; k < kHouses; ++k) {
       std::string n = "0" + std::to_string(k + 1);
       ax::GameObject* built = ax::AssetStore::loadTemplate("Prefabs/Props/Finish_House_" + n);
@@ -346,21 +375,31 @@ int main(int argc, char** argv) {
       }
       std::vector<Tri> house;
       collect(world.instantiate(built), house);
-      Frame f = fit(house, houseView, kHouseSide, 22, -1e30f);
-      sprites.push_back({"house_" + std::to_string(k), inked(rasterise(house, houseView, f, kHouseSide, nullptr), 6)});
-      silhouettes.push_back(
-          {"house_" + std::to_string(k) + "_silhouette", rasterise(house, houseView, f, kHouseSide, &shadow)});
+      const std::string id = "house_" + std::to_string(k);
+      Picture picture(0), mask(0);
+      drawHouse(house, houseView, kCellHouseSide, picture, mask);
+      cells.push_back({id, std::move(picture)});
+      masks.push_back({id, std::move(mask)});
+      drawHouse(house, houseView, kLargeHouseSide, picture, mask);
+      large[k].push_back({"picture", std::move(picture)});
+      largeMasks[k].push_back({"silhouette", std::move(mask)});
     }
-    for (Sprite& s : silhouettes) sprites.push_back(std::move(s));
     ax::AssetStore::drain();
   }
-  // The big pictures first, then the small ones on a shelf of their own.
-  std::stable_sort(sprites.begin(), sprites.end(),
+  // The big pictures first, then the small ones on shelves of their own.
+  std::stable_sort(cells.begin(), cells.end(),
                    [](const Sprite& a, const Sprite& b) { return a.picture.side > b.picture.side; });
-  if (!writeAtlas(sprites, dir)) {
-    std::fprintf(stderr, "portraitgen: cannot write the atlas to %s\n", dir.string().c_str());
+  bool ok = writeAtlas(cells, dir, "Portraits", kAtlasWidth, false) &&
+            writeAtlas(masks, dir, "PortraitMasks", kAtlasWidth, true);
+  const int largeWidth = kLargeHouseSide + 2 * kPadding;
+  for (int k = 0; k < kHouses && ok; ++k) {
+    const std::string name = "Houses/House" + std::to_string(k);
+    ok = writeAtlas(large[k], dir, name, largeWidth, false) && writeAtlas(largeMasks[k], dir, name + "Mask", largeWidth, true);
+  }
+  if (!ok) {
+    std::fprintf(stderr, "portraitgen: cannot write the atlases to %s\n", dir.string().c_str());
     return 1;
   }
-  std::printf("portraitgen: wrote %zu portraits to %s\n", sprites.size(), (dir / "Portraits.png").string().c_str());
+  std::printf("portraitgen: wrote %zu portraits and %d houses to %s\n", cells.size(), kHouses, dir.string().c_str());
   return 0;
 }

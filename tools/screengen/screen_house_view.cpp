@@ -39,7 +39,7 @@ Json Cell(int house) {
   Json locked = Element("Locked", Fill());
   Add(locked, Image("cell_locked", true));
   Json shadow = Element("Silhouette", Fill(12));
-  Add(shadow, Picture("Textures/Portraits/house_" + id + "_silhouette"));
+  Add(shadow, Picture("Textures/PortraitMasks/house_" + id, kSilhouette));
   Child(locked, std::move(shadow));
   Json lock = Element("Lock", {1, 0, 1, 0, 1, 0, -8, 10, 74, 74});
   Add(lock, Image("lock"));

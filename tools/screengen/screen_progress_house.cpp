@@ -17,8 +17,9 @@ Json ProgressHouseScreen() {
   Modal m = MakeModal("ProgressHouse", 940, 1360, 10, "NEXT HOUSE", kGreen);
   Json silhouettes = Json::array(), pictures = Json::array();
   for (int h = 0; h < 8; ++h) {
-    silhouettes.push_back("Textures/Portraits/house_" + std::to_string(h) + "_silhouette");
-    pictures.push_back("Textures/Portraits/house_" + std::to_string(h));
+    // One house at a time, drawn large: files of their own, so only the one shown is sent.
+    silhouettes.push_back("Textures/Houses/House" + std::to_string(h) + "Mask/silhouette");
+    pictures.push_back("Textures/Houses/House" + std::to_string(h) + "/picture");
   }
   Add(m.root, {{"type", "UIGetSkin"},
                {"percent", "Panel/Bar/Percent"},
@@ -62,10 +63,10 @@ Json ProgressHouseScreen() {
   // The house: its silhouette, and over it its picture, filled from the ground up with the bar.
   Json house = Element("House", FromTop(0, houseY, 600, 600));
   Json shadow = Element("Silhouette", Fill());
-  Add(shadow, Picture("Textures/Portraits/house_0_silhouette"));
+  Add(shadow, Picture("Textures/Houses/House0Mask/silhouette", kSilhouette));
   Child(house, std::move(shadow));
   Json built = Element("Built", Fill());
-  Json picture = Picture("Textures/Portraits/house_0");
+  Json picture = Picture("Textures/Houses/House0/picture");
   picture["imageType"] = 2;
   picture["fillMethod"] = 1;  // vertical
   picture["fillOrigin"] = 0;  // from the bottom

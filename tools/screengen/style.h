@@ -21,6 +21,7 @@ inline constexpr const char* kInk = "#34435A";         // dark slate text on cre
 inline constexpr const char* kOutline = "#1E2736D9";   // the outline of white text over anything
 inline constexpr const char* kDim = "#0000008C";       // 55 % black behind modal panels
 inline constexpr const char* kPillBack = "#1E2736B3";  // top-bar pills over the scene
+inline constexpr const char* kSilhouette = "#2B3444";  // a house not yet built, over its mask
 inline constexpr const char* kTeal = "#2EC4D6";
 inline constexpr const char* kOrange = "#FF9A2E";
 inline constexpr const char* kRed = "#FF5E57";

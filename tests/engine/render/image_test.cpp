@@ -141,5 +141,78 @@ TEST(TextureTest, PixelsMustMatchTheSize) {
   EXPECT_EQ(Texture::fromPng({0, 1, 2}), nullptr);
 }
 
+// A texture over PNG bytes holds the file, not its pixels: it knows its size at once, decodes
+// when its pixels are first asked for (a headless run never asks), and lets them go again when
+// the GPU has them, decoding anew should they be asked for once more.
+TEST(TextureTest, APngIsDecodedOnlyWhenItsPixelsAreAskedForAndCanBeLetGo) {
+  std::vector<uint8_t> rgba;
+  for (int i = 0; i < 6; ++i) rgba.insert(rgba.end(), {uint8_t(i * 40), 7, 200, 255});
+  auto t = Texture::fromPng(encodePng(3, 2, rgba));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->width(), 3);
+  EXPECT_EQ(t->height(), 2);
+  EXPECT_FALSE(t->empty());
+  EXPECT_EQ(t->decodedBytes(), 0u) << "nothing decoded yet";
+  EXPECT_TRUE(t->pixels() == rgba);
+  EXPECT_EQ(t->decodedBytes(), 24u);
+  const uint32_t version = t->version();
+  t->uploaded();
+  EXPECT_EQ(t->decodedBytes(), 0u) << "the GPU has it: the pixels go";
+  EXPECT_EQ(t->version(), version) << "the picture is the same";
+  EXPECT_TRUE(t->pixels() == rgba) << "decoded again";
+
+  // Pixels set by hand cannot be decoded again: they stay.
+  Texture own(3, 2, rgba);
+  EXPECT_FALSE(own.releaseDecoded());
+  own.uploaded();
+  EXPECT_EQ(own.decodedBytes(), 24u);
+
+  // A grey PNG as coverage: one byte a pixel, read as white with that alpha.
+  std::vector<uint8_t> grey{0, 64, 128, 255};
+  auto mask = Texture::fromPng(encodeGreyPng(2, 2, grey), TextureFormat::Coverage8);
+  ASSERT_NE(mask, nullptr);
+  EXPECT_EQ(mask->format(), TextureFormat::Coverage8);
+  EXPECT_TRUE(mask->pixels() == grey);
+  Image seen = mask->image();
+  EXPECT_EQ(seen.pixel(1, 0), Color(1, 1, 1, 64 / 255.0f));
+  // A colour picture read as coverage gives its grey level.
+  auto asGrey = Texture::fromPng(encodePng(1, 1, {255, 255, 255, 255}), TextureFormat::Coverage8);
+  ASSERT_NE(asGrey, nullptr);
+  EXPECT_EQ(asGrey->pixels(), std::vector<uint8_t>{255});
+
+  // A header that reads well over a broken body: one warning when decoded, then plain white.
+  std::vector<uint8_t> broken = encodePng(16, 16, std::vector<uint8_t>(16 * 16 * 4, 90));
+  broken.resize(broken.size() - 20);
+  auto bad = Texture::fromPng(broken);
+  ASSERT_NE(bad, nullptr);
+  LogCapture capture;
+  EXPECT_TRUE(bad->pixels().empty());
+  EXPECT_TRUE(bad->pixels().empty());
+  EXPECT_EQ(capture.count(LogLevel::Warning), 2u) << "libpng's reason and the texture's, once";
+}
+
+// Rows edited in place are recorded for the renderer, which sends only those.
+TEST(TextureTest, EditedRowsAreTheOnesSentAgain) {
+  Texture t(4, 8, std::vector<uint8_t>(32, 0), TextureFormat::Coverage8);
+  t.uploaded();
+  const uint32_t sent = t.version();
+  int first = -1, count = -1;
+  EXPECT_FALSE(t.changedRowsSince(sent, first, count)) << "nothing edited";
+  uint8_t* row = t.editRows(2, 2);
+  ASSERT_NE(row, nullptr);
+  row[0] = 9;
+  t.editRows(5, 1)[3] = 7;
+  EXPECT_NE(t.version(), sent);
+  ASSERT_TRUE(t.changedRowsSince(sent, first, count));
+  EXPECT_EQ(first, 2);
+  EXPECT_EQ(count, 4) << "rows 2 to 5";
+  EXPECT_FALSE(t.changedRowsSince(sent - 1, first, count)) << "an older copy takes everything";
+  EXPECT_EQ(t.pixels()[2 * 4], 9);
+  EXPECT_EQ(t.pixels()[5 * 4 + 3], 7);
+  EXPECT_EQ(t.editRows(7, 2), nullptr) << "past the last row";
+  t.setPixels(4, 8, std::vector<uint8_t>(32, 1));
+  EXPECT_FALSE(t.changedRowsSince(sent, first, count)) << "a new picture is sent whole";
+}
+
 }  // namespace
 }  // namespace ax

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <tuple>
 
 #include "engine/core/log.h"
 #include "tests/engine/render/render_fixture.h"
@@ -555,6 +556,83 @@ TEST_F(RendererTest, ASmoothTextureShrunkOnScreenShowsTheMeanOfItsPixels) {
   EXPECT_TRUE(colorNear(hard, Color::black(), 1) || colorNear(hard, Color::white(), 1)) << "hard pixels";
   turnedSmooth.smooth = true;
   EXPECT_TRUE(colorNear(draw(turnedSmooth), Color(0.5f, 0.5f, 0.5f), 8)) << "a hard texture made smooth";
+}
+
+// A one-byte texture is drawn as white with that alpha under the quad's colour; rows edited in
+// place show in the next frame; a texture that grew keeps the coordinates it was given (it counts
+// its coordinate size across, not what it holds), as a font atlas does.
+TEST_F(RendererTest, CoverageTexturesTintEditsShowAndGrownOnesKeepTheirCoordinates) {
+  Texture mask(8, 8, std::vector<uint8_t>(64, 0), TextureFormat::Coverage8);
+  mask.smooth = false;
+  mask.setCoordinateSize(16, 16);  // it holds the top-left quarter of its coordinates
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) mask.editRows(y, 1)[x] = 255;  // its top half covered
+  Texture white = *Texture::solid(1, 1, Color::white());
+  RenderSettings plain;
+  plain.background = Color::black();
+  // The quad shows the mask's coordinates 0..0.5: all it holds.
+  auto draw = [&] {
+    QuadList quads{{Vec2(0, 0), Vec2(40, 40), Vec2(0, 0), Vec2(0.5f, 0.5f), Color(1, 0.5f, 0), QuadPage::FontAtlas}};
+    renderer->beginFrame();
+    renderer->setRenderSettings(plain);
+    renderer->drawQuads(quads, mask, white, Mat4::identity(), false);
+    renderer->endFrame();
+    Image img = renderer->readPixels();
+    return std::pair{img.pixel(20, img.height - 1 - 30), img.pixel(20, img.height - 1 - 10)};  // top, bottom
+  };
+  auto [top, bottom] = draw();
+  EXPECT_TRUE(colorNear(top, Color(1, 0.5f, 0), 2)) << "covered: the quad's colour";
+  EXPECT_TRUE(colorNear(bottom, Color::black(), 1)) << "uncovered: see-through";
+  EXPECT_EQ(renderer->gpuMemory().coverage, 64u) << "one byte a pixel (hard pixels: no smaller copies)";
+
+  // Its bottom half filled in place: sent again, row by row.
+  for (int y = 4; y < 8; ++y) std::fill_n(mask.editRows(y, 1), 8, uint8_t(255));
+  std::tie(top, bottom) = draw();
+  EXPECT_TRUE(colorNear(bottom, Color(1, 0.5f, 0), 2)) << "the edited rows are drawn";
+  EXPECT_EQ(renderer->lastFrameStats().uploads, 1);
+
+  // Grown to 16 x 16 with what it held in its top-left corner: the same coordinates, the same picture.
+  std::vector<uint8_t> grown(256, 0);
+  for (int y = 0; y < 8; ++y) std::fill_n(grown.begin() + y * 16, 8, uint8_t(255));
+  mask.setPixels(16, 16, grown);
+  std::tie(top, bottom) = draw();
+  EXPECT_TRUE(colorNear(top, Color(1, 0.5f, 0), 2));
+  EXPECT_TRUE(colorNear(bottom, Color(1, 0.5f, 0), 2)) << "not the empty rows the growth added";
+}
+
+// A picture read from a PNG is decoded for its upload and let go once the GPU has it; the
+// renderer counts what it holds by kind (an interface picture without mip levels, a smooth
+// picture with them), and a texture nobody draws any more leaves the count when it is evicted.
+TEST_F(RendererTest, PicturesAreResidentOnceAndCountedByKind) {
+  auto ui = Texture::fromPng(encodePng(16, 8, std::vector<uint8_t>(16 * 8 * 4, 200)));
+  ui->mipmaps = false;
+  auto picture = Texture::fromPng(encodePng(8, 8, std::vector<uint8_t>(8 * 8 * 4, 100)));
+  ASSERT_TRUE(ui && picture);
+  RenderSettings plain;
+  plain.background = Color::black();
+  const uint64_t before = renderer->gpuMemory().pictures;
+  renderer->beginFrame();
+  renderer->setRenderSettings(plain);
+  QuadList quads{{Vec2(0, 0), Vec2(4, 4), Vec2(0, 0), Vec2(1, 1), Color::white(), QuadPage::FontAtlas}};
+  renderer->drawQuads(quads, *ui, *picture, Mat4::identity(), false);
+  renderer->endFrame();
+  EXPECT_EQ(ui->decodedBytes(), 0u) << "sent, so let go";
+  EXPECT_EQ(picture->decodedBytes(), 0u);
+  const GpuMemory& m = renderer->gpuMemory();
+  EXPECT_EQ(m.pictures - before, 16u * 8 * 4 + (256 + 64 + 16 + 4)) << "no levels for one, the whole chain for the other";
+  EXPECT_GE(renderer->peakGpuMemory().total(), m.total());
+  EXPECT_GT(m.streams, 0u);
+  EXPECT_EQ(m.frameTargets, 0u + uint64_t(window->drawableSize().width) * window->drawableSize().height * 4)
+      << "the kept frame for read-back, nothing else";
+  const std::string text = formatGpuMemory(m, renderer->peakGpuMemory());
+  EXPECT_NE(text.find("renderer memory at the end "), std::string::npos) << text;
+  EXPECT_NE(text.find("renderer memory at the peak "), std::string::npos) << text;
+  // Unused for long enough, they are evicted and counted no more.
+  for (int i = 0; i < 400; ++i) {
+    renderer->beginFrame();
+    renderer->endFrame();
+  }
+  EXPECT_EQ(renderer->gpuMemory().pictures, before);
 }
 
 TEST_F(RendererTest, WorldSpaceQuadsAreHiddenBehindNearerGeometry) {

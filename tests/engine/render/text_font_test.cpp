@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/core/log.h"
+#include "engine/render/texture.h"
 #include "tests/engine/render/text_fixture.h"
 
 namespace {
@@ -14,16 +15,24 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Largest alpha inside a glyph's atlas rect.
+// A glyph's atlas rect in pixels: its UVs count kAtlasCoordinates pixels across, whatever the
+// atlas's size.
+struct PixelRect {
+  int x0, y0, x1, y1;
+};
+PixelRect pixelsOf(const ax::Glyph& g) {
+  const float side = ax::Font::kAtlasCoordinates;
+  return {static_cast<int>(g.uvMin.x * side + 0.5f), static_cast<int>(g.uvMin.y * side + 0.5f),
+          static_cast<int>(g.uvMax.x * side + 0.5f), static_cast<int>(g.uvMax.y * side + 0.5f)};
+}
+
+// Largest coverage inside a glyph's atlas rect.
 int maxAlphaIn(const ax::Font& f, const ax::Glyph& g) {
-  int x0 = static_cast<int>(g.uvMin.x * f.atlasWidth() + 0.5f),
-      x1 = static_cast<int>(g.uvMax.x * f.atlasWidth() + 0.5f);
-  int y0 = static_cast<int>(g.uvMin.y * f.atlasHeight() + 0.5f),
-      y1 = static_cast<int>(g.uvMax.y * f.atlasHeight() + 0.5f);
+  PixelRect r = pixelsOf(g);
   int best = 0;
-  for (int y = y0; y < y1; ++y) {
-    for (int x = x0; x < x1; ++x)
-      best = std::max<int>(best, f.atlasPixels()[(static_cast<size_t>(y) * f.atlasWidth() + x) * 4 + 3]);
+  for (int y = r.y0; y < r.y1; ++y) {
+    for (int x = r.x0; x < r.x1; ++x)
+      best = std::max<int>(best, f.atlasPixels()[static_cast<size_t>(y) * f.atlasWidth() + x]);
   }
   return best;
 }
@@ -73,7 +82,7 @@ TEST(TextFont, MetricsScaleWithPixelSize) {
 TEST(TextFont, GlyphsAreDrawnIntoTheAtlasOnFirstUse) {
   auto f = ax::Font::fromFile(axtest::kRegularFont, 24);
   ASSERT_TRUE(f);
-  EXPECT_EQ(f->atlasPixels().size(), static_cast<size_t>(f->atlasWidth()) * f->atlasHeight() * 4);
+  EXPECT_EQ(f->atlasPixels().size(), static_cast<size_t>(f->atlasWidth()) * f->atlasHeight());
   const uint32_t v0 = f->atlasVersion();
   const int n0 = f->cachedGlyphCount();
 
@@ -102,13 +111,13 @@ TEST(TextFont, GlyphsAreDrawnIntoTheAtlasOnFirstUse) {
   EXPECT_GT(space.advance, 0);
   EXPECT_EQ(space.size.x, 0);
 
-  // The atlas is white: coverage lives in alpha only.
-  const auto& px = f->atlasPixels();
-  for (size_t i = 0; i < px.size(); i += 4) {
-    ASSERT_EQ(px[i], 255);
-    ASSERT_EQ(px[i + 1], 255);
-    ASSERT_EQ(px[i + 2], 255);
-  }
+  // The atlas holds coverage only: read as a picture, it is white with the coverage in alpha.
+  EXPECT_EQ(f->atlas().format(), ax::TextureFormat::Coverage8);
+  ax::Image picture = f->atlas().image();
+  PixelRect r = pixelsOf(a);
+  ax::Color inA = picture.pixel((r.x0 + r.x1) / 2, (r.y0 + r.y1) / 2);
+  EXPECT_EQ(inA.r, 1.0f);
+  EXPECT_EQ(inA.b, 1.0f);
 }
 
 TEST(TextFont, UnmappedCodePointsShowTheNotdefBox) {
@@ -126,8 +135,35 @@ TEST(TextFont, UnmappedCodePointsShowTheNotdefBox) {
   EXPECT_FALSE(f->glyph(0xFFFD).missing);
 }
 
+// The atlas starts small and doubles as glyphs need room; a glyph drawn before a growth keeps its
+// rect and its pixels, so a layout made earlier still draws it.
+TEST(TextFont, TheAtlasGrowsAsGlyphsNeedRoomAndKeepsWhatItHolds) {
+  auto f = ax::Font::fromFile(axtest::kRegularFont, 48);
+  ASSERT_TRUE(f);
+  const int w0 = f->atlasWidth(), h0 = f->atlasHeight();
+  EXPECT_LE(size_t(w0) * size_t(h0), 1024u * 512u) << "a fresh font's atlas is small";
+  const ax::Glyph a = f->glyph(U'A');
+  PixelRect r = pixelsOf(a);
+  std::vector<uint8_t> before;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) before.push_back(f->atlasPixels()[size_t(y) * f->atlasWidth() + x]);
+  const uint64_t id = f->atlas().id();
+  for (char32_t c = 0x21; c < 0x250; ++c) f->glyph(c);
+  EXPECT_GT(size_t(f->atlasWidth()) * size_t(f->atlasHeight()), size_t(w0) * size_t(h0)) << "it grew";
+  EXPECT_EQ(f->atlas().id(), id) << "the same texture, grown";
+  EXPECT_EQ(f->atlas().coordinateWidth(), ax::Font::kAtlasCoordinates);
+  const ax::Glyph again = f->glyph(U'A');
+  EXPECT_EQ(again.uvMin, a.uvMin);
+  EXPECT_EQ(again.uvMax, a.uvMax);
+  std::vector<uint8_t> after;
+  for (int y = r.y0; y < r.y1; ++y)
+    for (int x = r.x0; x < r.x1; ++x) after.push_back(f->atlasPixels()[size_t(y) * f->atlasWidth() + x]);
+  EXPECT_TRUE(before == after) << "its pixels stayed where they were";
+  EXPECT_EQ(maxAlphaIn(*f, again), 255);
+}
+
 TEST(TextFont, AFullAtlasFallsBackToBoxesWithOneWarning) {
-  auto f = ax::Font::fromFile(axtest::kRegularFont, 10);
+  auto f = ax::Font::fromFile(axtest::kRegularFont, 160);
   ASSERT_TRUE(f);
   ax::LogCapture capture;
   int drawn = 0;

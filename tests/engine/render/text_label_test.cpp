@@ -142,37 +142,21 @@ TEST_F(TextLabelTest, PlacesWorldAndScreenLabels) {
   EXPECT_TRUE(ax::nearlyEqual(p, {280, 500, 0}));
 }
 
-TEST_F(TextLabelTest, AtlasTextureFollowsNewGlyphs) {
+TEST_F(TextLabelTest, LabelsDrawFromTheFontsOwnAtlasWithoutACopy) {
   auto f = ax::Font::fromFile(axtest::kRegularFont, 20);
   ASSERT_TRUE(f);
   const ax::Texture& t = TextLabel::atlasTexture(f);
+  EXPECT_EQ(&t, &f->atlas()) << "the font's atlas itself";
+  EXPECT_EQ(t.format(), ax::TextureFormat::Coverage8);
   EXPECT_EQ(t.width(), f->atlasWidth());
   const uint32_t before = t.version();
   EXPECT_EQ(&TextLabel::atlasTexture(f), &t) << "one texture per font";
   EXPECT_EQ(t.version(), before) << "no new glyphs, no new upload";
   f->glyph(U'Q');
-  const ax::Texture& again = TextLabel::atlasTexture(f);
-  EXPECT_EQ(&again, &t);
-  EXPECT_NE(again.version(), before);
-  EXPECT_TRUE(again.pixels() == f->atlasPixels());
-}
-
-TEST_F(TextLabelTest, AnAtlasHandedOutForLaterIsCopiedOnlyByTheRefresh) {
-  auto f = ax::Font::fromFile(axtest::kRegularFont, 20);
-  ASSERT_TRUE(f);
-  const ax::Texture& t = TextLabel::atlasTexture(f);
-  const uint32_t first = t.version();
-  // Labels of a screen each add glyphs and take the texture: none of them copies the atlas.
-  for (char32_t c : {U'A', U'B', U'C'}) {
-    f->glyph(c);
-    EXPECT_EQ(&TextLabel::atlasTextureLater(f), &t) << "the same shared texture";
-  }
-  EXPECT_EQ(t.version(), first) << "nothing copied before the refresh";
-  TextLabel::refreshAtlases();
-  EXPECT_EQ(t.version(), first + 1) << "one copy for all three";
-  EXPECT_TRUE(t.pixels() == f->atlasPixels());
-  TextLabel::refreshAtlases();
-  EXPECT_EQ(t.version(), first + 1) << "nothing new, nothing copied";
+  EXPECT_NE(t.version(), before) << "a new glyph is sent with the next frame";
+  EXPECT_EQ(t.pixels().size(), size_t(f->atlasWidth()) * size_t(f->atlasHeight())) << "one byte a pixel";
+  EXPECT_EQ(&TextLabel::atlasTexture(nullptr), &TextLabel::atlasTexture(nullptr)) << "a blank for no font";
+  EXPECT_TRUE(TextLabel::atlasTexture(nullptr).empty());
 }
 
 // Through the real renderer: the coin icon comes out gold and upright, the text white.

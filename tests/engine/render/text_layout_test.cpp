@@ -301,8 +301,9 @@ TEST_F(TextLayoutTest, QuadsSampleTheirOwnGlyphs) {
   EXPECT_EQ(l.quads[0].uvMax, a.uvMax);
   EXPECT_NEAR(l.quads[0].max.x - l.quads[0].min.x, a.size.x, 1e-3f);
   EXPECT_NEAR(l.quads[0].max.y - l.quads[0].min.y, a.size.y, 1e-3f);
-  // The atlas rect in pixels matches the quad's size at scale 1.
-  EXPECT_NEAR((a.uvMax.x - a.uvMin.x) * font->atlasWidth(), a.size.x, 1e-3f);
+  // The atlas rect in pixels (its coordinates count kAtlasCoordinates across) matches the quad's
+  // size at scale 1.
+  EXPECT_NEAR((a.uvMax.x - a.uvMin.x) * ax::Font::kAtlasCoordinates, a.size.x, 1e-3f);
 }
 
 TEST_F(TextLayoutTest, BadStyleGivesAnEmptyLayoutAndAWarning) {

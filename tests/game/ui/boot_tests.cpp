@@ -7,11 +7,15 @@
 #include <functional>
 #include <set>
 
+#include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
+#include "engine/render/sprite_sheet.h"
+#include "engine/render/texture.h"
 #include "engine/platform/haptics.h"
 #include "engine/scene/animator.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/sprite_atlas.h"
 #include "game/av/AudioManager.h"
 #include "game/core/Const.h"
 #include "game/gameplay/SkinPreview.h"
@@ -83,6 +87,16 @@ TEST_F(GameTest, TheBootBuildsEveryScreenBehindTheLoadingScreenAndOpensTheMenu) 
   EXPECT_EQ(ui->uiMenu->level->text, "1");
   EXPECT_EQ(logs.count(ax::LogLevel::Error), 0u)
       << (logs.texts(ax::LogLevel::Error).empty() ? "" : logs.texts(ax::LogLevel::Error)[0]);
+  // Nothing is drawn headless, so no picture the screens use was decoded.
+  for (const char* path : {"Textures/UI", "Textures/Portraits", "Textures/PortraitMasks", "Textures/Houses/House0"}) {
+    auto atlas = ax::AssetStore::load<ax::SpriteAtlas>(path);
+    ASSERT_TRUE(atlas && atlas->texture()) << path;
+    EXPECT_FALSE(atlas->texture()->empty()) << path;
+    EXPECT_EQ(atlas->texture()->decodedBytes(), 0u) << path;
+  }
+  auto sheet = ax::AssetStore::load<ax::SpriteSheet>("Textures/Sprites");
+  ASSERT_TRUE(sheet && sheet->texture());
+  EXPECT_EQ(sheet->texture()->decodedBytes(), 0u);
 }
 
 TEST_F(GameTest, TheLoadingScreenCyclesItsLabelRunsItsBarAheadAndCloses) {
