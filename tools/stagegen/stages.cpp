@@ -220,8 +220,9 @@ Json trackPiece(int index, const Interval& x, float z0, float z1) {
   float w = x.b - x.a, l = z1 - z0;
   Json n = node("Track_" + std::to_string(index), {(x.a + x.b) / 2, 0, (z0 + z1) / 2});
   addComponent(n, {{"type", "BoxCollider"}, {"size", vec(w, 1, l)}});
+  // The road's slab only: below it the water stands (its top where the slab's bottom is), so
+  // nothing under the slab could ever be seen, and nothing is drawn there.
   addChild(n, shape("Top", BOX, mat("Road"), {0, 0.4f, 0}, {w, 0.2f, l}));
-  addChild(n, shape("Body", BOX, mat("Earth"), {0, -0.1f, 0}, {w, 0.8f, l}));
   addChild(n, shape("CurbL", BOX, mat("Curb"), {-w / 2 + 0.06f, 0.51f, 0}, {0.12f, 0.02f, l}));
   addChild(n, shape("CurbR", BOX, mat("Curb"), {w / 2 - 0.06f, 0.51f, 0}, {0.12f, 0.02f, l}));
   return n;
@@ -273,8 +274,9 @@ Json scenery(const StageLayout& L, float finishZ) {
     float side = k % 2 ? 1.0f : -1.0f;
     float x = side * (std::max(L.width, kPlazaWidth) / 2 + 3.4f + 1.6f * dice.next());
     Json island = node("Island_" + std::to_string(k + 1), {x, kWaterTop + 0.25f, z + 4 * dice.next()});
+    // The grass stands out of the water; what holds it up would lie wholly under the water's
+    // top, hidden, so there is none.
     addChild(island, shape("Grass", BOX, mat("Grass"), {0, -0.25f, 0}, {3.2f, 0.3f, 3.2f}));
-    addChild(island, shape("Earth", BOX, mat("Earth"), {0, -0.9f, 0}, {2.6f, 1.0f, 2.6f}));
     int pines = 1 + (dice.next() > 0.55f ? 1 : 0);
     for (int i = 0; i < pines; ++i) {
       float s = 0.3f + 0.2f * dice.next();
