@@ -72,7 +72,8 @@ void FrameStatistics::forgetBefore(double start) {
 
 FrameReport FrameStatistics::report() const {
   FrameReport r;
-  std::vector<double> work, interval, iWork, iInterval;
+  std::vector<double> work, interval, iWork, iInterval, opaque;
+  double all = 0;
   size_t firstInteractive = samples_.size();
   work.reserve(samples_.size());
   interval.reserve(samples_.size());
@@ -85,6 +86,10 @@ FrameReport FrameStatistics::report() const {
     r.streamed += f.streamed;
     if (f.interactive) {
       iWork.push_back(ms);
+      if (f.opaqueOverdraw >= 0) {
+        opaque.push_back(f.opaqueOverdraw);
+        all += std::max(f.allOverdraw, 0.0);
+      }
       r.interactiveShaderCompiles += f.shaderCompiles;
       r.interactiveUploads += f.uploads;
       if (r.firstInteractive < 0) {
@@ -103,6 +108,14 @@ FrameReport FrameStatistics::report() const {
   r.interval = summarizeFrameTimes(std::move(interval));
   r.interactiveWork = summarizeFrameTimes(std::move(iWork));
   r.interactiveInterval = summarizeFrameTimes(std::move(iInterval));
+  if (!opaque.empty()) {
+    r.overdraw.allMean = all / static_cast<double>(opaque.size());
+    FrameTimeSummary o = summarizeFrameTimes(std::move(opaque));  // the same percentiles, of ratios
+    r.overdraw.frames = o.frames;
+    r.overdraw.p50 = o.p50;
+    r.overdraw.p95 = o.p95;
+    r.overdraw.max = o.max;
+  }
   if (!samples_.empty()) {
     r.firstFrame = shown(samples_.front());
     r.seconds = std::max(shown(samples_.back()), samples_.back().start + samples_.back().work) - samples_.front().start;
@@ -169,6 +182,15 @@ std::string formatFrameReport(const FrameReport& r) {
     std::snprintf(buf, sizeof buf,
                   "  processor %.2f s a second of play from the first interactive frame on (%.2f s over %.2f s)\n",
                   r.interactiveProcessor / r.interactiveSeconds, r.interactiveProcessor, r.interactiveSeconds);
+    out += buf;
+  }
+  if (r.overdraw.frames > 0) {
+    std::snprintf(buf, sizeof buf,
+                  "overdraw %.2f: the opaque pass shades %.2f samples a pixel of the scene (median; p95 %.2f, max "
+                  "%.2f over %zu frames from the first interactive frame on); every pass, the interface's too, %.2f "
+                  "a window pixel\n",
+                  r.overdraw.p50, r.overdraw.p50, r.overdraw.p95, r.overdraw.max, r.overdraw.frames,
+                  r.overdraw.allMean);
     out += buf;
   }
   auto mb = [](uint64_t b) { return static_cast<double>(b) / (1024.0 * 1024.0); };

@@ -33,6 +33,9 @@ struct FrameSample {
   int streamed = 0;          // sends of meshes rebuilt every frame (particles and the like)
   double presented = -1;     // seconds since start at which its swap returned (below 0: not measured)
   double processor = -1;     // processor seconds the process had used by then, every thread (below 0: not measured)
+  // Samples shaded a pixel (below 0: not counted): the opaque pass's over the scene's pixels, and
+  // every pass's (the interface's included) over the window's.
+  double opaqueOverdraw = -1, allOverdraw = -1;
 };
 
 /// The figures of a whole run.
@@ -47,9 +50,15 @@ struct FrameReport {
   // Processor seconds (every thread) from the first interactive frame's end to the last frame's,
   // and the seconds of play between them (both 0 when the frames carried no processor times).
   double interactiveProcessor = 0, interactiveSeconds = 0;
+  // Overdraw of the counted frames from the first interactive one on (frames 0 when none was).
+  struct Overdraw {
+    size_t frames = 0;
+    double p50 = 0, p95 = 0, max = 0;  // the opaque pass's
+    double allMean = 0;                // every pass's
+  } overdraw;
   // The caller fills these in (processMemory, FrameStatistics::sampleMemory).
-  uint64_t peakMemoryBytes = 0;  // peak resident
-  uint64_t heapAtPeakBytes = 0;  // heap in use when the peak was last raised
+  uint64_t peakMemoryBytes = 0;               // peak resident
+  uint64_t heapAtPeakBytes = 0;               // heap in use when the peak was last raised
   uint64_t residentBytes = 0, heapBytes = 0;  // at the end
 };
 

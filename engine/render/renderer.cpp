@@ -270,6 +270,7 @@ void Renderer::endFrame() {
   d.present = windowPixels;
   d.plan();
   d.uploadStreams();
+  d.countingThisFrame = d.countSamples;
 
   gl::BindFramebuffer(GL_FRAMEBUFFER, fbo);
   gl::Viewport(0, 0, d.target.width, d.target.height);
@@ -299,7 +300,23 @@ void Renderer::endFrame() {
   // The overlays go over the scene in the window, at its own resolution.
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::Viewport(0, 0, windowPixels.width, windowPixels.height);
+  d.beginPass(4);
   d.drawOverlays();
+  d.endPass();
+  if (d.countingThisFrame) {
+    // This frame's counts come back with the next one; the last frame's are read now.
+    d.pendingPixels[d.querySet] = {0,
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   uint64_t(d.target.width) * uint64_t(d.target.height),
+                                   uint64_t(windowPixels.width) * uint64_t(windowPixels.height)};
+    d.queriesPending[d.querySet] = true;
+    d.querySet ^= 1;
+    d.readSamples(d.querySet);
+    d.countingThisFrame = false;
+  }
 
   if (d.keepFrames && d.ensureCapture(windowPixels)) {
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -330,6 +347,16 @@ void Renderer::Impl::swap() {
 }
 
 void Renderer::finish() { gl::Finish(); }
+
+void Renderer::countSamples(bool on) {
+#ifndef GL_SAMPLES_PASSED
+  on = false;  // WebGL 2 has no sample counts
+#endif
+  impl_->countSamples = on;
+  if (!on) impl_->destroyQueries();
+}
+
+const PassSamples& Renderer::lastSamples() const { return impl_->samples; }
 
 void Renderer::holdPresents(bool hold) {
   impl_->holdPresents = hold;
@@ -388,12 +415,13 @@ std::string formatGpuMemory(const GpuMemory& now, const GpuMemory& peak) {
   char buf[400];
   std::string out;
   for (const auto& [name, m] : {std::pair<const char*, const GpuMemory&>{"at the end", now}, {"at the peak", peak}}) {
-    std::snprintf(buf, sizeof buf,
-                  "  renderer memory %s %.1f MB: textures %.1f MB (pictures %.1f in %d, glyphs and masks %.1f in %d, "
-                  "render textures %.1f in %d, frame targets %.1f), buffers %.1f MB (meshes %.1f in %d, streams %.1f)\n",
-                  name, mb(m.total()), mb(m.textures()), mb(m.pictures), m.pictureCount, mb(m.coverage),
-                  m.coverageCount, mb(m.renderTextures), m.renderTextureCount, mb(m.frameTargets), mb(m.buffers()),
-                  mb(m.meshes), m.meshCount, mb(m.streams));
+    std::snprintf(
+        buf, sizeof buf,
+        "  renderer memory %s %.1f MB: textures %.1f MB (pictures %.1f in %d, glyphs and masks %.1f in %d, "
+        "render textures %.1f in %d, frame targets %.1f), buffers %.1f MB (meshes %.1f in %d, streams %.1f)\n",
+        name, mb(m.total()), mb(m.textures()), mb(m.pictures), m.pictureCount, mb(m.coverage), m.coverageCount,
+        mb(m.renderTextures), m.renderTextureCount, mb(m.frameTargets), mb(m.buffers()), mb(m.meshes), m.meshCount,
+        mb(m.streams));
     out += buf;
   }
   return out;

@@ -102,6 +102,20 @@ struct GpuMemory {
   uint64_t total() const { return textures() + buffers(); }
 };
 
+/// Samples the passes of one frame shaded (drew after the depth test), counted by occlusion
+/// queries, with the pixels they were drawn over.
+struct PassSamples {
+  uint64_t opaque = 0, shadows = 0, sky = 0, blended = 0, overlays = 0;
+  uint64_t scenePixels = 0;   // the scene's target: the window's, or the smaller size it was drawn at
+  uint64_t windowPixels = 0;  // what the overlays are drawn over
+  /// The opaque pass's samples a pixel: 1 when every pixel it covers is shaded once.
+  double opaqueOverdraw() const { return scenePixels ? double(opaque) / double(scenePixels) : 0; }
+  /// Every pass's samples over the window's pixels.
+  double allOverdraw() const {
+    return windowPixels ? double(opaque + shadows + sky + blended + overlays) / double(windowPixels) : 0;
+  }
+};
+
 /// The renderer's memory as --stats prints it: one line now (at the last frame) and at the peak.
 std::string formatGpuMemory(const GpuMemory& now, const GpuMemory& peak);
 
@@ -180,6 +194,12 @@ class Renderer {
   /// True when every shader program is built for the target the last frame or warm-up used (and
   /// for render textures, once one is in use).
   bool shadersReady() const;
+
+  /// Counts the samples each pass of the frames shades from now on (occlusion queries: a little
+  /// work a frame, so only when asked, as --stats does). The counts come back a frame late.
+  void countSamples(bool on);
+  /// The counts of the last frame whose counts have come back (none yet: zeros).
+  const PassSamples& lastSamples() const;
 
   /// Keeps a copy of every presented frame for readPixels (one window-sized copy per frame).
   void keepPresentedFrames(bool keep);

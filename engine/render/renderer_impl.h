@@ -155,6 +155,13 @@ struct GpuTarget {
   uint32_t pin = 0;  // the warm-up that keeps it resident
 };
 
+// A run of opaque draws sharing a mesh and a material look (one instanced draw), for ordering.
+struct OpaqueRun {
+  size_t first, count;  // in the order
+  bool around;          // it reaches round the eye: no distance tells it apart
+  float key;            // the nearest instance's distance, or for one around the eye its reach
+};
+
 // One entry of the blended pass: a mesh draw or a world-space quad draw.
 struct BlendedEntry {
   float depth;
@@ -215,6 +222,19 @@ struct Renderer::Impl {
 
   RenderCounters counters;
   RenderCounters countedAtLastFrame;
+  // Occlusion queries counting each pass's samples: two sets, one for the frame being drawn and
+  // one for the frame before, read a frame late so the count never waits on the GPU.
+  static constexpr int kPassCount = 5;  // opaque, shadows, sky, blended, overlays
+  bool countSamples = false, countingThisFrame = false;
+  GLuint queries[2][kPassCount] = {};
+  bool queriesPending[2] = {};
+  PassSamples pendingPixels[2];
+  int querySet = 0;
+  PassSamples samples;
+  void beginPass(int pass);
+  void endPass();
+  void readSamples(int set);
+  void destroyQueries();
   // Presents held for the loop to show the frame on its deadline.
   bool holdPresents = false, presentPending = false;
   double presentedAt = -1;
@@ -259,7 +279,8 @@ struct Renderer::Impl {
   std::vector<QuadDraw> quadDraws;
   std::vector<float> quadVerts;
   std::vector<Instance> instances;
-  std::vector<uint32_t> order;
+  std::vector<uint32_t> order, orderScratch;
+  std::vector<OpaqueRun> runScratch;
   std::vector<BlendedEntry> entries;
   std::vector<FlatVertex> scratch;
   std::vector<ShadowBlob> shadows;
@@ -307,6 +328,7 @@ struct Renderer::Impl {
   void frustumPlanes(float planes[6][4]) const;
   void cull(std::vector<MeshDraw>& draws, const float planes[6][4]);
   void plan();
+  void orderRunsFrontToBack();
   void drawOpaque();
   bool drawsSky() const;
   bool viewCoveredByABox() const;

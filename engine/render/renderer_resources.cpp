@@ -87,6 +87,7 @@ Renderer::Impl::~Impl() {
   destroyScene();
   destroyCapture();
   destroyWarmTarget();
+  destroyQueries();
 }
 
 // The vertex arrays and buffers the passes share, the white texture, and the largest target the GPU takes.
@@ -348,21 +349,19 @@ void Renderer::Impl::uploadTexture(GpuTexture& g, const Texture& tex, bool wantM
     // A picture that would not decode: a white pixel in its place, said once by the texture.
     const uint8_t white[4] = {255, 255, 255, 255};
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
-    g = GpuTexture{g.name,     tex.version(), 1,        1, 1, 1, TextureFormat::Rgba8, 1, tex.smooth,
-                   tex.repeat, wantMips,      4,        g.lastFrame, g.pin};
+    g = GpuTexture{g.name, tex.version(), 1,          1,        1, 1,           TextureFormat::Rgba8,
+                   1,      tex.smooth,    tex.repeat, wantMips, 4, g.lastFrame, g.pin};
     return;
   }
   int first = 0, rows = h;
-  const bool same =
-      g.levels > 0 && g.width == w && g.height == h && g.format == tex.format() && g.mipmaps == wantMips;
+  const bool same = g.levels > 0 && g.width == w && g.height == h && g.format == tex.format() && g.mipmaps == wantMips;
   const bool partial = same && tex.changedRowsSince(g.version, first, rows);
   gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (partial) {
     gl::TexSubImage2D(GL_TEXTURE_2D, 0, 0, first, w, rows, pixelFormat(f), GL_UNSIGNED_BYTE,
                       px.data() + size_t(first) * size_t(w) * size_t(bpp));
   } else {
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat(f)), w, h, 0, pixelFormat(f), GL_UNSIGNED_BYTE,
-                   px.data());
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat(f)), w, h, 0, pixelFormat(f), GL_UNSIGNED_BYTE, px.data());
     if (f == TextureFormat::Coverage8) {
       // Sampled as white with the byte in alpha, as an RGBA glyph would be: no shader knows.
       const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
@@ -395,8 +394,8 @@ void Renderer::Impl::uploadTexture(GpuTexture& g, const Texture& tex, bool wantM
         gl::TexSubImage2D(GL_TEXTURE_2D, g.levels, 0, lf, lw, ll - lf + 1, pixelFormat(f), GL_UNSIGNED_BYTE,
                           src + size_t(lf) * size_t(lw) * size_t(bpp));
       else
-        gl::TexImage2D(GL_TEXTURE_2D, g.levels, GLint(internalFormat(f)), lw, lh, 0, pixelFormat(f),
-                       GL_UNSIGNED_BYTE, src);
+        gl::TexImage2D(GL_TEXTURE_2D, g.levels, GLint(internalFormat(f)), lw, lh, 0, pixelFormat(f), GL_UNSIGNED_BYTE,
+                       src);
       g.bytes += uint64_t(lw) * uint64_t(lh) * uint64_t(bpp);
       ++g.levels;
     }

@@ -151,7 +151,8 @@ void Renderer::Impl::cull(std::vector<MeshDraw>& draws, const float planes[6][4]
 }
 
 // Orders the frame's draws and lays out their instance matrices: opaque
-// draws grouped by material and mesh first, then blended ones farthest first.
+// draws grouped by material and mesh into runs, the runs front to back, then
+// blended ones farthest first.
 void Renderer::Impl::plan() {
   // A warm-up draws everything it was given, wherever it is.
   if (!warming) {
@@ -163,18 +164,18 @@ void Renderer::Impl::plan() {
   planShadows();
   order.resize(opaque.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  // Same material and mesh next to each other: each run is one instanced draw.
+  // Same material and mesh next to each other: each run is one instanced draw, nearest first.
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
     const MeshDraw &x = opaque[a], &y = opaque[b];
     int vx = meshVariant(materials[x.material]), vy = meshVariant(materials[y.material]);
-    if (vx != vy) return vx < vy;  // fewer program switches
+    if (vx != vy) return vx < vy;
     uint32_t bx = materials[x.material].batch, by = materials[y.material].batch;
     if (bx != by) return bx < by;
     if (x.mesh != y.mesh) return x.mesh < y.mesh;
     if (x.mirrored != y.mirrored) return y.mirrored;
-    // Nearest first inside a batch, so hidden pixels fail the depth test before shading.
     return x.depth < y.depth;
   });
+  orderRunsFrontToBack();
   entries.clear();
   for (uint32_t i = 0; i < blendedMeshes.size(); ++i) entries.push_back({blendedMeshes[i].depth, false, i});
   for (uint32_t i = 0; i < quadDraws.size(); ++i)
@@ -188,6 +189,41 @@ void Renderer::Impl::plan() {
       const MeshDraw& d = blendedMeshes[e.index];
       instances.push_back(makeInstance(d.model, materials[d.material].color));
     }
+}
+
+// The runs go front to back, so what lies behind fails the depth test before it is shaded: each
+// run at its nearest instance. Surfaces that reach round the eye (the road's long slabs, the sea
+// under everything) have no useful distance: they go last, the smaller first, so the road is drawn
+// before the sea it covers.
+void Renderer::Impl::orderRunsFrontToBack() {
+  std::vector<OpaqueRun>& runs = runScratch;
+  runs.clear();
+  for (size_t i = 0; i < order.size();) {
+    size_t j = i + 1;
+    while (j < order.size() && sameRun(opaque[order[j]], opaque[order[i]], materials)) ++j;
+    float reachAround = -1;
+    for (size_t k = i; k < j; ++k) {
+      const MeshDraw& d = opaque[order[k]];
+      const Mat4& m = d.model;
+      float scale =
+          std::max({length(Vec3{m.at(0, 0), m.at(1, 0), m.at(2, 0)}), length(Vec3{m.at(0, 1), m.at(1, 1), m.at(2, 1)}),
+                    length(Vec3{m.at(0, 2), m.at(1, 2), m.at(2, 2)})});
+      float reach = d.mesh->radius * scale;
+      if (reach >= distance(m.transformPoint(d.mesh->center), eye)) reachAround = std::max(reachAround, reach);
+    }
+    // The run's first draw is its nearest: they are sorted by distance within it.
+    runs.push_back({i, j - i, reachAround >= 0, reachAround >= 0 ? reachAround : opaque[order[i]].depth});
+    i = j;
+  }
+  std::stable_sort(runs.begin(), runs.end(), [](const OpaqueRun& a, const OpaqueRun& b) {
+    if (a.around != b.around) return b.around;
+    return a.key < b.key;
+  });
+  std::vector<uint32_t>& sorted = orderScratch;
+  sorted.clear();
+  for (const OpaqueRun& r : runs)
+    sorted.insert(sorted.end(), order.begin() + long(r.first), order.begin() + long(r.first + r.count));
+  order.swap(sorted);
 }
 
 void Renderer::Impl::drawOpaque() {
@@ -367,10 +403,59 @@ bool Renderer::Impl::targetHasStencil() const { return passStencil; }
 
 // The scene's passes into the bound target.
 void Renderer::Impl::drawScenePasses() {
+  beginPass(0);
   drawOpaque();
+  endPass();
+  beginPass(1);
   drawShadows();
+  endPass();
+  beginPass(2);
   drawSkyPass();
+  endPass();
+  beginPass(3);
   drawBlended();
+  endPass();
+}
+
+void Renderer::Impl::beginPass(int pass) {
+#ifdef GL_SAMPLES_PASSED  // not in WebGL 2, which counts none
+  if (!countingThisFrame) return;
+  GLuint& q = queries[querySet][pass];
+  if (!q) gl::GenQueries(1, &q);
+  gl::BeginQuery(GL_SAMPLES_PASSED, q);
+#else
+  (void)pass;
+#endif
+}
+
+void Renderer::Impl::endPass() {
+#ifdef GL_SAMPLES_PASSED
+  if (countingThisFrame) gl::EndQuery(GL_SAMPLES_PASSED);
+#endif
+}
+
+void Renderer::Impl::readSamples(int set) {
+  if (!queriesPending[set]) return;
+  queriesPending[set] = false;
+  GLuint n[kPassCount] = {};
+  for (int i = 0; i < kPassCount; ++i)
+    if (queries[set][i]) gl::GetQueryObjectuiv(queries[set][i], GL_QUERY_RESULT, &n[i]);
+  samples = pendingPixels[set];
+  samples.opaque = n[0];
+  samples.shadows = n[1];
+  samples.sky = n[2];
+  samples.blended = n[3];
+  samples.overlays = n[4];
+}
+
+void Renderer::Impl::destroyQueries() {
+  for (auto& set : queries)
+    for (GLuint& q : set)
+      if (q) {
+        gl::DeleteQueries(1, &q);
+        q = 0;
+      }
+  queriesPending[0] = queriesPending[1] = false;
 }
 
 }  // namespace ax

@@ -45,7 +45,8 @@ std::shared_ptr<SpriteSheet> SpriteSheet::create(Grid grid, std::vector<uint8_t>
   std::shared_ptr<SpriteSheet> sheet(new SpriteSheet());
   sheet->grid_ = grid;
   if (!rgba.empty())
-    sheet->texture_ = std::make_shared<Texture>(grid.columns * grid.cellWidth, grid.rows * grid.cellHeight, std::move(rgba));
+    sheet->texture_ =
+        std::make_shared<Texture>(grid.columns * grid.cellWidth, grid.rows * grid.cellHeight, std::move(rgba));
   names.resize(static_cast<size_t>(grid.columns * grid.rows));
   sheet->names_ = std::move(names);
   return sheet;
@@ -96,9 +97,9 @@ std::shared_ptr<SpriteSheet> SpriteSheet::fromJson(std::string_view json, std::s
   auto sheet = fromJson(json, std::vector<uint8_t>{});
   if (!sheet || !image) return sheet;
   if (sheet->imageWidth() != image->width() || sheet->imageHeight() != image->height()) {
-    log::warning("SpriteSheet: the image is " + std::to_string(image->width()) + "x" +
-                 std::to_string(image->height()) + ", its sidecar describes " + std::to_string(sheet->imageWidth()) +
-                 "x" + std::to_string(sheet->imageHeight()));
+    log::warning("SpriteSheet: the image is " + std::to_string(image->width()) + "x" + std::to_string(image->height()) +
+                 ", its sidecar describes " + std::to_string(sheet->imageWidth()) + "x" +
+                 std::to_string(sheet->imageHeight()));
     return nullptr;
   }
   sheet->texture_ = std::move(image);

@@ -285,14 +285,20 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
   // presented: the swap's time is where the player sees it.
   auto sample = [renderer](double start, double ready) {
     ax::FrameStats f = renderer ? renderer->lastFrameStats() : ax::FrameStats{};
-    return ax::FrameSample{start,
-                           ready - start,
-                           Startup::interactive(),
-                           f.shaderCompiles,
-                           f.uploads,
-                           f.streamed,
-                           renderer ? renderer->presentedAt() : -1,
-                           ax::processorSeconds()};
+    ax::FrameSample s{start,
+                      ready - start,
+                      Startup::interactive(),
+                      f.shaderCompiles,
+                      f.uploads,
+                      f.streamed,
+                      renderer ? renderer->presentedAt() : -1,
+                      ax::processorSeconds()};
+    // The last frame whose sample counts came back (a frame behind): what the scene shaded.
+    if (const ax::PassSamples* p = renderer ? &renderer->lastSamples() : nullptr; p && p->opaque > 0) {
+      s.opaqueOverdraw = p->opaqueOverdraw();
+      s.allOverdraw = p->allOverdraw();
+    }
+    return s;
   };
   if (opt.headless) {
     // The manual clock: every frame is exactly 1/60 s, as fast as the machine goes. A budget
@@ -321,7 +327,10 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
   double last = start;
   // Each frame is shown on its deadline, not the moment its work ends, so what the player sees
   // keeps the beat however long the work took (as long as it fit).
-  if (renderer) renderer->holdPresents(true);
+  if (renderer) {
+    renderer->holdPresents(true);
+    if (stats) renderer->countSamples(true);  // --stats says how much the scene overdraws
+  }
   bool first = true;
   for (;;) {
     const double now = Startup::secondsSinceStart();
@@ -622,8 +631,7 @@ int Game::Main(int argc, char** argv) {
         report.residentBytes = memory.resident;
         report.heapBytes = memory.heap;
         std::fputs(ax::formatFrameReport(report).c_str(), stderr);
-        if (renderer)
-          std::fputs(ax::formatGpuMemory(renderer->gpuMemory(), renderer->peakGpuMemory()).c_str(), stderr);
+        if (renderer) std::fputs(ax::formatGpuMemory(renderer->gpuMemory(), renderer->peakGpuMemory()).c_str(), stderr);
       }
       if (!opt.stateOut.empty() && !WriteSessionState(opt.stateOut)) rc = 1;
       if (!opt.screenshot.empty()) {

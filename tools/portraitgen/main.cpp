@@ -394,7 +394,8 @@ int main(int argc, char** argv) {
   const int largeWidth = kLargeHouseSide + 2 * kPadding;
   for (int k = 0; k < kHouses && ok; ++k) {
     const std::string name = "Houses/House" + std::to_string(k);
-    ok = writeAtlas(large[k], dir, name, largeWidth, false) && writeAtlas(largeMasks[k], dir, name + "Mask", largeWidth, true);
+    ok = writeAtlas(large[k], dir, name, largeWidth, false) &&
+         writeAtlas(largeMasks[k], dir, name + "Mask", largeWidth, true);
   }
   if (!ok) {
     std::fprintf(stderr, "portraitgen: cannot write the atlases to %s\n", dir.string().c_str());

@@ -619,7 +619,8 @@ TEST_F(RendererTest, PicturesAreResidentOnceAndCountedByKind) {
   EXPECT_EQ(ui->decodedBytes(), 0u) << "sent, so let go";
   EXPECT_EQ(picture->decodedBytes(), 0u);
   const GpuMemory& m = renderer->gpuMemory();
-  EXPECT_EQ(m.pictures - before, 16u * 8 * 4 + (256 + 64 + 16 + 4)) << "no levels for one, the whole chain for the other";
+  EXPECT_EQ(m.pictures - before, 16u * 8 * 4 + (256 + 64 + 16 + 4))
+      << "no levels for one, the whole chain for the other";
   EXPECT_GE(renderer->peakGpuMemory().total(), m.total());
   EXPECT_GT(m.streams, 0u);
   EXPECT_EQ(m.frameTargets, 0u + uint64_t(window->drawableSize().width) * window->drawableSize().height * 4)
@@ -633,6 +634,59 @@ TEST_F(RendererTest, PicturesAreResidentOnceAndCountedByKind) {
     renderer->endFrame();
   }
   EXPECT_EQ(renderer->gpuMemory().pictures, before);
+}
+
+// The sample counts say how often the opaque pass shades a pixel: a wall filling the view with a
+// smaller panel in front of it shades each pixel once whichever is recorded first, and the
+// interface's quads are counted in a pass of their own. The counts come a frame late.
+TEST_F(RendererTest, SampleCountsShowEachPixelOfTheOpaquePassShadedOnce) {
+  Mesh wall = Mesh::box(), panel = Mesh::plane(1, 1, 1);
+  auto grey = Material::lit(Color(0.5f, 0.5f, 0.5f)), blue = Material::lit(Color(0.2f, 0.3f, 0.9f));
+  CameraView camera;
+  camera.position = {0, 0, -10};
+  RenderSettings plain;
+  plain.background = Color::black();
+  const Mat4 wallAt = Mat4::trs({0, 0, 30}, {}, {200, 200, 1});  // fills the view, far
+  // The panel faces the camera, nearer, over the middle of the view.
+  const Mat4 panelAt = Mat4::trs({0, 0, 0}, Quat::euler(-90, 0, 0), {6, 1, 6});
+  Texture white = *Texture::solid(1, 1, Color::white());
+  auto frame = [&](bool wallFirst) {
+    renderer->beginFrame();
+    renderer->setRenderSettings(plain);
+    renderer->setCamera(camera);
+    if (wallFirst) renderer->drawMesh(wall, *grey, wallAt);
+    renderer->drawMesh(panel, *blue, panelAt);
+    if (!wallFirst) renderer->drawMesh(wall, *grey, wallAt);
+    QuadList quad{{Vec2(0, 0), Vec2(10, 10), Vec2(0, 0), Vec2(1, 1), Color::white(), QuadPage::FontAtlas}};
+    renderer->drawQuads(quad, white, white, Mat4::identity(), false);
+    renderer->endFrame();
+  };
+  frame(true);
+  EXPECT_EQ(renderer->lastSamples().opaque, 0u) << "nothing is counted until asked";
+  renderer->countSamples(true);
+  const uint64_t pixels = uint64_t(window->drawableSize().width) * uint64_t(window->drawableSize().height);
+  for (bool wallFirst : {true, false}) {
+    SCOPED_TRACE(wallFirst ? "the wall recorded first" : "the panel recorded first");
+    frame(wallFirst);
+    frame(wallFirst);  // the counts of the frame before come back
+    const PassSamples& n = renderer->lastSamples();
+    EXPECT_EQ(n.scenePixels, pixels);
+    EXPECT_EQ(n.windowPixels, pixels);
+    EXPECT_NEAR(n.opaqueOverdraw(), 1.0, 0.01) << n.opaque << " samples over " << pixels << " pixels";
+    EXPECT_EQ(n.overlays, 100u) << "the 10 x 10 quad";
+    EXPECT_EQ(n.sky, 0u);
+  }
+  // The panel drawn alone covers part of the view: the count is the part it covers.
+  renderer->beginFrame();
+  renderer->setRenderSettings(plain);
+  renderer->setCamera(camera);
+  renderer->drawMesh(panel, *blue, panelAt);
+  renderer->endFrame();
+  renderer->beginFrame();
+  renderer->endFrame();
+  EXPECT_GT(renderer->lastSamples().opaque, pixels / 20);
+  EXPECT_LT(renderer->lastSamples().opaque, pixels / 2);
+  renderer->countSamples(false);
 }
 
 TEST_F(RendererTest, WorldSpaceQuadsAreHiddenBehindNearerGeometry) {

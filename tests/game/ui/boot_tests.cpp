@@ -9,9 +9,9 @@
 
 #include "engine/assets/asset_store.h"
 #include "engine/core/log.h"
+#include "engine/platform/haptics.h"
 #include "engine/render/sprite_sheet.h"
 #include "engine/render/texture.h"
-#include "engine/platform/haptics.h"
 #include "engine/scene/animator.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/slider.h"

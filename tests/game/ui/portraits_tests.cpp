@@ -90,8 +90,8 @@ Stored load(const std::string& name) {
   const std::string json = axtest::readText(kStored / (name + ".json"));
   s.coverage = json.find("\"format\": \"coverage\"") != std::string::npos;
   std::string why;
-  s.atlas = ax::SpriteAtlas::fromJson(json, std::make_shared<ax::Texture>(s.image.width, s.image.height, s.image.rgba),
-                                      why);
+  s.atlas =
+      ax::SpriteAtlas::fromJson(json, std::make_shared<ax::Texture>(s.image.width, s.image.height, s.image.rgba), why);
   EXPECT_TRUE(s.atlas) << name << ": " << why;
   return s;
 }
