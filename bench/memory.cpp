@@ -59,7 +59,10 @@ void BM_Memory(benchmark::State& state) {
       double heap = axbench::after(out, "MB resident (heap ");
       double gpu = axbench::after(out, "renderer memory at the peak ");
       if (!(peak > 0)) {
-        state.SkipWithError((std::string("the ") + name + " run printed no memory report").c_str());
+        // Its last lines say why (a step that timed out, a failed start).
+        const size_t from = out.size() > 600 ? out.size() - 600 : 0;
+        state.SkipWithError(
+            (std::string("the ") + name + " run printed no memory report: " + out.substr(from)).c_str());
         return;
       }
       most = std::max(most, peak);

@@ -14,6 +14,7 @@
 #include "engine/core/frame_statistics.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/platform/screen.h"
 #include "engine/platform/startup.h"
 #include "engine/platform/window.h"
 #include "engine/prefs/pref_store.h"
@@ -162,6 +163,43 @@ BENCHMARK(BM_Stage1OverEmpty)
     ->Args({540, 960, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(600);
+
+// The same frame with the scene drawn at a share of the window's size (as the adaptive resolution
+// sets it) and brought up to the window: what a lower resolution saves once it is shown.
+// range(2): the share in percent.
+void BM_Stage1AtRenderScale(benchmark::State& state) {
+  LogCapture quiet;
+  const int w = int(state.range(0)), h = int(state.range(1)), percent = int(state.range(2));
+  Rig rig(w, h, true);
+  if (!rig.ok) {
+    state.SkipWithError(rig.why.c_str());
+    return;
+  }
+  if (percent < 100) Screen::setResolution((w * percent + 99) / 100, (h * percent + 99) / 100);
+  for (int i = 0; i < 10; ++i) rig.stage();  // the scaled target made and its programs built
+  double emptyCpu = 0, stageCpu = 0;
+  for (auto _ : state) {
+    double c0 = processSeconds();
+    rig.empty();
+    double c1 = processSeconds();
+    rig.stage();
+    double c2 = processSeconds();
+    emptyCpu += c1 - c0;
+    stageCpu += c2 - c1;
+  }
+  Screen::resetResolution();
+  state.counters["cpu_ratio"] = emptyCpu > 0 ? stageCpu / emptyCpu : 0;
+  state.counters["stage_cpu_ms"] = stageCpu * 1000 / double(state.iterations());
+  state.counters["scene_w"] = rig.renderer->renderSize().width;
+  state.counters["window_copies"] = rig.renderer->lastFrameStats().windowCopies;
+}
+BENCHMARK(BM_Stage1AtRenderScale)
+    ->ArgNames({"w", "h", "percent"})
+    ->Args({1080, 1920, 100})
+    ->Args({1080, 1920, 75})
+    ->Args({1080, 1920, 50})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(300);
 
 // The floor under the ratio: a frame that draws nothing but one lit, fogged surface over the whole
 // view (the sea box the track lies on, seen from above), against the empty frame. Every stage frame

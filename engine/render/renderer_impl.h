@@ -159,7 +159,7 @@ struct GpuTarget {
 struct OpaqueRun {
   size_t first, count;  // in the order
   bool around;          // it reaches round the eye: no distance tells it apart
-  float key;            // the nearest instance's distance, or for one around the eye its reach
+  float key;            // the nearest instance's distance, or for one around the eye its largest reach
 };
 
 // One entry of the blended pass: a mesh draw or a world-space quad draw.
@@ -281,6 +281,7 @@ struct Renderer::Impl {
   std::vector<Instance> instances;
   std::vector<uint32_t> order, orderScratch;
   std::vector<OpaqueRun> runScratch;
+  std::vector<float> reachScratch;  // per opaque draw: how far it reaches round the eye, or -1
   std::vector<BlendedEntry> entries;
   std::vector<FlatVertex> scratch;
   std::vector<ShadowBlob> shadows;

@@ -164,7 +164,20 @@ void Renderer::Impl::plan() {
   planShadows();
   order.resize(opaque.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  // Same material and mesh next to each other: each run is one instanced draw, nearest first.
+  // How far each draw reaches when it reaches round the eye (below 0: it does not). Such a
+  // surface (the road's long slabs, the sea under everything) has no useful distance.
+  reachScratch.resize(opaque.size());
+  for (uint32_t i = 0; i < opaque.size(); ++i) {
+    const MeshDraw& d = opaque[i];
+    const Mat4& m = d.model;
+    float scale =
+        std::max({length(Vec3{m.at(0, 0), m.at(1, 0), m.at(2, 0)}), length(Vec3{m.at(0, 1), m.at(1, 1), m.at(2, 1)}),
+                  length(Vec3{m.at(0, 2), m.at(1, 2), m.at(2, 2)})});
+    float reach = d.mesh->radius * scale;
+    reachScratch[i] = reach >= distance(m.transformPoint(d.mesh->center), eye) ? reach : -1;
+  }
+  // Same material and mesh next to each other: each run is one instanced draw, its instances
+  // nearest first and those that reach round the eye after them, the smaller first.
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
     const MeshDraw &x = opaque[a], &y = opaque[b];
     int vx = meshVariant(materials[x.material]), vy = meshVariant(materials[y.material]);
@@ -173,6 +186,9 @@ void Renderer::Impl::plan() {
     if (bx != by) return bx < by;
     if (x.mesh != y.mesh) return x.mesh < y.mesh;
     if (x.mirrored != y.mirrored) return y.mirrored;
+    const bool ax = reachScratch[a] >= 0, ay = reachScratch[b] >= 0;
+    if (ax != ay) return ay;
+    if (ax) return reachScratch[a] < reachScratch[b];
     return x.depth < y.depth;
   });
   orderRunsFrontToBack();
@@ -192,27 +208,19 @@ void Renderer::Impl::plan() {
 }
 
 // The runs go front to back, so what lies behind fails the depth test before it is shaded: each
-// run at its nearest instance. Surfaces that reach round the eye (the road's long slabs, the sea
-// under everything) have no useful distance: they go last, the smaller first, so the road is drawn
-// before the sea it covers.
+// run at its nearest instance. Those that reach round the eye go last, the smaller first, so the
+// road is drawn before the sea it covers; a run holding both kinds is split in two.
 void Renderer::Impl::orderRunsFrontToBack() {
   std::vector<OpaqueRun>& runs = runScratch;
   runs.clear();
   for (size_t i = 0; i < order.size();) {
+    const bool around = reachScratch[order[i]] >= 0;
     size_t j = i + 1;
-    while (j < order.size() && sameRun(opaque[order[j]], opaque[order[i]], materials)) ++j;
-    float reachAround = -1;
-    for (size_t k = i; k < j; ++k) {
-      const MeshDraw& d = opaque[order[k]];
-      const Mat4& m = d.model;
-      float scale =
-          std::max({length(Vec3{m.at(0, 0), m.at(1, 0), m.at(2, 0)}), length(Vec3{m.at(0, 1), m.at(1, 1), m.at(2, 1)}),
-                    length(Vec3{m.at(0, 2), m.at(1, 2), m.at(2, 2)})});
-      float reach = d.mesh->radius * scale;
-      if (reach >= distance(m.transformPoint(d.mesh->center), eye)) reachAround = std::max(reachAround, reach);
-    }
-    // The run's first draw is its nearest: they are sorted by distance within it.
-    runs.push_back({i, j - i, reachAround >= 0, reachAround >= 0 ? reachAround : opaque[order[i]].depth});
+    while (j < order.size() && sameRun(opaque[order[j]], opaque[order[i]], materials) &&
+           (reachScratch[order[j]] >= 0) == around)
+      ++j;
+    // Sorted within the run: the first is the nearest, the last reaches farthest.
+    runs.push_back({i, j - i, around, around ? reachScratch[order[j - 1]] : opaque[order[i]].depth});
     i = j;
   }
   std::stable_sort(runs.begin(), runs.end(), [](const OpaqueRun& a, const OpaqueRun& b) {

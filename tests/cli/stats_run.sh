@@ -10,6 +10,10 @@ for size in 540x960 1080x1920; do
   SDL_VIDEODRIVER=offscreen "$exe" --assets "$assets" --window "$size" --start-run --stats --seconds 600 --seed 1 \
     --script "$tmp/run.txt" --data-dir "$tmp/data-$size" >/dev/null 2>"$tmp/err"; rc=$?
   sed -n '/^frame statistics/,/^  renderer memory at the peak/p' "$tmp/err"
+  # The opaque pass covers the view about once: nothing hidden under the road, nearer runs first.
+  overdraw=$(sed -n 's/^overdraw \([0-9.]*\): the opaque pass shades .* samples a pixel of the scene .*/\1/p' "$tmp/err")
+  check "$size: the opaque pass shades each pixel about once (overdraw '$overdraw')" \
+    '[ -n "$overdraw" ] && awk -v o="$overdraw" "BEGIN { exit !(o >= 0.8 && o <= 1.3) }"'
   check "$size: the run exits 0 (rc=$rc)" '[ $rc -eq 0 ]'
   check "$size: the run logs no error" '! grep -q "^\[error\]" "$tmp/err"'
   frames=$(sed -n 's/^frame statistics: \([0-9]*\) frames in .*/\1/p' "$tmp/err")

@@ -105,6 +105,36 @@ TEST(FrameStatistics, TheReportReadsAsTheFiguresItHolds) {
   EXPECT_NE(formatFrameReport(none).find("first frame presented never"), std::string::npos);
 }
 
+// The overdraw line takes the counted frames from the first interactive one on: the loading's
+// frames and the frames whose counts had not come back are left out.
+TEST(FrameStatistics, OverdrawIsTheCountedInteractiveFramesMedianAndPeak) {
+  FrameStatistics stats;
+  auto frame = [&](double at, bool interactive, double opaque, double all) {
+    FrameSample s{at, 0.004, interactive, 0, 0, 0};
+    s.opaqueOverdraw = opaque;
+    s.allOverdraw = all;
+    stats.add(s);
+  };
+  frame(0.0, false, 5.0, 6.0);  // a loading screen: not the scene the goal is about
+  frame(0.1, true, -1, -1);     // counts not back yet
+  for (int i = 0; i < 9; ++i) frame(0.2 + i / 60.0, true, 1.0 + 0.01 * i, 1.5);
+  frame(0.4, true, 2.0, 2.5);
+  FrameReport r = stats.report();
+  EXPECT_EQ(r.overdraw.frames, 10u);
+  EXPECT_NEAR(r.overdraw.p50, 1.04, 0.006);
+  EXPECT_DOUBLE_EQ(r.overdraw.max, 2.0);
+  EXPECT_NEAR(r.overdraw.allMean, (9 * 1.5 + 2.5) / 10, 1e-9);
+  std::string text = formatFrameReport(r);
+  EXPECT_NE(text.find("\noverdraw 1.0"), std::string::npos) << text;
+  EXPECT_NE(text.find("max 2.00 over 10 frames"), std::string::npos) << text;
+
+  FrameStatistics uncounted;
+  uncounted.add({0.0, 0.004, true, 0, 0, 0});
+  EXPECT_EQ(uncounted.report().overdraw.frames, 0u);
+  EXPECT_EQ(formatFrameReport(uncounted.report()).find("overdraw"), std::string::npos)
+      << "no line when nothing was counted";
+}
+
 TEST(FrameStatistics, RecentFiguresCoverTheLastStretchOnly) {
   FrameStatistics stats = sampleRun();
   double fps = 0, work = 0, worst = 0;

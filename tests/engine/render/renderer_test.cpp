@@ -689,6 +689,43 @@ TEST_F(RendererTest, SampleCountsShowEachPixelOfTheOpaquePassShadedOnce) {
   renderer->countSamples(false);
 }
 
+// The sea and a road laid on it both reach round the eye, so neither is nearer by distance: the
+// smaller (the road) goes first and the sea behind it fails the depth test, whichever the game
+// recorded first.
+TEST_F(RendererTest, ARoadOverTheSeaIsShadedOnceWhereverTheSeaIsRecorded) {
+  Mesh box = Mesh::box();
+  auto sea = Material::lit(Color(0.2f, 0.6f, 0.7f)), road = Material::lit(Color(0.4f, 0.4f, 0.4f));
+  CameraView camera;
+  camera.position = {0, 5, 0};
+  camera.rotation = Quat::euler(50, 0, 0);
+  RenderSettings plain;
+  plain.background = Color::black();
+  const Mat4 seaAt = Mat4::trs({0, -0.5f, 0}, {}, {400, 1, 400});
+  const Mat4 roadAt = Mat4::trs({0, 0.1f, 20}, {}, {1.5f, 0.2f, 80});
+  renderer->countSamples(true);
+  auto opaqueSamples = [&](bool seaFirst, bool withRoad, bool withSea) {
+    for (int i = 0; i < 2; ++i) {  // the counts of the frame before come back
+      renderer->beginFrame();
+      renderer->setRenderSettings(plain);
+      renderer->setCamera(camera);
+      if (seaFirst && withSea) renderer->drawMesh(box, *sea, seaAt);
+      if (withRoad) renderer->drawMesh(box, *road, roadAt);
+      if (!seaFirst && withSea) renderer->drawMesh(box, *sea, seaAt);
+      renderer->endFrame();
+    }
+    return renderer->lastSamples();
+  };
+  const PassSamples roadAlone = opaqueSamples(false, true, false);
+  ASSERT_GT(roadAlone.opaque, roadAlone.scenePixels / 10) << "the road covers a good part of the view";
+  ASSERT_LT(roadAlone.opaque, roadAlone.scenePixels * 9 / 10);
+  for (bool seaFirst : {true, false}) {
+    SCOPED_TRACE(seaFirst ? "the sea recorded first" : "the road recorded first");
+    const PassSamples both = opaqueSamples(seaFirst, true, true);
+    EXPECT_NEAR(both.opaqueOverdraw(), 1.0, 0.01) << both.opaque << " samples over " << both.scenePixels;
+  }
+  renderer->countSamples(false);
+}
+
 TEST_F(RendererTest, WorldSpaceQuadsAreHiddenBehindNearerGeometry) {
   Texture white = *Texture::solid(1, 1, Color::white());
   QuadList label{{Vec2(-1, -1), Vec2(1, 1), Vec2(0, 0), Vec2(1, 1), Color(1, 1, 0), QuadPage::FontAtlas}};
