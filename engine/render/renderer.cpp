@@ -291,10 +291,15 @@ void Renderer::endFrame() {
   d.drawScenePasses();
 
   if (!direct) {
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl::BlitFramebuffer(0, 0, d.target.width, d.target.height, 0, 0, windowPixels.width, windowPixels.height,
-                        GL_COLOR_BUFFER_BIT, scaleLinear ? GL_LINEAR : GL_NEAREST);
+    if (scaleLinear) {
+      d.scaleSceneToWindow(d.sceneColor, d.target, windowPixels);
+    } else {
+      // The same size (a window without a depth buffer): a plain copy.
+      gl::BindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
+      gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      gl::BlitFramebuffer(0, 0, d.target.width, d.target.height, 0, 0, windowPixels.width, windowPixels.height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     ++d.building.windowCopies;
   }
   // The overlays go over the scene in the window, at its own resolution.
@@ -337,6 +342,24 @@ void Renderer::endFrame() {
   d.countedAtLastFrame = d.counters;
   d.evict();
   d.countMemory();
+}
+
+void Renderer::Impl::scaleSceneToWindow(GLuint sceneTexture, WindowSize scene, WindowSize windowSize) {
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl::Viewport(0, 0, windowSize.width, windowSize.height);
+  gl::Disable(GL_DEPTH_TEST);
+  gl::DepthMask(GL_FALSE);
+  gl::Disable(GL_STENCIL_TEST);
+  gl::Disable(GL_SCISSOR_TEST);
+  gl::Disable(GL_BLEND);
+  gl::Disable(GL_CULL_FACE);
+  gl::UseProgram(scaleProg);
+  gl::Uniform2f(scaleRatio, float(scene.width) / float(windowSize.width),
+                float(scene.height) / float(windowSize.height));
+  gl::ActiveTexture(GL_TEXTURE0 + kMeshUnit);
+  gl::BindTexture(GL_TEXTURE_2D, sceneTexture);
+  gl::BindVertexArray(emptyVao);
+  gl::DrawArrays(GL_TRIANGLES, 0, 3);
 }
 
 void Renderer::Impl::swap() {

@@ -198,6 +198,9 @@ struct Renderer::Impl {
   QuadProgram onePageProg, plainProg;  // made on the first overlay draw that can use them
   bool onePageFailed = false, plainFailed = false;
   ShadowProgram shadowProg;
+  // Brings a scene drawn smaller than the window up to it: one textured triangle over the window.
+  GLuint scaleProg = 0;
+  GLint scaleRatio = -1;
   GLuint emptyVao = 0;
   GLuint instanceVbo = 0;
   GLsizeiptr instanceCapacity = 0;
@@ -331,6 +334,7 @@ struct Renderer::Impl {
   void plan();
   void orderRunsFrontToBack();
   void drawOpaque();
+  void scaleSceneToWindow(GLuint sceneTexture, WindowSize scene, WindowSize window);
   bool drawsSky() const;
   bool viewCoveredByABox() const;
   void drawSkyPass();

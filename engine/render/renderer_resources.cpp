@@ -77,7 +77,7 @@ Renderer::Impl::~Impl() {
   gl::DeleteTextures(1, &whiteTexture);
   for (const MeshProgram& m : meshProgs)
     if (m.id) gl::DeleteProgram(m.id);
-  GLuint progs[] = {skyProg.id, quadProg.id, onePageProg.id, plainProg.id, shadowProg.id};
+  GLuint progs[] = {skyProg.id, quadProg.id, onePageProg.id, plainProg.id, shadowProg.id, scaleProg};
   for (GLuint p : progs)
     if (p) gl::DeleteProgram(p);
   GLuint vaos[] = {emptyVao, quadVao, shadowVao};

@@ -147,6 +147,25 @@ void main() {
 }
 )";
 
+// A scene drawn below the window's size, brought up to it: a software rasteriser's own scaling
+// blit cost more than drawing the scene at full size, one textured triangle a fraction of that.
+const char* kScaleVs = R"(#version 330 core
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kScaleFs = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform vec2 uScale;  // scene pixels a window pixel
+out vec4 fragColor;
+void main() { fragColor = vec4(texelFetch(uScene, ivec2(gl_FragCoord.xy * uScale), 0).rgb, 1.0); }
+)";
+
 const char* kQuadVs = R"(#version 330 core
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
@@ -304,7 +323,8 @@ bool Renderer::Impl::initPrograms() {
   skyProg.id = build(kSkyVs, kSkyFs, "sky");
   quadProg.id = build(kQuadVs, kQuadFs, "quad");
   shadowProg.id = build(kShadowVs, kShadowFs, "shadow");
-  if (!meshProgram(kVariantFog) || !skyProg.id || !quadProg.id || !shadowProg.id) return false;
+  scaleProg = build(kScaleVs, kScaleFs, "scale");
+  if (!meshProgram(kVariantFog) || !skyProg.id || !quadProg.id || !shadowProg.id || !scaleProg) return false;
   auto u = [](GLuint p, const char* n) { return gl::GetUniformLocation(p, n); };
   SkyProgram& s = skyProg;
   s.rayX = u(s.id, "uRayX");
@@ -319,6 +339,9 @@ bool Renderer::Impl::initPrograms() {
   quadProg.page1 = u(quadProg.id, "uPage1");
   quadProg.uvScale = u(quadProg.id, "uUvScale");
 
+  gl::UseProgram(scaleProg);
+  gl::Uniform1i(u(scaleProg, "uScene"), kMeshUnit);
+  scaleRatio = u(scaleProg, "uScale");
   gl::UseProgram(quadProg.id);
   gl::Uniform1i(quadProg.page0, kPage0Unit);
   gl::Uniform1i(quadProg.page1, kPage1Unit);

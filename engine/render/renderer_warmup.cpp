@@ -82,9 +82,13 @@ void Renderer::Impl::warmState(int i, GLuint fbo, bool intoWindow, bool scaleLin
   clearRecording();
   if (i == kWarmScaling) {
     if (intoWindow) return;
-    gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl::BlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, scaleLinear ? GL_LINEAR : GL_NEAREST);
+    if (scaleLinear && fbo == sceneFbo) {
+      scaleSceneToWindow(sceneColor, {1, 1}, {1, 1});
+    } else {
+      gl::BindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+      gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+      gl::BlitFramebuffer(0, 0, 1, 1, 0, 0, 1, 1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     return;
   }
   std::shared_ptr<Material> skybox = settings.skybox;

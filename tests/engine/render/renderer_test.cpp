@@ -183,13 +183,27 @@ TEST_F(RendererTest, HalfResolutionShowsTheSamePictureScaledUp) {
     EXPECT_TRUE(colorNear(half.sample(p[0], p[1]), full.sample(p[0], p[1]), 4));
   }
 
-  // ...but drawn with half the pixels: the box's hard side edge becomes a soft one.
+  // ...but drawn with half the pixels, each shown as a 2 x 2 block: the box's side edge stays hard
+  // (no blend of the two surfaces) and steps two pixels at a time.
   const int y = full.height / 2;
   float boxGreen = full.pixel(full.width / 2, y).g;
   float groundGreen = full.pixel(40, y).g;
   ASSERT_GT(groundGreen, boxGreen + 0.2f);
   EXPECT_EQ(blurredPixels(full, y, 40, full.width / 2, boxGreen, groundGreen), 0);
-  EXPECT_GE(blurredPixels(half, y, 40, half.width / 2, boxGreen, groundGreen), 1);
+  EXPECT_EQ(blurredPixels(half, y, 40, half.width / 2, boxGreen, groundGreen), 0);
+  int splitBlocks = 0, fullSplitBlocks = 0;
+  for (int by = 0; by + 1 < half.height; by += 2)
+    for (int bx = 0; bx + 1 < half.width; bx += 2) {
+      auto split = [&](const Image& img) {
+        Color c = img.pixel(bx, by);
+        return !colorNear(img.pixel(bx + 1, by), c, 0) || !colorNear(img.pixel(bx, by + 1), c, 0) ||
+               !colorNear(img.pixel(bx + 1, by + 1), c, 0);
+      };
+      splitBlocks += split(half);
+      fullSplitBlocks += split(full);
+    }
+  EXPECT_EQ(splitBlocks, 0) << "a scene pixel spread over its block unchanged";
+  EXPECT_GT(fullSplitBlocks, 20) << "the full-size picture has edges inside blocks";
 }
 
 TEST_F(RendererTest, OnlyAScaledSceneOrAKeptFrameCostsAWindowSizedCopy) {
