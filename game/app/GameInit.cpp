@@ -1,6 +1,7 @@
 #include "game/app/GameInit.h"
 
 #include "engine/init.h"
+#include "engine/platform/application.h"
 #include "engine/scene/registry.h"
 #include "game/av/AudioManager.h"
 #include "game/av/FloatingText.h"
@@ -97,6 +98,9 @@ void RegisterGameComponents() {
 }
 
 void InitGame() {
+  // What the platform calls the game: ~/.local/share/axeway (or $XDG_DATA_HOME/axeway) holds the
+  // saves, and the window is titled after it.
+  ax::Application::setIdentity("axeway", "Axeway");
   ax::initEngine();
   RegisterGameComponents();
   // A new world starts without the old one's services.
