@@ -282,7 +282,7 @@ void PlayerMovement::MeetBystander(ax::GameObject* bystander) {
 
 void PlayerMovement::Disassemble() {
   if (!npc) return;
-  ::LevelController* stage = GameManager::Instance().get()->LevelController();
+  ::LevelController* stage = GameManager::Instance()->LevelController();
   ax::GameObject* group = ax::World::current()->instantiate(npc.get(), transform()->position(), transform()->rotation(),
                                                             stage ? stage->transform() : nullptr);
   for (int i = 0; i < 5 && i < group->transform()->childCount(); ++i)

@@ -50,10 +50,10 @@ void GameManager::SetBGM(bool v) {
 }
 void GameManager::ConnectSoundSettings() {
   AudioManager::storeSound = [](bool on) {
-    if (GameManager* gm = Instance().get()) gm->SetSound(on);
+    if (auto gm = Instance()) gm->SetSound(on);
   };
   AudioManager::storeMusic = [](bool on) {
-    if (GameManager* gm = Instance().get()) gm->SetBGM(on);
+    if (auto gm = Instance()) gm->SetBGM(on);
   };
 }
 
@@ -426,7 +426,7 @@ ax::Task GameManager::_FinishGame(bool win, float delay, bool build) {
   if (build) {
     co_await ax::WaitSeconds{4};
     // Stopped straight on its source, as PlayConstruct(false) would.
-    if (AudioManager* audio = AudioManager::Instance().get(); audio && audio->audioSourceBuild)
+    if (auto audio = AudioManager::Instance(); audio && audio->audioSourceBuild)
       audio->audioSourceBuild->stop();
   }
   tempMoney_ = payout;
@@ -460,14 +460,14 @@ void GameManager::StartGame() {
   if (!userData.tutorial) return;
   if (hint_.running()) stopTask(hint_);
   steered_ = false;
-  if (UIManager* ui = UIManager::Instance().get()) ui->SetActiveTutorial(true);
+  if (auto ui = UIManager::Instance()) ui->SetActiveTutorial(true);
   hint_ = startTask(SteeringHint());
 }
 
 ax::Task GameManager::SteeringHint() {
   float left = HINT_SECONDS;  // of game time
   auto paused = [] {
-    UIManager* ui = UIManager::Instance().get();
+    auto ui = UIManager::Instance();
     return ui && ui->currState == UISTATE::PAUSE;
   };
   // The run ending, or the pause panel coming up over it, puts the hint away for this run; the
@@ -476,7 +476,7 @@ ax::Task GameManager::SteeringHint() {
     co_await ax::NextFrame{};
     left -= ax::Time::deltaTime();
   }
-  if (UIManager* ui = UIManager::Instance().get()) ui->SetActiveTutorial(false);
+  if (auto ui = UIManager::Instance()) ui->SetActiveTutorial(false);
   if (steered_ || left <= 0) userData.tutorial = false;  // reaches the store with the next save
 }
 

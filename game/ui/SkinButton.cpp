@@ -6,7 +6,7 @@
 AX_REGISTER(SkinButton, skinID, selectedSkinToggle, particle, locked)
 
 void SkinButton::UnlockSkin() {
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (!gm || skinID < 0 || skinID >= PrefStoreExt::SKIN_COUNT) return;
   gm->skinBought[static_cast<size_t>(skinID)] = true;
   gm->SaveSkinBought();

@@ -155,11 +155,11 @@ ax::Task UIManager::Boot() {
   Bar(0.3f);
   co_await ax::NextFixedStep{};
   // 16. - 17.
-  if (AudioManager* audio = AudioManager::Instance().get()) co_await audio->Preload();
-  if (GameManager* gm = GameManager::Instance().get()) co_await gm->Preload();
+  if (auto audio = AudioManager::Instance()) co_await audio->Preload();
+  if (auto gm = GameManager::Instance()) co_await gm->Preload();
   // The stored music switch, before any music plays.
-  if (AudioManager* audio = AudioManager::Instance().get())
-    if (GameManager* gm = GameManager::Instance().get()) audio->ApplyMusicSetting(gm->BGM());
+  if (auto audio = AudioManager::Instance())
+    if (auto gm = GameManager::Instance()) audio->ApplyMusicSetting(gm->BGM());
   // 18.
   if (UISettings* s = uiSettings.get()) s->Init();
   if (UIPause* p = uiPause.get()) p->Init();
@@ -174,7 +174,7 @@ ax::Task UIManager::Boot() {
   co_await warm;
   if (extraLoadingSeconds > 0) co_await ax::WaitSeconds{extraLoadingSeconds};
   // 20.
-  if (AdsManager* ads = AdsManager::Instance().get()) ads->LoadInterstitial();
+  if (auto ads = AdsManager::Instance()) ads->LoadInterstitial();
   if (UILoading* l = uiLoading.get()) l->FadeAnimation();
   UIState(UISTATE::MENU, 0.4f);
   co_await ax::WaitSeconds{0.4f};
@@ -182,8 +182,8 @@ ax::Task UIManager::Boot() {
   isFinishLoading = true;
   ax::Startup::markInteractive();
   // The music starts with the menu's first showing and plays on across every screen and run.
-  if (AudioManager* audio = AudioManager::Instance().get()) audio->PlayBGM(BGM::THEME);
-  if (GameManager* gm = GameManager::Instance().get())
+  if (auto audio = AudioManager::Instance()) audio->PlayBGM(BGM::THEME);
+  if (auto gm = GameManager::Instance())
     if (SkinPreview* houses = gm->skinPreviewHouse.get()) houses->SetHouse(0);
   if (onMenuInteractive) onMenuInteractive();
 }
@@ -230,7 +230,7 @@ void UIManager::SwitchBody(UISTATE state) {
       Show(settings, true);
       break;
     case UISTATE::WIN:
-      if (AdsManager* ads = AdsManager::Instance().get()) ads->ShowInterstitial();
+      if (auto ads = AdsManager::Instance()) ads->ShowInterstitial();
       if (UIWin* w = uiWin.get()) w->EnableUI();
       ax::Time::setTimeScale(1);
       Show(gameplay, false);
@@ -238,7 +238,7 @@ void UIManager::SwitchBody(UISTATE state) {
       Show(lose, false);
       break;
     case UISTATE::LOSE:
-      if (AdsManager* ads = AdsManager::Instance().get()) ads->ShowInterstitial();
+      if (auto ads = AdsManager::Instance()) ads->ShowInterstitial();
       Show(lose, true);
       if (UILose* l = uiLose.get()) l->EnableUI();
       ax::Time::setTimeScale(1);
@@ -370,7 +370,7 @@ void UIManager::PauseOnFocusLoss() {
   bool lost =
       (ax::Input::focusChanged() && !ax::Input::focused()) || (ax::Input::hiddenChanged() && ax::Input::hidden());
   if (!lost || !HasScreen(UISTATE::PAUSE)) return;
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (!gm || !gm->IsGameplay()) return;
   // In a run, or in the countdown that resumes one: a window left alone must not play on by itself.
   UIPause* p = uiPause.get();
