@@ -28,22 +28,10 @@
 #include "game/ui/HouseButton.h"
 #include "game/ui/HousePreview.h"
 #include "game/ui/PressPop.h"
+#include "game/ui/ScreenTable.h"
 #include "game/ui/SkinButton.h"
 #include "game/ui/Spin.h"
-#include "game/ui/UIGameplay.h"
-#include "game/ui/UIGetSkin.h"
-#include "game/ui/UIHouseView.h"
-#include "game/ui/UILeave.h"
-#include "game/ui/UILoading.h"
-#include "game/ui/UILose.h"
 #include "game/ui/UIManager.h"
-#include "game/ui/UIMenu.h"
-#include "game/ui/UIPause.h"
-#include "game/ui/UISaveNotice.h"
-#include "game/ui/UISettings.h"
-#include "game/ui/UIShop.h"
-#include "game/ui/UITransition.h"
-#include "game/ui/UIWin.h"
 
 void RegisterGameComponents() {
   // av/
@@ -79,22 +67,9 @@ void RegisterGameComponents() {
   ax::registerComponent<PressPop>();
   ax::registerComponent<SkinButton>();
   ax::registerComponent<Spin>();
-  ax::registerComponent<UIGameplay>();
-  ax::registerComponent<UIGetSkin>();
-  ax::registerComponent<UIHouseView>();
-  ax::registerOperations<UIHouseView>();
-  ax::registerComponent<UILeave>();
-  ax::registerComponent<UISaveNotice>();
-  ax::registerOperations<UILeave>();
-  ax::registerComponent<UILoading>();
-  ax::registerComponent<UILose>();
   ax::registerComponent<UIManager>();
-  ax::registerComponent<UIMenu>();
-  ax::registerComponent<UIPause>();
-  ax::registerComponent<UISettings>();
-  ax::registerComponent<UIShop>();
-  ax::registerComponent<UITransition>();
-  ax::registerComponent<UIWin>();
+  // Each screen's component, from its row of the screen table.
+  ScreenTable::RegisterComponents();
 }
 
 void InitGame() {
