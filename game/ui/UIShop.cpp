@@ -196,10 +196,10 @@ void UIShop::ChangeSkin(bool act, int skinID) {
   if (!gm) return;
   tempID = skinID;
   ShowCell(gm->SkinUsed(), 0);
-  gm->SetSkinUsed(tempID);
+  if (!wearingPurchase_) gm->SetSkinUsed(tempID);  // a purchase stores it with the rest of its write
   ShowCell(skinID, 1);
   ShowName(skinID);
-  if (LevelController* lc = gm->LevelController()) lc->ChangeCharacter(gm->SkinUsed());
+  if (LevelController* lc = gm->LevelController()) lc->ChangeCharacter(skinID);
 }
 
 void UIShop::BuySkin() {
@@ -283,24 +283,22 @@ void UIShop::Unlock(size_t position, int n) {
   ax::Toggle* equip = c->selectedSkinToggle.get();
   if (equip) equip->setInteractable(true);
   SetActive(c->locked, false);
-  {
-    // The skin, the coins, the count and the equipped skin reach the store together.
-    GameManager::SaveHold oneFlush(*gm);
-    c->UnlockSkin();
-    // 4.
-    UIManager::Instance()->RaycastTarget(false);
-    // 5. Equipped through its own toggle, so the group moves the mark off the one worn before.
-    ShowCell(gm->SkinUsed(), 0);
-    if (equip && !equip->isOn) equip->setIsOn(true);
-    else ChangeSkin(true, c->skinID);
-    ShowChecks(true);
-    // 6.
-    lockedSkin.erase(lockedSkin.begin() + static_cast<std::ptrdiff_t>(position));
-    lockedSkinButton.erase(lockedSkinButton.begin() + static_cast<std::ptrdiff_t>(position));
-    // 7.
-    gm->SetMoney(ax::addSaturated(gm->Money(), -Price(n)));
-    gm->SetTotalSkin(n + 1);
-  }
+  // 4.
+  UIManager::Instance()->RaycastTarget(false);
+  // 5. Equipped through its own toggle, so the group moves the mark off the one worn before; the
+  // purchase stores the skin it wears with the rest.
+  ShowCell(gm->SkinUsed(), 0);
+  wearingPurchase_ = true;
+  if (equip && !equip->isOn) equip->setIsOn(true);
+  else ChangeSkin(true, c->skinID);
+  wearingPurchase_ = false;
+  ShowChecks(true);
+  // 6.
+  const int skinID = c->skinID;
+  lockedSkin.erase(lockedSkin.begin() + static_cast<std::ptrdiff_t>(position));
+  lockedSkinButton.erase(lockedSkinButton.begin() + static_cast<std::ptrdiff_t>(position));
+  // 7. The skin, the coins, the count and the skin worn reach the store in one write.
+  gm->UnlockSkin(skinID, Price(n), n + 1);
   // 8.
   if (ax::Button* b = buySkin.get()) b->setInteractable(true);
   AudioManager::Instance()->PlaySFX(SFX::GETSKIN);
