@@ -16,7 +16,7 @@ class DataFolderLock {
     Unneeded,  // the folder cannot be written (read-only), so no copy can change it: no lock
   };
 
-  /// The lock file's name: the data folder's name with ".lock" ("axeway.lock").
+  /// The lock file's name: the data folder's name with ".lock".
   static std::string fileName();
 
   DataFolderLock() = default;
