@@ -12,27 +12,18 @@ Refused:
 - a raw pointer or reference to a service kept across frames in game/: a field, a global or a
   static of a service's type (a ServiceRef or an ax::Ref reads none once the service is gone).
 """
-import argparse
 import os
 import re
 import sys
 
-TREES = ("engine", "game", "tests", "bench", "tools")
-SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc")
+sys.dont_write_bytecode = True  # the checks write nothing beside the sources
+from tree_check import run, source_files
+
 SERVICE_CLASS = re.compile(r"\bclass\s+(\w+)\s*(?:final\s*)?:\s*public\s+SingletonComponent\s*<")
 FOLLOW_RAW = re.compile(r"Instance\s*\(\s*\)\s*\.\s*get\s*\(\s*\)\s*->")
 TAKE_RAW = re.compile(r"Instance\s*\(\s*\)\s*\.\s*get\s*\(\s*\)")
 SCOPE_OPENER = re.compile(r"\b(class|struct|union|namespace)\b")
 BARE_LINE = re.compile(r"^\s*(#.*|[A-Z][A-Z0-9_]*\s*\([^;]*\)\s*)$")
-
-
-def source_files(root, trees):
-    for tree in trees:
-        for dirpath, dirnames, filenames in os.walk(os.path.join(root, tree)):
-            dirnames.sort()
-            for name in sorted(filenames):
-                if name.endswith(SOURCE_ENDINGS):
-                    yield os.path.relpath(os.path.join(dirpath, name), root).replace(os.sep, "/")
 
 
 def blank_comments_and_strings(text):
@@ -122,7 +113,7 @@ def kept_service_pointers(code, services):
 def check(root):
     problems = []
     texts = {}
-    for path in source_files(root, TREES):
+    for path in source_files(root):
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
             texts[path] = blank_comments_and_strings(f.read())
     services = set()
@@ -150,17 +141,7 @@ def check(root):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-    args = parser.parse_args()
-    found = check(os.path.abspath(args.root))
-    for line in found:
-        print(line)
-    sys.stdout.flush()
-    if found:
-        print(f"{len(found)} service lookup(s) break the one way of reaching a service", file=sys.stderr)
-        return 1
-    return 0
+    return run(__doc__, check, lambda n: f"{n} service lookup(s) break the one way of reaching a service")
 
 
 if __name__ == "__main__":

@@ -8,13 +8,8 @@ checker="$src/scripts/check-services.py"
 python3 "$checker" --root "$src" >"$tmp/out" 2>&1; rc=$?
 check "the tree reaches its services one way (rc=$rc): $(head -5 "$tmp/out")" '[ $rc -eq 0 ]'
 
-copy="$tmp/tree"
-mkdir -p "$copy"
-cp -r "$src/engine" "$src/game" "$src/tests" "$src/bench" "$src/tools" "$copy/"
-plant() {  # file, line to append
-  printf '%s\n' "$2" >>"$copy/$1"
-  grep -c '' "$copy/$1"  # the planted line's number
-}
+source "$(dirname "$0")/lib/tree_copy.sh"
+copy_tree
 follow=$(plant game/gameplay/CutTree.cpp 'int Planted() { return GameManager::Instance().get()->Level(); }')
 take=$(plant game/ui/UIWin.cpp 'void Planted() { GameManager* gm = GameManager::Instance().get(); (void)gm; }')
 global=$(plant game/ui/UIMenu.cpp 'AudioManager* gPlantedAudio = nullptr;')
