@@ -12,7 +12,7 @@ namespace ax {
 
 struct WindowOptions {
   std::string title = Application::title();  // what the game calls itself
-  int width = 540;  // portrait, phone-shaped
+  int width = 540;                           // portrait, phone-shaped
   int height = 960;
   bool resizable = true;
   bool hidden = false;  // not shown on screen (tests, benchmarks)

@@ -190,12 +190,8 @@ void ProfileStore::CollectHouse(int id, int woodNeeded) {
 
 void ProfileStore::SaveSkinBought() { PrefStoreExt::SaveFlags(PrefStoreExt::SKIN_BOUGHT_KEY, skinBought_); }
 void ProfileStore::LoadSkinBought() { PrefStoreExt::LoadFlags(PrefStoreExt::SKIN_BOUGHT_KEY, skinBought_); }
-void ProfileStore::SaveHouseCollected() {
-  PrefStoreExt::SaveFlags(PrefStoreExt::HOUSE_COLLECTED_KEY, StoredHouses());
-}
-void ProfileStore::LoadHouseCollected() {
-  PrefStoreExt::LoadFlags(PrefStoreExt::HOUSE_COLLECTED_KEY, houseCollected_);
-}
+void ProfileStore::SaveHouseCollected() { PrefStoreExt::SaveFlags(PrefStoreExt::HOUSE_COLLECTED_KEY, StoredHouses()); }
+void ProfileStore::LoadHouseCollected() { PrefStoreExt::LoadFlags(PrefStoreExt::HOUSE_COLLECTED_KEY, houseCollected_); }
 
 // --- writing
 

@@ -23,7 +23,7 @@ ScreenTable::Component ScreenTable::In(ax::Ref<T> UIManager::*field) {
   Component c;
   c.registerType = Register<T, operations>;
   c.fetch = [field](UIManager& m, ax::GameObject* root) { m.*field = PreLoader::Get<T>(root); };
-  if constexpr (requires(T& t) { t.EnableUI(); })
+  if constexpr (requires(T & t) { t.EnableUI(); })
     c.enable = [field](UIManager& m) {
       if (T* t = (m.*field).get()) t->EnableUI();
     };

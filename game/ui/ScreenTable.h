@@ -131,7 +131,7 @@ ScreenTable::Component ScreenTable::At(ax::Ref<T>* place) {
   Component c;
   c.registerType = Register<T, operations>;
   c.fetch = [place](UIManager&, ax::GameObject* root) { *place = root ? root->getComponent<T>() : nullptr; };
-  if constexpr (requires(T& t) { t.EnableUI(); })
+  if constexpr (requires(T & t) { t.EnableUI(); })
     c.enable = [place](UIManager&) {
       if (T* t = place->get()) t->EnableUI();
     };

@@ -188,7 +188,6 @@ void UIManager::SwitchBody(UISTATE state) {
   ++completedSwitches_;
 }
 
-
 void UIManager::StartTransition(float delay, bool loadStage) {
   if (!HasTransition()) return;
   Show(transition, true);
