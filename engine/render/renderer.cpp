@@ -379,7 +379,7 @@ void Renderer::countSamples(bool on) {
   if (!on) impl_->destroyQueries();
 }
 
-const PassSamples& Renderer::lastSamples() const { return impl_->samples; }
+const PassSamples& Renderer::lastSamples() const { return impl_->passSamples; }
 
 void Renderer::holdPresents(bool hold) {
   impl_->holdPresents = hold;

@@ -233,7 +233,7 @@ struct Renderer::Impl {
   bool queriesPending[2] = {};
   PassSamples pendingPixels[2];
   int querySet = 0;
-  PassSamples samples;
+  PassSamples passSamples;  // the last frame whose counts came back
   void beginPass(int pass);
   void endPass();
   void readSamples(int set);

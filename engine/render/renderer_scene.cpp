@@ -448,12 +448,12 @@ void Renderer::Impl::readSamples(int set) {
   GLuint n[kPassCount] = {};
   for (int i = 0; i < kPassCount; ++i)
     if (queries[set][i]) gl::GetQueryObjectuiv(queries[set][i], GL_QUERY_RESULT, &n[i]);
-  samples = pendingPixels[set];
-  samples.opaque = n[0];
-  samples.shadows = n[1];
-  samples.sky = n[2];
-  samples.blended = n[3];
-  samples.overlays = n[4];
+  passSamples = pendingPixels[set];
+  passSamples.opaque = n[0];
+  passSamples.shadows = n[1];
+  passSamples.sky = n[2];
+  passSamples.blended = n[3];
+  passSamples.overlays = n[4];
 }
 
 void Renderer::Impl::destroyQueries() {
