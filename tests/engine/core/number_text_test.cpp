@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +21,15 @@
 
 namespace {
 
+// std::bit_cast, which libc++ 14 lacks.
+template <class To, class From>
+To bitsAs(From from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &from, sizeof to);
+  return to;
+}
+
 #if AX_HAVE_FLOAT_CHARCONV
 std::string stdText(float v) {
   char buf[64];
@@ -33,7 +41,7 @@ std::string stdText(float v) {
 // Same bits, or both NaN of the same sign.
 bool sameDouble(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
-  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+  return bitsAs<uint64_t>(a) == bitsAs<uint64_t>(b);
 }
 
 struct Parsed {
@@ -101,7 +109,7 @@ TEST(NumberText, FloatsAreWrittenAsTheShortestTextThatReadsBack) {
       {-std::numeric_limits<float>::quiet_NaN(), "-nan"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ax::shortestText(c.value), c.text) << "bits " << std::bit_cast<uint32_t>(c.value);
+    EXPECT_EQ(ax::shortestText(c.value), c.text) << "bits " << bitsAs<uint32_t>(c.value);
 #if AX_HAVE_FLOAT_CHARCONV
     EXPECT_EQ(stdText(c.value), c.text) << "the table disagrees with std::to_chars";
 #endif
@@ -116,7 +124,7 @@ TEST(NumberText, EveryKindOfFloatIsWrittenAsStdToCharsWritesIt) {
   std::vector<float> values;
   // Seeded random bit patterns: every exponent, the subnormals, both signs.
   std::mt19937 bits(20240611);
-  for (int i = 0; i < 60000; ++i) values.push_back(std::bit_cast<float>(static_cast<uint32_t>(bits())));
+  for (int i = 0; i < 60000; ++i) values.push_back(bitsAs<float>(static_cast<uint32_t>(bits())));
   // The floats around every power of two (where the gap below halves) and of ten.
   for (int e = -149; e <= 127; ++e) {
     float p = std::ldexp(1.0f, e), lo = p, hi = p;
@@ -145,7 +153,7 @@ TEST(NumberText, EveryKindOfFloatIsWrittenAsStdToCharsWritesIt) {
   for (float v : values) {
     const std::string want = stdText(v), got = ax::shortestText(v);
     if (got != want && ++wrong <= 10)
-      ADD_FAILURE() << "bits " << std::bit_cast<uint32_t>(v) << ": wrote " << got << ", std::to_chars " << want;
+      ADD_FAILURE() << "bits " << bitsAs<uint32_t>(v) << ": wrote " << got << ", std::to_chars " << want;
   }
   EXPECT_EQ(wrong, 0) << "of " << values.size() << " floats";
 #endif
@@ -240,17 +248,17 @@ TEST(NumberText, EveryKindOfTextIsReadAsStdFromCharsReadsIt) {
   char buf[64];
   // Every double's shortest text and its 17 digits, random bit patterns of every exponent.
   for (int i = 0; i < 20000; ++i) {
-    double d = std::bit_cast<double>(static_cast<uint64_t>(rng()));
+    double d = bitsAs<double>(static_cast<uint64_t>(rng()));
     auto r = std::to_chars(buf, buf + sizeof buf, d);
     texts.emplace_back(buf, r.ptr);
     std::snprintf(buf, sizeof buf, "%.*e", int(rng() % 20), d);
     texts.emplace_back(buf);
   }
   // What the profile writes: each float's shortest text.
-  for (int i = 0; i < 20000; ++i) texts.push_back(ax::shortestText(std::bit_cast<float>(static_cast<uint32_t>(rng()))));
+  for (int i = 0; i < 20000; ++i) texts.push_back(ax::shortestText(bitsAs<float>(static_cast<uint32_t>(rng()))));
   // Halfway cases between neighbouring doubles, where the rounding decides.
   for (int i = 0; i < 2000; ++i) {
-    double d = std::bit_cast<double>(static_cast<uint64_t>(rng() >> 2));
+    double d = bitsAs<double>(static_cast<uint64_t>(rng() >> 2));
     std::snprintf(buf, sizeof buf, "%.40e", d / 2 + std::nextafter(d, HUGE_VAL) / 2);
     texts.emplace_back(buf);
   }
@@ -277,12 +285,12 @@ TEST(NumberText, EveryKindOfTextIsReadAsStdFromCharsReadsIt) {
 TEST(NumberText, TheShortestTextReadsBackAsTheSameFloat) {
   std::mt19937 bits(99);
   for (int i = 0; i < 20000; ++i) {
-    float f = std::bit_cast<float>(static_cast<uint32_t>(bits()));
+    float f = bitsAs<float>(static_cast<uint32_t>(bits()));
     if (!std::isfinite(f)) continue;
     std::string t = ax::shortestText(f);
     Parsed p = ours(t);
     ASSERT_EQ(p.ec, std::errc()) << t;
     ASSERT_EQ(p.used, t.size()) << t;
-    ASSERT_EQ(std::bit_cast<uint32_t>(static_cast<float>(p.value)), std::bit_cast<uint32_t>(f)) << t;
+    ASSERT_EQ(bitsAs<uint32_t>(static_cast<float>(p.value)), bitsAs<uint32_t>(f)) << t;
   }
 }

@@ -206,10 +206,7 @@ Task waitsAFrame(long& count) {
 
 // Where the stack stands in the caller: a plain function's own frame (a coroutine's locals live in
 // its heap frame, not on the stack).
-[[gnu::noinline]] uintptr_t stackHere() {
-  volatile char probe = 0;
-  return reinterpret_cast<uintptr_t>(&probe);
-}
+[[gnu::noinline]] uintptr_t stackHere() { return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)); }
 
 TEST_F(TaskTest, AwaitingManyNestedTasksInALoopKeepsTheStackFlat) {
   // Each nested task that ends without waiting returns into its parent's co_await; were it to

@@ -14,6 +14,7 @@
 #include "engine/render/image.h"
 #include "engine/render/texture.h"
 #include "engine/ui/sprite_atlas.h"
+#include "tests/support/platform_needs.h"
 #include "tests/support/read_text.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +24,7 @@ namespace {
 const fs::path kStored = fs::path(AX_ASSETS_DIR) / "Textures";
 
 TEST(Portraits, TheCheckedInAtlasIsWhatTheGeneratorDrawsFromTheModels) {
+  AX_NEEDS(axtest::Need::Generators);
   const fs::path tool = fs::path(AX_BINARY_DIR) / "tools" / "portraitgen";
   ASSERT_TRUE(fs::exists(tool)) << "build the portraitgen tool first: " << tool;
   fs::path dir = fs::temp_directory_path() / ("ax_portraitgen_" + std::to_string(::getpid()));
