@@ -16,17 +16,17 @@
 
 // The command's output goes to a file the test then reads, which spares copying bytes between node's
 // memory and the module's.
+// clang-format off
 EM_JS(int, axtest_run_shell, (const char* command, const char* outPath), {
   var child = require("child_process");
   var fs = require("fs");
-  var run = child.spawnSync("/bin/sh", ["-c", UTF8ToString(command)], {
-    stdio:
-      [ "ignore", "pipe", "inherit" ], maxBuffer : 1 << 30
-  });
-  if (run.error || run.status == = null) return -1;
+  var run = child.spawnSync("/bin/sh", ["-c", UTF8ToString(command)],
+                            {stdio: ["ignore", "pipe", "inherit"], maxBuffer: 1 << 30});
+  if (run.error || run.status === null) return -1;
   fs.writeFileSync(UTF8ToString(outPath), run.stdout);
   return run.status;
 });
+// clang-format on
 #endif
 
 namespace axtest {
