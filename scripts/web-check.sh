@@ -74,7 +74,12 @@ if ! (cd build-web-tests && ctest --output-on-failure -j "$jobs" --timeout 600 >
   status=1
 fi
 tail -n 40 "$tmp/ctest.log"
-grep -E '\*\*\*Skipped|Not Run' "$tmp/ctest.log" | sed 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: */  skipped: /' || true
+# What was skipped, by reason (each skip says why in its output).
+echo "skipped under node, by reason:"
+awk '/: Skipped$/ { getline reason; next }
+  /^\[  SKIPPED \] / && reason != "" { n[reason]++; reason = "" }
+  /^skipped: / { n[substr($0, 10)]++ }
+  END { for (r in n) printf "  %3d  %s\n", n[r], r }' build-web-tests/Testing/Temporary/LastTest.log | sort -rn
 
 # 2. One play script, headless, natively and under node: the same state file, the same output.
 say "the same play script natively and under node"
@@ -101,7 +106,7 @@ for side in native node; do
   else
     cmd=(node --no-experimental-fetch build-web-tests/axeway.js)
   fi
-  if ! env SDL_AUDIODRIVER=dummy "${cmd[@]}" --headless --seed 7 --data-dir "$tmp/$side/data" \
+  if ! env SDL_AUDIODRIVER=dummy "${cmd[@]}" --headless --seed 7 --assets "$root/assets" --data-dir "$tmp/$side/data" \
     --script "$tmp/play.txt" --state-out "$tmp/$side/state.json" >"$tmp/$side/out" 2>"$tmp/$side/err"; then
     say "the $side run failed:"
     tail -n 5 "$tmp/$side/err" >&2

@@ -5,7 +5,8 @@
 
 namespace ax {
 
-/// Writes the line on the page's console (console.info) in the browser; nothing on the desktop.
+/// Writes the line on the page's console (console.info) in the browser; nothing on the desktop
+/// nor under node.
 void toBrowserConsole(const std::string& line);
 
 }  // namespace ax

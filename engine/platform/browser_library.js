@@ -128,8 +128,10 @@ mergeInto(LibraryManager.library, {
     if (Module['onGameEnd']) Module['onGameEnd'](status);
   },
 
+  // A page's console only: under node the console is the terminal, whose output is the play
+  // script's, as on the desktop.
   axeway_console_line: function(line) {
-    console.info(UTF8ToString(line));
+    if (typeof document !== 'undefined') console.info(UTF8ToString(line));
   },
 
   axeway_vibrate: function(ms) {
