@@ -4,9 +4,10 @@
     scripts/serve-web.py FOLDER [--port N] [--host H] [--port-file F]
 
 Every file goes with its own type (application/wasm for the module, which browsers need to
-compile it while it downloads), compressed when the browser takes it (brotli where Python has it,
-else gzip; compressed once per version of a file), and with Cache-Control: no-cache, so a rebuilt
-module is fetched again rather than mixed with an old page. Port 0 (the default) picks a free
+compile it while it downloads), compressed when the browser takes it (brotli at its best where
+Python has it, else gzip; compressed once per version of a file, in the background from the
+start), and with Cache-Control: no-cache, so a rebuilt module is fetched again rather than mixed
+with an old page. Port 0 (the default) picks a free
 port. The address is printed as soon as the server listens (and written to --port-file), then
 the server runs until it is stopped.
 """
@@ -36,11 +37,14 @@ COMPRESSIBLE = {".html", ".js", ".wasm", ".data", ".json", ".txt"}
 
 
 class Compressed:
-    """Each file's compressed bytes, made once per (path, size, mtime)."""
+    """Each file's compressed bytes, made once per (path, size, mtime, encoding): brotli at its
+    best quality, which costs seconds for the module, so the files are compressed in the
+    background as soon as the server starts and a request that comes first waits for its own."""
 
     def __init__(self):
         self.lock = threading.Lock()
         self.cache = {}
+        self.making = {}  # key -> the lock held while that key is compressed
 
     def get(self, path, encoding):
         st = os.stat(path)
@@ -48,13 +52,37 @@ class Compressed:
         with self.lock:
             if key in self.cache:
                 return self.cache[key]
-        with open(path, "rb") as f:
-            raw = f.read()
-        body = brotli.compress(raw, quality=9) if encoding == "br" else gzip.compress(raw, 9, mtime=0)
-        with self.lock:
-            self.cache = {k: v for k, v in self.cache.items() if k[0] != path or k[3] != encoding}
-            self.cache[key] = body
+            making = self.making.setdefault(key, threading.Lock())
+        with making:
+            with self.lock:
+                if key in self.cache:
+                    return self.cache[key]
+            with open(path, "rb") as f:
+                raw = f.read()
+            if encoding == "br":
+                body = brotli.compress(raw, quality=11)
+            else:
+                body = gzip.compress(raw, 9, mtime=0)
+            with self.lock:
+                self.cache = {k: v for k, v in self.cache.items() if k[0] != path or k[3] != encoding}
+                self.cache[key] = body
+                self.making.pop(key, None)
         return body
+
+    def warm(self, root):
+        """Compresses every file a browser will ask for, largest first."""
+        files = []
+        for name in os.listdir(root):
+            path = os.path.join(root, name)
+            if os.path.isfile(path) and os.path.splitext(name)[1] in COMPRESSIBLE:
+                files.append(path)
+        files.sort(key=os.path.getsize, reverse=True)
+        for path in files:
+            for encoding in (["br"] if brotli is not None else []) + ["gzip"]:
+                try:
+                    self.get(path, encoding)
+                except OSError:
+                    pass
 
 
 def make_handler(root, compressed):
@@ -119,7 +147,9 @@ def main():
     if not os.path.isfile(os.path.join(root, "index.html")):
         print(f"serve-web: {root} has no index.html (build it: ./play --web --build-only)", file=sys.stderr)
         return 2
-    server = http.server.ThreadingHTTPServer((a.host, a.port), make_handler(root, Compressed()))
+    compressed = Compressed()
+    server = http.server.ThreadingHTTPServer((a.host, a.port), make_handler(root, compressed))
+    threading.Thread(target=compressed.warm, args=(root,), daemon=True).start()
     server.daemon_threads = True
     port = server.server_address[1]
     host = "localhost" if a.host in ("127.0.0.1", "localhost") else a.host

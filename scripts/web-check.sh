@@ -29,18 +29,13 @@ done
 jobs="${AX_TEST_JOBS:-6}"
 say() { echo "web-check: $*" >&2; }
 
-sudo_cmd() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-
 # The libraries (and emscripten, chromium) first; the prefix is web-deps.sh's last line.
 scripts/web-deps.sh --browser >/dev/null
-# npm: Debian's, unless the machine's node already brings one.
-if ! command -v npm >/dev/null; then
-  say "installing Debian's npm"
-  sudo_cmd apt-get update -qq
-  sudo_cmd env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm >&2
-fi
+source scripts/deps.sh
+# brotli for the server (a host serves the page compressed so); npm: Debian's, unless the
+# machine's node already brings one.
+ax_install_these python3-brotli
+command -v npm >/dev/null || ax_install_these npm
 
 # playwright-core as tests/web's lock file pins it, in a cache folder keyed on that file.
 lock_key=$(cat tests/web/package.json tests/web/package-lock.json | sha256sum | cut -c1-16)
@@ -72,8 +67,11 @@ trap cleanup EXIT
 say "the unit tests under node"
 if ! (cd build-web-tests && ctest --output-on-failure -j "$jobs" --timeout 600 >"$tmp/ctest.log" 2>&1); then
   status=1
+  # What failed, with its output.
+  sed -n '/The following tests FAILED/,$p' "$tmp/ctest.log"
+  grep -B2 -A30 -E '\*\*\*(Failed|Exception|Timeout)' "$tmp/ctest.log" | head -n 300
 fi
-tail -n 40 "$tmp/ctest.log"
+grep -E 'tests passed|Total Test time' "$tmp/ctest.log" || true
 # What was skipped, by reason (each skip says why in its output).
 echo "skipped under node, by reason:"
 awk '/: Skipped$/ { getline reason; next }
@@ -125,7 +123,7 @@ fi
 
 # 3. The page served as a host serves it, played in headless Chromium.
 say "the browser check in Chromium"
-python3 scripts/serve-web.py build-web --port-file "$tmp/port" >"$tmp/serve.log" 2>&1 &
+"$(ax_python)" scripts/serve-web.py build-web --port-file "$tmp/port" >"$tmp/serve.log" 2>&1 &
 server=$!
 # The server writes its port once it listens.
 for _ in $(seq 1 600); do

@@ -5,6 +5,7 @@
 # first; run scripts/web-check.sh once before, which installs what this needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/deps.sh
 lock_key=$(cat tests/web/package.json tests/web/package-lock.json | sha256sum | cut -c1-16)
 node_cache="${XDG_CACHE_HOME:-$HOME/.cache}/axeway-web-node/$lock_key"
 [ -e "$node_cache/installed" ] || { echo "web-figures: run scripts/web-check.sh first (playwright-core)" >&2; exit 1; }
@@ -15,7 +16,7 @@ cmake --build --preset web >/dev/null
 tmp=$(mktemp -d /tmp/axeway-web-figures-XXXXXX)
 server=""
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$tmp"' EXIT
-python3 scripts/serve-web.py build-web --port-file "$tmp/port" >"$tmp/serve.log" 2>&1 &
+"$(ax_python)" scripts/serve-web.py build-web --port-file "$tmp/port" >"$tmp/serve.log" 2>&1 &
 server=$!
 for _ in $(seq 1 600); do
   [ -s "$tmp/port" ] && break
