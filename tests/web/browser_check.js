@@ -1,15 +1,16 @@
 // The browser build played in headless Chromium as a player on a phone would: the boot and the
 // menu, a won level 1 with its coin fly, the level and the money kept across a reload, a reload in
 // the middle of the coin fly that neither loses nor doubles the payout, the back navigation and
-// Escape as the back key, a hidden page pausing the run, a second tab on the same saves waiting for
-// the first, and the menu and a run sampled where their parts must be, as the desktop's windowed
-// screenshot tests sample them.
+// Escape as the back key, a hidden page pausing the run, a landscape screen letterboxed in device
+// pixels, a second tab on the same saves waiting for the first, and the menu and a run sampled
+// where their parts must be, as the desktop's windowed screenshot tests sample them.
 //
 //   node tests/web/browser_check.js URL        (scripts/web-check.sh serves the build and runs it)
 //
 // Every wait is on what the game shows: its console's state lines (the play script's "state"
 // steps), the page's own notices; each has a bound that fails the check, never a fixed delay.
-// CHROMIUM names the browser (default: chromium on PATH); playwright-core comes from the folder
+// CHROMIUM names the browser (default: chromium on PATH); AX_WEB_CHECK_ONLY=landscapeScreen runs
+// the one scenario of that name; playwright-core comes from the folder
 // scripts/web-check.sh installs it into (NODE_PATH).
 "use strict";
 
@@ -283,6 +284,36 @@ async function pageControls(browser) {
   await context.close();
 }
 
+// A landscape screen of a phone with two device pixels to the CSS pixel: the portrait picture in
+// the middle, black on either side, drawn in device pixels.
+async function landscapeScreen(browser) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, deviceScaleFactor: 2 });
+  const game = new GamePage(await context.newPage(), "landscape screen");
+  await game.open(["wait until UIMenu.play interactable timeout 120", "wait idle", "screenshot /tmp/menu.png", "state"]);
+  const menu = await game.nthState(0, "the menu on a landscape screen");
+  check(menu.state === "MENU", "the menu comes up on a landscape screen");
+  const box = await game.page.evaluate(() => {
+    const c = document.getElementById("canvas");
+    const r = c.getBoundingClientRect();
+    return { width: c.width, height: c.height, left: r.left, right: r.right, top: r.top, bottom: r.bottom };
+  });
+  check(box.width === 810 && box.height === 1440, `the canvas has the device's pixels: ${box.width}x${box.height}`);
+  check(Math.abs(box.left - (1280 - 405) / 2) <= 1 && Math.abs(1280 - box.right - box.left) <= 1 && box.top === 0 &&
+    box.bottom === 720, `it stands in the middle, the screen's height: ${JSON.stringify(box)}`);
+  // The game lays its interface out for those pixels: the play button where it is at 540 across.
+  await sampleChecks(game, "/tmp/menu.png", [{ test: Green, x: 160, y: 885, what: "landscape menu: play" }], []);
+  const page = await game.page.screenshot();
+  const side = await game.page.evaluate(async (png) => {
+    const bitmap = await createImageBitmap(new Blob([new Uint8Array(png)], { type: "image/png" }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const ctx = canvas.getContext("2d");
+    ctx.drawImage(bitmap, 0, 0);
+    return [Array.from(ctx.getImageData(40, 700, 1, 1).data), Array.from(ctx.getImageData(bitmap.width - 40, 700, 1, 1).data)];
+  }, Array.from(page));
+  check(side.every((p) => p[0] < 16 && p[1] < 16 && p[2] < 16), `black on either side: ${JSON.stringify(side)}`);
+  await context.close();
+}
+
 // A second tab on the same saves waits, saying so, and starts once the first is closed.
 async function secondTab(browser) {
   const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
@@ -304,7 +335,9 @@ async function secondTab(browser) {
 (async () => {
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: chromiumArgs, headless: true });
   try {
-    for (const scenario of [wonLevelAndReload, reloadDuringTheCoinFly, pageControls, secondTab]) {
+    const scenarios = [wonLevelAndReload, reloadDuringTheCoinFly, pageControls, landscapeScreen, secondTab];
+    const only = process.env.AX_WEB_CHECK_ONLY;
+    for (const scenario of scenarios.filter((s) => !only || s.name === only)) {
       try {
         await scenario(browser);
       } catch (e) {
