@@ -1,4 +1,6 @@
-// One frame of the world with 10,000 updating components and 1,000 waiting tasks; loading an
+// One frame of the world with 10,000 updating components and 1,000 waiting tasks; 1,000 tasks
+// each awaiting a nested task that waits a frame, and one task awaiting 1,000 nested tasks that
+// end without waiting (the two ways a nested task hands back to the task awaiting it); loading an
 // input script written in reverse order (it must stay n log n, not one insertion per line).
 #include <benchmark/benchmark.h>
 
@@ -33,6 +35,46 @@ void BM_FrameWithComponentsAndTasks(benchmark::State& state) {
   state.counters["tasks"] = static_cast<double>(world.taskCount());
 }
 BENCHMARK(BM_FrameWithComponentsAndTasks)->Unit(benchmark::kMicrosecond);
+
+ax::Task oneFrame() { co_await ax::NextFrame{}; }
+ax::Task frameByFrame() {
+  for (;;) co_await oneFrame();
+}
+
+// Every frame each task's nested task ends after its wait and hands back to its parent, which
+// starts the next one.
+void BM_NestedTasksEndingAfterAWait(benchmark::State& state) {
+  ax::World world;
+  auto* host = world.createObject("tasks")->addComponent<Waiter>();
+  for (int i = 0; i < 1000; ++i) host->startTask(frameByFrame());
+  world.frame(1.0f / 60);
+  for (auto _ : state) world.frame(1.0f / 60);
+  state.counters["tasks"] = static_cast<double>(world.taskCount());
+}
+BENCHMARK(BM_NestedTasksEndingAfterAWait)->Unit(benchmark::kMicrosecond);
+
+ax::Task nothing(int& count) {
+  ++count;
+  co_return;
+}
+ax::Task manyAtOnce(int& count) {
+  for (;;) {
+    for (int i = 0; i < 1000; ++i) co_await nothing(count);
+    co_await ax::NextFrame{};
+  }
+}
+
+// Every frame one task awaits 1,000 nested tasks that end at once, inside its own co_await.
+void BM_NestedTasksEndingAtOnce(benchmark::State& state) {
+  ax::World world;
+  auto* host = world.createObject("tasks")->addComponent<Waiter>();
+  int count = 0;
+  host->startTask(manyAtOnce(count));
+  world.frame(1.0f / 60);
+  for (auto _ : state) world.frame(1.0f / 60);
+  benchmark::DoNotOptimize(count);
+}
+BENCHMARK(BM_NestedTasksEndingAtOnce)->Unit(benchmark::kMicrosecond);
 
 void BM_InputScriptReversed(benchmark::State& state) {
   std::string text;

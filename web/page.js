@@ -1,55 +1,180 @@
-// Starts the game's module on this page: a portrait canvas as large as the screen allows, the
-// save folder in IndexedDB, the game's output on the console.
+// Axeway's page: starts the game's module on a portrait canvas in the screen's own pixels, keeps
+// the player's saves in IndexedDB, turns the browser's back navigation into the phone's back key,
+// and puts the game's output on the console.
+//
+// The address may carry:
+//   ?script=wait until UIMenu.play interactable;tap UIMenu.play;state   a play script, its steps
+//       separated by ";", run as the desktop runs --script; its state and read lines go to the
+//       console exactly as the desktop prints them
+//   ?args=--seed 7 --ads none   more of the game's options (spaces separate them)
 "use strict";
 
 (function () {
   const canvas = document.getElementById("canvas");
   const status = document.getElementById("status");
-
-  // The largest 9:16 rectangle that fits the viewport, in CSS pixels.
-  function portraitSize() {
-    const w = window.innerWidth, h = window.innerHeight;
-    const height = Math.min(h, Math.floor(w * 16 / 9));
-    return { width: Math.floor(height * 9 / 16), height: height };
-  }
-  const size = portraitSize();
-  canvas.style.width = size.width + "px";
-  canvas.style.height = size.height + "px";
-
-  // Extra arguments for the game: ?args=--seed%201 (spaces separate them).
+  const progress = document.getElementById("progress");
+  const closed = document.getElementById("closed");
   const params = new URLSearchParams(window.location.search);
-  const extra = (params.get("args") || "").split(" ").filter((a) => a.length > 0);
 
-  // A play script in the address: ?script=wait%202;state (steps separated by ";"), run as the
-  // desktop runs --script, its "state" and "read" lines on the console.
+  // The saves folder (the game's data folder is a folder inside it), kept in IndexedDB.
+  const savesRoot = "/saves";
+  // Only one tab may play on the saves at a time: two would each write their own copy over the other's.
+  const savesLock = "axeway-saves";
+  let running = false;  // from the module's start to the game's end
+
+  // --- the canvas: a portrait screen is filled, a landscape one gets the 9:16 picture in the
+  // middle; the canvas has one pixel per device pixel, at most 8192 on a side as the game allows.
+  function layout() {
+    const vw = window.innerWidth, vh = window.innerHeight;
+    let w = vw, h = vh;
+    if (vw > vh) w = Math.floor((vh * 9) / 16);
+    const ratio = window.devicePixelRatio || 1;
+    const fit = Math.min(1, 8192 / (Math.max(w, h) * ratio));
+    return {
+      cssWidth: w, cssHeight: h,
+      width: Math.max(1, Math.floor(w * ratio * fit)), height: Math.max(1, Math.floor(h * ratio * fit)),
+    };
+  }
+  function place(l) {
+    canvas.style.width = l.cssWidth + "px";
+    canvas.style.height = l.cssHeight + "px";
+  }
+  let size = layout();
+  place(size);
+  let relayout = 0;
+  function onResize() {
+    if (relayout) return;
+    relayout = window.requestAnimationFrame(() => {
+      relayout = 0;
+      const l = layout();
+      place(l);
+      if (running && (l.width !== size.width || l.height !== size.height)) Module._axeway_canvas_size(l.width, l.height);
+      size = l;
+    });
+  }
+  window.addEventListener("resize", onResize);
+  window.addEventListener("orientationchange", onResize);
+  canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+
+  function showStatus(text, done) {
+    status.hidden = !text;
+    status.firstChild.textContent = text || "";
+    progress.hidden = done === undefined;
+    if (done !== undefined) progress.style.setProperty("--done", Math.round(done * 100) + "%");
+  }
+
+  // --- the game's arguments: the canvas size first, so ?args= may still ask for another.
+  const args = ["--window", size.width + "x" + size.height];
   const script = params.get("script");
-  if (script) extra.push("--script", "/tmp/play-script.txt");
+  if (script) args.push("--script", "/tmp/play-script.txt");
+  args.push(...(params.get("args") || "").split(" ").filter((a) => a.length > 0));
 
-  // Where the game keeps the player's files (its default data folder under emscripten's home).
-  const saves = "/home/web_user/.local/share/axeway";
+  // The log's levels as the console's.
+  function printErr(text) {
+    if (text.startsWith("[error]")) console.error(text);
+    else if (text.startsWith("[warning]")) console.warn(text);
+    else console.info(text);
+  }
 
   window.Module = {
     canvas: canvas,
-    arguments: ["--window", size.width + "x" + size.height].concat(extra),
+    arguments: args,
     print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
-    setStatus: (text) => { status.textContent = text; status.hidden = !text; },
-    preRun: [function () {
-      if (script) FS.writeFile("/tmp/play-script.txt", script.split(";").map((l) => l.trim()).join("\n") + "\n");
-      // The save folder lives in IndexedDB: read in before the game starts.
-      FS.mkdirTree(saves);
-      FS.mount(IDBFS, {}, saves);
-      addRunDependency("saves");
-      FS.syncfs(true, (err) => {
-        if (err) console.warn("axeway: the saved data could not be read: " + err);
-        removeRunDependency("saves");
-      });
-    }],
-    onAbort: (what) => { status.hidden = false; status.textContent = "Axeway stopped: " + what; },
+    printErr: printErr,
+    setStatus: (text) => {
+      // "Downloading data... (done/total)" while the assets come, then nothing.
+      const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || "");
+      if (m) showStatus("Loading…", Number(m[1]) / Math.max(1, Number(m[2])));
+      else if (!text) showStatus("");
+    },
+    preRun: [
+      function () {
+        if (script) FS.writeFile("/tmp/play-script.txt", script.split(";").map((l) => l.trim()).join("\n") + "\n");
+        ENV.XDG_DATA_HOME = savesRoot;
+        FS.mkdirTree(savesRoot);
+        FS.mount(IDBFS, {}, savesRoot);
+        addRunDependency("saves");
+        FS.syncfs(true, (err) => {
+          if (err) console.error("axeway: the saved progress could not be read from the browser's storage: " + err);
+          removeRunDependency("saves");
+        });
+      },
+    ],
+    onRuntimeInitialized: () => {
+      running = true;
+      showStatus("");
+      guardBack();
+    },
+    onGameEnd: (code) => {
+      running = false;
+      canvas.hidden = true;
+      closed.hidden = false;
+      if (code === 3) closed.firstChild.textContent = "The play script failed (the console says why).";
+      closed.addEventListener("click", () => window.location.reload());
+    },
+    onAbort: (what) => {
+      running = false;
+      showStatus("Axeway stopped: " + what);
+    },
   };
 
-  // What the game wrote goes back to IndexedDB when the page goes away.
-  window.addEventListener("pagehide", () => {
-    if (window.FS) FS.syncfs(false, (err) => { if (err) console.warn("axeway: saving failed: " + err); });
+  // --- the back key: the browser's back navigation while the game runs. An entry of our own
+  // stays on top of the history; going back from it comes here instead of leaving the page.
+  function guardBack() {
+    if (!(history.state && history.state.axeway)) history.pushState({ axeway: true }, "");
+  }
+  window.addEventListener("popstate", () => {
+    if (!running) return;
+    guardBack();
+    Module._axeway_back_key();
   });
+
+  // --- sound starts with the first touch, click or key (browsers keep it suspended until then);
+  // a later touch resumes it again should the browser have suspended it.
+  function resumeAudio() {
+    const sdl = window.Module && Module.SDL2;
+    const context = sdl && sdl.audioContext;
+    if (context && context.state === "suspended") context.resume();
+    // Browsers skip history entries made before the player touched the page.
+    if (running) guardBack();
+  }
+  for (const type of ["pointerdown", "pointerup", "touchend", "keydown", "click"])
+    document.addEventListener(type, resumeAudio, { capture: true, passive: true });
+
+  // --- saves: each save is written to IndexedDB as it happens; whatever else changed (the
+  // analytics log) goes when the page is hidden or left.
+  function persist() {
+    if (running && Module.persistSaves) Module.persistSaves();
+  }
+  window.addEventListener("pagehide", persist);
+  document.addEventListener("visibilitychange", () => {
+    if (document.visibilityState === "hidden") persist();
+  });
+
+  function start() {
+    showStatus("Loading…", 0);
+    const module = document.createElement("script");
+    module.src = "axeway.js";
+    module.async = true;
+    module.onerror = () => showStatus("Axeway could not be loaded.");
+    document.body.appendChild(module);
+  }
+
+  // The game starts once this tab holds the saves; another tab holding them is said after a
+  // moment (a reload lets go of its own an instant later), and the game starts when it lets go.
+  if (navigator.locks && navigator.locks.request) {
+    let held = false;
+    const notice = window.setTimeout(() => {
+      if (!held) showStatus("Axeway is already open in another tab. It starts here once that tab is closed.");
+    }, 500);
+    navigator.locks.request(savesLock, () => {
+      held = true;
+      window.clearTimeout(notice);
+      start();
+      return new Promise(() => {});  // held for as long as the page lives
+    });
+  } else {
+    console.warn("axeway: this browser cannot tell whether another tab plays on the same saves");
+    start();
+  }
 })();

@@ -1,10 +1,14 @@
 #include "engine/core/frame_statistics.h"
 
-#include <malloc.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <ctime>
+#ifdef __EMSCRIPTEN__
+#include <emscripten/heap.h>
+#else
+#include <malloc.h>
+#include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -202,9 +206,14 @@ std::string formatFrameReport(const FrameReport& r) {
 }
 
 uint64_t peakMemoryBytes() {
+#ifdef __EMSCRIPTEN__
+  // The module's memory only ever grows, so its size now is the most it has held.
+  return static_cast<uint64_t>(emscripten_get_heap_size());
+#else
   rusage u{};
   if (getrusage(RUSAGE_SELF, &u) != 0) return 0;
   return static_cast<uint64_t>(u.ru_maxrss) * 1024u;  // kilobytes on Linux
+#endif
 }
 
 ProcessMemory processMemory() {

@@ -92,7 +92,8 @@ class FrameStatistics {
 /// The report as the lines --stats prints.
 std::string formatFrameReport(const FrameReport& report);
 
-/// The most memory the process has held at once (resident set), in bytes; 0 where unknown.
+/// The most memory the process has held at once (resident set; in the browser, the module's
+/// memory), in bytes; 0 where unknown.
 uint64_t peakMemoryBytes();
 
 /// The process's memory now, in bytes (0 where unknown).

@@ -8,6 +8,10 @@
 #include "engine/platform/platform_init.h"
 #include "engine/scene/world.h"
 
+#ifdef __EMSCRIPTEN__
+extern "C" void axeway_vibrate(int ms);  // engine/platform/browser_library.js
+#endif
+
 namespace ax {
 namespace {
 
@@ -85,6 +89,10 @@ void Haptics::pulse(int ms) {
   ++s.count;
   s.lastMs = ms;
   if (!windowExists()) return;
+#ifdef __EMSCRIPTEN__
+  // The phone itself, where its browser lets a page vibrate it.
+  axeway_vibrate(ms);
+#endif
   if (SDL_GameController* pad = openPad(s))
     // Both motors: a short pulse should be felt whichever motor the pad has.
     SDL_GameControllerRumble(pad, 0xA000, 0xFFFF, static_cast<Uint32>(ms));

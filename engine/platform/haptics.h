@@ -1,6 +1,7 @@
 #pragma once
 // Short vibration pulses. Every pulse is counted (tests read the count); with a window open and a
-// game controller connected it also rumbles the controller. A global switch drops pulses while
+// game controller connected it also rumbles the controller, and in the browser it vibrates the
+// phone where the browser lets a page do so (navigator.vibrate). A global switch drops pulses while
 // vibration is off. Main thread only. A new world starts with vibration on and the count at 0.
 #include <cstdint>
 

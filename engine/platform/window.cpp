@@ -2,6 +2,12 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+extern "C" int axeway_has_page();  // engine/platform/browser_library.js
+#endif
+
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -17,6 +23,10 @@ namespace ax {
 namespace {
 // Touch fingers get small ids from 1 up; the mouse is finger 0.
 constexpr int kMaxFingers = 10;
+#ifdef __EMSCRIPTEN__
+// The window on the page's canvas (there is only one), for the page's calls below.
+Window* g_pageWindow = nullptr;
+#endif
 }  // namespace
 
 struct Window::Impl {
@@ -48,6 +58,9 @@ struct Window::Impl {
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 Window::~Window() {
+#ifdef __EMSCRIPTEN__
+  if (g_pageWindow == this) g_pageWindow = nullptr;
+#endif
   if (impl_->context) {
     for (auto& hook : impl_->contextReleaseHooks) hook();
     SDL_GL_DeleteContext(impl_->context);
@@ -62,6 +75,13 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
                " is not usable");
     return nullptr;
   }
+#ifdef __EMSCRIPTEN__
+  // SDL draws on the page's canvas; without a page (a program under node) it would abort.
+  if (!axeway_has_page()) {
+    log::error("Cannot open a window: there is no page with a canvas to draw on");
+    return nullptr;
+  }
+#endif
   // A touch is a touch: no synthetic mouse events, no synthetic touches from the mouse.
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -98,8 +118,15 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
 
+#ifdef __EMSCRIPTEN__
+  // The page asks for the canvas in device pixels and sizes it on the screen itself, so the game's
+  // window pixels are the screen's own and the text is drawn at their density; the page resizes it
+  // (axeway_canvas_size) when the screen turns.
+  Uint32 flags = SDL_WINDOW_OPENGL;
+#else
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+#endif
   flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
   d.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
                               options.height, flags);
@@ -126,6 +153,9 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
   d.swapInterval = SDL_GL_GetSwapInterval();
   WindowSize s = self->size();
   Input::feedScreenSize(Vec2(float(s.width), float(s.height)));
+#ifdef __EMSCRIPTEN__
+  g_pageWindow = self.get();
+#endif
   return self;
 }
 
@@ -399,3 +429,17 @@ bool Window::parseSize(const std::string& text, int& width, int& height) {
 }
 
 }  // namespace ax
+
+#ifdef __EMSCRIPTEN__
+// What the page tells the window (web/page.js calls these through the module).
+extern "C" {
+/// The browser's back navigation: the phone's back key.
+EMSCRIPTEN_KEEPALIVE void axeway_back_key() {
+  if (ax::g_pageWindow) ax::g_pageWindow->simulate(ax::SimulatedEvent::BackKey);
+}
+/// The canvas's new size in device pixels (the screen turned, the page was resized).
+EMSCRIPTEN_KEEPALIVE void axeway_canvas_size(int width, int height) {
+  if (ax::g_pageWindow) ax::g_pageWindow->setSize(width, height);
+}
+}
+#endif

@@ -20,6 +20,7 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/data_dir.h"
+#include "engine/platform/saved_files.h"
 
 namespace ax {
 namespace {
@@ -591,6 +592,17 @@ struct PrefStore::Impl {
 
   bool hasPending() const { return db && (!pending.empty() || clearAll); }
 
+  // What the file now holds is kept where a synced file alone is not (the browser, whose data folder
+  // lives in memory and is copied whole into the page's storage: the log is folded into the
+  // database first, so the copy stays small).
+  void keep() {
+    if (!db) return;
+#ifdef __EMSCRIPTEN__
+    sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+#endif
+    persistFolder(dir);
+  }
+
   // Commits the pending writes in one transaction, waiting at most lockWait for another program's
   // lock. Unless `now` is set, a retry is not tried before it is due.
   bool flush(Clock::duration lockWait, bool now) {
@@ -617,6 +629,7 @@ struct PrefStore::Impl {
     }
     pending.clear();
     clearAll = false;
+    keep();
     if (flushFailing || lockWaiting) log::info("Preferences: saving to " + file + " works again");
     flushFailing = lockWaiting = false;
     trouble.clear();
@@ -673,6 +686,7 @@ bool PrefStore::open(const std::string& dataDir) {
   impl_->values.clear();
   impl_->unreadable.clear();
   impl_->open(dataDir);
+  impl_->keep();  // a fresh file, or a damaged one moved aside
   return isPersistent();
 }
 
@@ -682,7 +696,9 @@ void PrefStore::close() {
   if (m.hasPending() && !m.flush(kCloseLockWait, true))
     log::error("Preferences: the last changes could not be saved to " + m.file + " before it was closed (" +
                m.dbError() + "); they are lost");
+  const bool open = m.db != nullptr;
   m.closeDb();
+  if (open) persistFolder(m.dir);  // the last connection folded its log into the file
   m.pending.clear();
   m.clearAll = false;
   m.flushFailing = m.lockWaiting = false;

@@ -362,11 +362,13 @@ void Renderer::Impl::uploadTexture(GpuTexture& g, const Texture& tex, bool wantM
                       px.data() + size_t(first) * size_t(w) * size_t(bpp));
   } else {
     gl::TexImage2D(GL_TEXTURE_2D, 0, GLint(internalFormat(f)), w, h, 0, pixelFormat(f), GL_UNSIGNED_BYTE, px.data());
+#ifndef __EMSCRIPTEN__
     if (f == TextureFormat::Coverage8) {
       // Sampled as white with the byte in alpha, as an RGBA glyph would be: no shader knows.
       const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
       gl::TexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     }
+#endif
   }
   g.width = w;
   g.height = h;

@@ -25,15 +25,22 @@ struct TaskState;
 
 class Task {
  public:
+  // A nested task hands back to the task awaiting it without a symmetric transfer (which the
+  // browser build cannot use: it compiles to WebAssembly tail calls, which not every phone's
+  // browser runs). The co_await resumes the nested task as a plain call; one that ends inside that
+  // call simply returns to it, and the awaiting task goes on without suspending. One that waits on
+  // the way suspends its parent; when the scheduler later resumes it to its end, its final suspend
+  // resumes the parent, one call deeper, for as many levels as the tasks are nested.
   struct promise_type {
     std::coroutine_handle<> continuation;  // the task that awaits this one inline
+    bool parentSuspended = false;          // it waited on the way: its end resumes continuation
     std::exception_ptr error;
     TaskState* state = nullptr;
     Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
     std::suspend_always initial_suspend() noexcept { return {}; }
     struct FinalAwaiter {
       bool await_ready() noexcept { return false; }
-      std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept;
+      void await_suspend(std::coroutine_handle<promise_type> h) noexcept;
       void await_resume() noexcept {}
     };
     FinalAwaiter final_suspend() noexcept { return {}; }
@@ -59,9 +66,10 @@ class Task {
   bool valid() const { return bool(h_); }
   Handle release() { return std::exchange(h_, {}); }
 
-  // Awaiting a Task runs it inline as part of the awaiting task.
+  // Awaiting a Task runs it inline as part of the awaiting task: false (go on at once) when it
+  // ended without waiting.
   bool await_ready() const noexcept { return !h_ || h_.done(); }
-  std::coroutine_handle<> await_suspend(std::coroutine_handle<> awaiting);
+  bool await_suspend(std::coroutine_handle<> awaiting);
   void await_resume();
 
  private:

@@ -68,20 +68,28 @@ std::string describe(Component* c) {
 
 // --- task awaitables
 
-std::coroutine_handle<> Task::promise_type::FinalAwaiter::await_suspend(
-    std::coroutine_handle<promise_type> h) noexcept {
-  auto cont = h.promise().continuation;
-  if (cont) {
-    if (g_running) g_running->current = cont;
-    return cont;
-  }
-  return std::noop_coroutine();
+void Task::promise_type::FinalAwaiter::await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+  promise_type& p = h.promise();
+  // Ended inside the parent's co_await: that call returns and the parent goes on by itself.
+  if (!p.parentSuspended || !p.continuation) return;
+  std::coroutine_handle<> parent = p.continuation;
+  if (g_running) g_running->current = parent;
+  // The parent destroys this frame when its co_await completes: nothing here touches it after.
+  parent.resume();
 }
 
-std::coroutine_handle<> Task::await_suspend(std::coroutine_handle<> awaiting) {
-  h_.promise().continuation = awaiting;
+bool Task::await_suspend(std::coroutine_handle<> awaiting) {
+  promise_type& p = h_.promise();
+  p.continuation = awaiting;
   if (g_running) g_running->current = h_;
-  return h_;
+  h_.resume();
+  if (h_.done()) {
+    if (g_running) g_running->current = awaiting;
+    return false;
+  }
+  // It waits (and set the task's current wait to its own): its end resumes the parent.
+  p.parentSuspended = true;
+  return true;
 }
 
 void Task::await_resume() {

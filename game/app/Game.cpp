@@ -20,8 +20,8 @@
 #include "engine/platform/application.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/data_folder_lock.h"
-#include "engine/platform/frame_pacer.h"
 #include "engine/platform/haptics.h"
+#include "engine/platform/main_loop.h"
 #include "engine/platform/startup.h"
 #include "engine/platform/window.h"
 #include "engine/prefs/pref_store.h"
@@ -258,25 +258,39 @@ bool Game::BuildWorld(ax::World& world, const GameOptions& options) {
 }
 
 int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, const ax::InputScript* script,
-                  ax::ScriptRunner* play, ax::FrameStatistics* stats, ax::Renderer* renderer) {
+                  ax::ScriptRunner* play, ax::FrameStatistics* stats, ax::Renderer* renderer,
+                  std::function<int(int)> after) {
   using ax::Startup;
+  if (!after) after = [](int rc) { return rc; };
   const float frame = 1.0f / 60.0f;
-  long number = 0;  // frames counted from 1, as input scripts count them
+  // What the frames share. In the browser they run after this function has returned (see
+  // ax::MainLoop), so it lives on the heap, and so do the world, the options and the rest.
+  struct Loop {
+    long number = 0;  // frames counted from 1, as input scripts count them
+    int rc = 0;
+    ax::ScriptRunner* play = nullptr;
+    ax::StatsOverlay overlay;
+    ax::FrameStatistics shown;  // what F3 shows when the run is not recorded
+    double start = 0, last = 0;
+  };
+  auto loop = std::make_shared<Loop>();
+  loop->play = play;
+  ax::World* w = &world;
+  const GameOptions* o = &opt;
   // Runs the play script's steps due before a frame: false when the run must end (rc says how).
-  int rc = 0;
-  auto playOn = [&]() {
-    if (!play) return true;
-    switch (play->beforeFrame(world)) {
+  auto playOn = [loop, w, o]() {
+    if (!loop->play) return true;
+    switch (loop->play->beforeFrame(*w)) {
       case ax::ScriptRunner::Status::Running:
         return true;
       case ax::ScriptRunner::Status::Finished:
-        play = nullptr;  // windowed, the player takes over
-        return !opt.headless;
+        loop->play = nullptr;  // windowed, the player takes over
+        return !o->headless;
       case ax::ScriptRunner::Status::Quit:
         return false;
       case ax::ScriptRunner::Status::Failed:
-        std::fprintf(stderr, "axeway: --script %s: %s\n", opt.playScript.c_str(), play->failure().c_str());
-        rc = 3;
+        std::fprintf(stderr, "axeway: --script %s: %s\n", o->playScript.c_str(), loop->play->failure().c_str());
+        loop->rc = 3;
         return false;
     }
     return true;
@@ -307,7 +321,7 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
     long frames = opt.seconds < 0 || !(want < 9.0e18) ? -1 : static_cast<long>(want);
     for (long f = 0; frames < 0 || f < frames; ++f) {
       if (!playOn()) break;
-      if (script) script->feed(++number);
+      if (script) script->feed(++loop->number);
       double start = Startup::secondsSinceStart();
       world.frame(frame);
       if (stats) {
@@ -316,66 +330,57 @@ int Game::RunLoop(ax::World& world, const GameOptions& opt, ax::Window* window, 
       }
       if (ax::Application::quitRequested()) break;
     }
-    return rc;
+    return after(loop->rc);
   }
   // Frames begin on fixed deadlines; where the driver offers a swap that waits for the display,
-  // that paces them instead (see FramePacer). A fixed clock draws every frame as 1/60 s, unpaced.
-  ax::FramePacer pacer(window && window->swapInterval() != 0 && !opt.fixedClock);
-  ax::StatsOverlay overlay;
-  ax::FrameStatistics shown;  // what F3 shows when the run is not recorded
-  const double start = Startup::secondsSinceStart();
-  double last = start;
-  // Each frame is shown on its deadline, not the moment its work ends, so what the player sees
-  // keeps the beat however long the work took (as long as it fit).
+  // that paces them instead (see FramePacer), as the browser's display does. A fixed clock draws
+  // every frame as 1/60 s, unpaced.
+  ax::MainLoop::Options paced;
+  paced.paced = !opt.fixedClock;
+  paced.swapWaits = window && window->swapInterval() != 0;
+  loop->start = loop->last = Startup::secondsSinceStart();
+  // The loop presents each frame itself, on its deadline.
   if (renderer) {
     renderer->holdPresents(true);
     if (stats) renderer->countSamples(true);  // --stats says how much the scene overdraws
   }
-  bool first = true;
-  for (;;) {
-    const double now = Startup::secondsSinceStart();
+  auto step = [loop, w, o, window, script, stats, renderer, playOn, sample, frame](double now) {
     // A long stall (a dragged window, a debugger) counts as one slow frame, not a jump.
-    float dt = opt.fixedClock ? frame : static_cast<float>(std::min(now - last, 0.25));
-    last = now;
+    float dt = o->fixedClock ? frame : static_cast<float>(std::min(now - loop->last, 0.25));
+    loop->last = now;
     if (window) {
       window->pollEvents();
-      if (window->quitRequested()) break;
+      if (window->quitRequested()) return false;
     }
-    if (!playOn()) break;
-    if (script) script->feed(++number);
-    world.frame(dt);
+    if (!playOn()) return false;
+    if (script) script->feed(++loop->number);
+    w->frame(dt);
     // A software rasteriser draws on every core after the frame is handed over; still at it when
     // the loop sleeps, it holds the cores the loop needs to wake on time, and the next frame
     // begins late. So the frame is finished first, and its work counts what it really cost.
-    if (renderer && !pacer.pacedBySwap()) renderer->finish();
+    if (renderer && !ax::MainLoop::pacedByDisplay()) renderer->finish();
     const double ready = Startup::secondsSinceStart();
-    // The first frame goes up at once; later ones on their deadlines (where the swap waits for
-    // the display, it keeps the beat itself and the pacer does not wait).
-    if (!opt.fixedClock && !first) {
-      int fps = ax::Time::targetFrameRate();
-      double budget = 1.0 / (fps > 0 ? fps : 60);
-      ax::FramePacer::waitUntil(pacer.next(now, ready, budget));
-    }
-    first = false;
+    // Each frame is shown on its deadline, not the moment its work ends, so what the player sees
+    // keeps the beat however long the work took (as long as it fit).
+    ax::MainLoop::waitToPresent(now, ready);
     if (renderer) renderer->present();
     if (stats) {
       stats->add(sample(now, ready));
       stats->sampleMemory();
-    } else if (overlay.visible()) {
-      shown.add(sample(now, ready));
-      shown.forgetBefore(now - 1);
+    } else if (loop->overlay.visible()) {
+      loop->shown.add(sample(now, ready));
+      loop->shown.forgetBefore(now - 1);
     }
-    if (ax::Input::functionKeyPressed(3)) overlay.setVisible(!overlay.visible());
-    overlay.update(stats ? *stats : shown, now);
-    if (ax::Application::quitRequested()) break;
-    if (opt.fixedClock) {
-      if (opt.seconds >= 0 && ax::Time::unscaledTime() + 1e-9 >= opt.seconds) break;
-      continue;
-    }
-    if (opt.seconds >= 0 && now - start >= opt.seconds) break;
-  }
-  if (renderer) renderer->holdPresents(false);
-  return rc;
+    if (ax::Input::functionKeyPressed(3)) loop->overlay.setVisible(!loop->overlay.visible());
+    loop->overlay.update(stats ? *stats : loop->shown, now);
+    if (ax::Application::quitRequested()) return false;
+    if (o->fixedClock) return !(o->seconds >= 0 && ax::Time::unscaledTime() + 1e-9 >= o->seconds);
+    return !(o->seconds >= 0 && now - loop->start >= o->seconds);
+  };
+  return ax::MainLoop::run(paced, step, [loop, after, renderer] {
+    if (renderer) renderer->holdPresents(false);
+    return after(loop->rc);
+  });
 }
 
 namespace {
@@ -518,9 +523,64 @@ bool Game::WriteSessionState(const std::string& path) {
   return true;
 }
 
-int Game::Main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+namespace {
+// What a session holds from its start to its end. In the browser its frames run after Main has
+// returned (see ax::MainLoop), so it lives on the heap and the end of the loop closes it.
+struct Session {
   GameOptions opt;
+  GameInputs inputs;
+  ax::DataFolderLock folderLock;
+  std::unique_ptr<ax::Window> window;
+  std::unique_ptr<ax::Renderer> renderer;
+  std::unique_ptr<ax::World> world;
+  ax::FrameStatistics stats;
+};
+
+// After the last frame (ran: the main scene was built and played): the reports, then everything
+// closed in the reverse order of its opening, the saves last.
+int EndSession(Session& session, int rc, bool ran) {
+  const GameOptions& opt = session.opt;
+  const std::unique_ptr<ax::Renderer>& renderer = session.renderer;
+  if (ran) {
+    ax::FrameStatistics& stats = session.stats;
+    if (opt.stats) {
+      ax::FrameReport report = stats.report();
+      stats.sampleMemory();
+      ax::ProcessMemory memory = ax::processMemory();
+      report.peakMemoryBytes = memory.peakResident;
+      report.heapAtPeakBytes = stats.heapAtPeak();
+      report.residentBytes = memory.resident;
+      report.heapBytes = memory.heap;
+      std::fputs(ax::formatFrameReport(report).c_str(), stderr);
+      if (renderer) std::fputs(ax::formatGpuMemory(renderer->gpuMemory(), renderer->peakGpuMemory()).c_str(), stderr);
+    }
+    if (!opt.stateOut.empty() && !Game::WriteSessionState(opt.stateOut)) rc = 1;
+    if (!opt.screenshot.empty()) {
+      if (!renderer) {
+        ax::log::warning("--screenshot: nothing is drawn in a headless run");
+      } else {
+        ax::Image shot = renderer->readPixels();
+        if (!ax::writePng(opt.screenshot, shot.width, shot.height, shot.rgba)) {
+          ax::log::error("cannot write the screenshot to " + opt.screenshot);
+          rc = 1;
+        }
+      }
+    }
+  }
+  ax::Haptics::shutdown();
+  session.world.reset();
+  ax::Audio::close();
+  session.renderer.reset();
+  session.window.reset();
+  ax::PrefStore::closeMain();
+  return rc;
+}
+}  // namespace
+
+int Game::Main(int argc, char** argv) {
+  auto session = std::make_shared<Session>();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  GameOptions& opt = session->opt;
   std::string error;
   bool help = false, version = false;
   if (!ParseArgs(args, opt, error, help, version)) {
@@ -536,7 +596,7 @@ int Game::Main(int argc, char** argv) {
     return 0;
   }
   // Everything the options name is checked and read before anything is created or opened.
-  GameInputs inputs;
+  GameInputs& inputs = session->inputs;
   if (!LoadInputs(opt, inputs, error)) {
     std::fprintf(stderr, "axeway: %s\n%s", error.c_str(), Usage().c_str());
     return 2;
@@ -547,7 +607,7 @@ int Game::Main(int argc, char** argv) {
   if (!haveDataDir) ax::log::error("cannot create the data folder " + dataDir);
   // One copy per data folder: a second one would overwrite the first one's saves with its own.
   // It says so and leaves before it writes, or even logs, anything.
-  ax::DataFolderLock folderLock;
+  ax::DataFolderLock& folderLock = session->folderLock;
   if (haveDataDir) {
     std::string why;
     switch (folderLock.acquire(dataDir, &why)) {
@@ -574,8 +634,8 @@ int Game::Main(int argc, char** argv) {
   if (!dataDir.empty()) ax::PrefStore::openMain(dataDir);
 
   // The window and renderer outlive the world that draws through them.
-  std::unique_ptr<ax::Window> window;
-  std::unique_ptr<ax::Renderer> renderer;
+  std::unique_ptr<ax::Window>& window = session->window;
+  std::unique_ptr<ax::Renderer>& renderer = session->renderer;
   if (!opt.headless) {
     ax::WindowOptions wo;
     wo.width = opt.windowWidth;
@@ -593,66 +653,32 @@ int Game::Main(int argc, char** argv) {
   }
   ax::Audio::open(opt.headless);
 
-  int rc = 0;
-  {
-    ax::World world(ax::WorldOptions{opt.headless});
-    ax::AdMode ads = ax::AdMode::Fill;
-    ax::Ads::parseMode(opt.ads, ads);
-    ax::Ads::setMode(ads);
-    // The interface lays itself out for the window's size, or the size asked for when headless.
-    ax::WindowSize size = window ? window->size() : ax::WindowSize{opt.windowWidth, opt.windowHeight};
-    ax::Input::feedScreenSize(ax::Vec2(float(size.width), float(size.height)));
-    if (renderer) world.addSystem(std::make_unique<ax::RenderSystem>(*renderer));
-    if (BuildWorld(world, opt)) {
-      if (!opt.playScript.empty()) {
-        inputs.play.stateProvider = [] { return ScriptState(); };
-        inputs.play.stateName = [] { return ScriptStateName(); };
-        inputs.play.pending = [] { return ScriptPending(); };
-        inputs.play.ads = [](const std::string& what, std::string& why) {
-          return what == "finish" ? ax::Ads::finishShowing(&why) : ax::Ads::closeShowing(&why);
-        };
-        if (renderer)
-          inputs.play.screenshot = [&renderer](const std::string& path, std::string& why) {
-            ax::Image shot = renderer->readPixels();
-            if (ax::writePng(path, shot.width, shot.height, shot.rgba)) return true;
-            why = "cannot be written";
-            return false;
-          };
-      }
-      ax::FrameStatistics stats;
-      rc = RunLoop(world, opt, window.get(), inputs.script.empty() ? nullptr : &inputs.script,
-                   opt.playScript.empty() ? nullptr : &inputs.play, opt.stats ? &stats : nullptr, renderer.get());
-      if (opt.stats) {
-        ax::FrameReport report = stats.report();
-        stats.sampleMemory();
-        ax::ProcessMemory memory = ax::processMemory();
-        report.peakMemoryBytes = memory.peakResident;
-        report.heapAtPeakBytes = stats.heapAtPeak();
-        report.residentBytes = memory.resident;
-        report.heapBytes = memory.heap;
-        std::fputs(ax::formatFrameReport(report).c_str(), stderr);
-        if (renderer) std::fputs(ax::formatGpuMemory(renderer->gpuMemory(), renderer->peakGpuMemory()).c_str(), stderr);
-      }
-      if (!opt.stateOut.empty() && !WriteSessionState(opt.stateOut)) rc = 1;
-      if (!opt.screenshot.empty()) {
-        if (!renderer) {
-          ax::log::warning("--screenshot: nothing is drawn in a headless run");
-        } else {
-          ax::Image shot = renderer->readPixels();
-          if (!ax::writePng(opt.screenshot, shot.width, shot.height, shot.rgba)) {
-            ax::log::error("cannot write the screenshot to " + opt.screenshot);
-            rc = 1;
-          }
-        }
-      }
-    } else {
-      rc = 1;
-    }
-    ax::Haptics::shutdown();
+  session->world = std::make_unique<ax::World>(ax::WorldOptions{opt.headless});
+  ax::World& world = *session->world;
+  ax::AdMode ads = ax::AdMode::Fill;
+  ax::Ads::parseMode(opt.ads, ads);
+  ax::Ads::setMode(ads);
+  // The interface lays itself out for the window's size, or the size asked for when headless.
+  ax::WindowSize size = window ? window->size() : ax::WindowSize{opt.windowWidth, opt.windowHeight};
+  ax::Input::feedScreenSize(ax::Vec2(float(size.width), float(size.height)));
+  if (renderer) world.addSystem(std::make_unique<ax::RenderSystem>(*renderer));
+  if (!BuildWorld(world, opt)) return EndSession(*session, 1, false);
+  if (!opt.playScript.empty()) {
+    inputs.play.stateProvider = [] { return ScriptState(); };
+    inputs.play.stateName = [] { return ScriptStateName(); };
+    inputs.play.pending = [] { return ScriptPending(); };
+    inputs.play.ads = [](const std::string& what, std::string& why) {
+      return what == "finish" ? ax::Ads::finishShowing(&why) : ax::Ads::closeShowing(&why);
+    };
+    if (renderer)
+      inputs.play.screenshot = [r = renderer.get()](const std::string& path, std::string& why) {
+        ax::Image shot = r->readPixels();
+        if (ax::writePng(path, shot.width, shot.height, shot.rgba)) return true;
+        why = "cannot be written";
+        return false;
+      };
   }
-  ax::Audio::close();
-  renderer.reset();
-  window.reset();
-  ax::PrefStore::closeMain();
-  return rc;
+  return RunLoop(world, opt, window.get(), inputs.script.empty() ? nullptr : &inputs.script,
+                 opt.playScript.empty() ? nullptr : &inputs.play, opt.stats ? &session->stats : nullptr, renderer.get(),
+                 [session](int rc) { return EndSession(*session, rc, true); });
 }

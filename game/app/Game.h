@@ -2,6 +2,7 @@
 // The executable's composition root: command line, platform start-up, the
 // main scene, the frame loop and shutdown.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,10 +75,14 @@ class Game {
   /// F3 shows the frame-statistics overlay. Each frame goes into `stats` when given. Paced by
   /// deadlines, each frame's drawing is finished before the wait for the next.
   /// A play script runs its steps before each frame; headless, the run ends with it.
-  /// Returns the exit code: 0, or 3 when a script step failed.
+  /// After the last frame it calls after(code), code 0, or 3 when a script step failed, and
+  /// returns what that returns (the code itself without one). Windowed in the browser the frames
+  /// run after it has been called and it never returns (ax::MainLoop): what they use must outlive
+  /// the caller's stack.
   static int RunLoop(ax::World& world, const GameOptions& options, ax::Window* window = nullptr,
                      const ax::InputScript* script = nullptr, ax::ScriptRunner* play = nullptr,
-                     ax::FrameStatistics* stats = nullptr, ax::Renderer* renderer = nullptr);
+                     ax::FrameStatistics* stats = nullptr, ax::Renderer* renderer = nullptr,
+                     std::function<int(int)> after = nullptr);
   /// The game's members of a play script's state line (screen state, screens, blocker, profile,
   /// run values, the skin and house flags, runner with the skin he wears, ads), as a JSON object's text.
   static std::string ScriptState();

@@ -1,9 +1,9 @@
 #include "game/av/ScreenOptimizer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
+#include "engine/core/number_text.h"
 #include "engine/core/time.h"
 #include "engine/platform/screen.h"
 #include "engine/scene/registry_fields.h"
@@ -20,11 +20,7 @@ std::string ceilText(float v) {
 }
 
 // Shortest text that reads back as the same float ("59.5", "60").
-std::string floatText(float v) {
-  char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, res.ptr);
-}
+std::string floatText(float v) { return ax::shortestText(v); }
 
 int ceilSide(float v) { return static_cast<int>(std::ceil(v)); }
 

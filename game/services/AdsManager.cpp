@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/time.h"
+#include "engine/platform/browser_console.h"
 #include "engine/platform/data_dir.h"
 #include "engine/platform/social.h"
 #include "engine/prefs/pref_store.h"
@@ -121,6 +122,8 @@ void AdsManager::SendAnalyticsEvent(const std::string& name, const std::string& 
   std::string why;
   bool ok = ax::appendToFile(path, line + '\n', &why);
   if (!ok) Vesk::LogWarning("analytics: " + why + "; event " + line + " is lost");
+  // In the browser the page's console shows each event as it is sent.
+  if (ok) ax::toBrowserConsole("analytics " + line);
 }
 
 bool AdsManager::IsRewardedVideoReady() { return ax::Ads::isRewardedVideoAvailable(); }

@@ -1,12 +1,12 @@
 #include "game/session/UserData.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/json.h"
+#include "engine/core/number_text.h"
 #include "engine/prefs/pref_store.h"
 #include "game/core/Vesk.h"
 #include "game/session/PrefStoreExt.h"
@@ -98,10 +98,9 @@ bool toBoolList(const json& v, std::vector<bool>& out) {
 // The float as the JSON number with the fewest digits that reads back to the same float
 // (0.1f is written 0.1, not 0.10000000149011612).
 json floatNumber(float f) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, f);
+  const std::string text = ax::shortestText(f);
   double d = f;
-  if (ec == std::errc()) std::from_chars(buf, end, d);
+  ax::parseDouble(text.data(), text.data() + text.size(), d);
   return d;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // A throw-away asset root for tests: write files, point the store at it.
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "engine/assets/asset_store.h"
@@ -13,10 +14,11 @@ namespace axtest {
 class TempAssets {
  public:
   TempAssets() {
-    static int n = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("axeway-assets-" + std::to_string(::getpid()) + "-" + std::to_string(++n));
-    std::filesystem::create_directories(dir_);
+    // Made at once under a name no other test process has: process ids do not tell processes
+    // apart everywhere (under node every one is 42).
+    std::string pattern = (std::filesystem::temp_directory_path() / "axeway-assets-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch asset folder");
+    dir_ = pattern;
     previous_ = ax::AssetStore::root();
     ax::AssetStore::setRoot(dir_.string());
     ax::AssetStore::clearCache();

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/scene/registry_fields.h"
 #include "engine/scene/world.h"
+#include "tests/support/platform_needs.h"
 #include "tests/support/temp_assets.h"
 
 using namespace ax;
@@ -273,6 +274,7 @@ void registerNotes() {
 }  // namespace
 
 TEST(AssetPrefetch, ABackgroundKindIsDecodedOffTheMainThreadAndTakenOverByTheLoad) {
+  AX_NEEDS(axtest::Need::LoadingThread);
   World world(WorldOptions{false});
   axtest::TempAssets assets;
   mainThread = std::this_thread::get_id();

@@ -20,6 +20,7 @@
 #include "engine/audio/audio_voice.h"
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
+#include "tests/support/platform_needs.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ std::shared_ptr<ax::AudioClip> level(int value, size_t frames, const std::string
 class DiskAudio : public ::testing::Test {
  protected:
   void SetUp() override {
+    AX_NEEDS(axtest::Need::DiskAudio);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     path_ =
         std::filesystem::temp_directory_path() / ("ax_audio_" + std::to_string(getpid()) + "_" + info->name() + ".raw");
@@ -355,6 +357,7 @@ TEST_F(DiskAudio, SourceMuteFieldSilencesItsLoopWithinTheFrame) {
 // (and then on another one) still gets its device: the sound system kept up after the failure
 // serves the next open.
 TEST(DiskAudioDevice, AFailedOpenRunsSilentAndLaterOpensStillGetADevice) {
+  AX_NEEDS(axtest::Need::DiskAudio);
   ax::LogCapture log;
   const auto dir = std::filesystem::temp_directory_path() / ("ax_audio_reopen_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);

@@ -15,6 +15,7 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
+#include "tests/support/platform_needs.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ std::shared_ptr<ax::AudioClip> load(const std::string& name) {
 }
 
 TEST(SfxAssets, GeneratorReproducesTheCheckedInClips) {
+  AX_NEEDS(axtest::Need::Generators);
   const fs::path out = fs::temp_directory_path() / ("ax_sfxgen_" + std::to_string(getpid()));
   fs::remove_all(out);
   const std::string cmd = std::string(AX_BINARY_DIR) + "/tools/sfxgen " + out.string() + " > /dev/null";
@@ -148,7 +150,10 @@ TEST(SfxAssets, TheMusicIsASmallSeamlessLoopThatStaysUnderTheEffects) {
   int quietestEffect = 32767;
   for (const std::string& name : kNames) {
     int peak = 0;
-    for (int16_t v : load(name)->samples()) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    // The clip is held while its samples are read: a range-for over load(name)->samples() would
+    // read them after the temporary that owns the clip is gone.
+    const auto clip = load(name);
+    for (int16_t v : clip->samples()) peak = std::max(peak, std::abs(static_cast<int>(v)));
     quietestEffect = std::min(quietestEffect, peak);
   }
   EXPECT_LT(musicPeak, quietestEffect + 32767 / 10) << "the track itself is no louder than an effect";

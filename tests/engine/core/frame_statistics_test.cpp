@@ -164,13 +164,14 @@ TEST(FrameStatistics, PeakMemoryIsThisProcesssResidentHighWaterMark) {
   uint64_t before = peakMemoryBytes();
   EXPECT_GT(before, 1024u * 1024u) << "a running test holds more than a megabyte";
   // Every page touched through a volatile pointer, so it is resident and an optimiser cannot leave
-  // the block out.
-  constexpr size_t kBlock = 64u * 1024u * 1024u;
+  // the block out. Larger than all held so far: a browser module starts with memory it has not
+  // used yet, which a smaller block could fit into.
+  const size_t kBlock = static_cast<size_t>(before) + 64u * 1024u * 1024u;
   std::unique_ptr<char[]> block(new char[kBlock]);
   volatile char* pages = block.get();
   for (size_t i = 0; i < kBlock; i += 4096) pages[i] = 1;
   uint64_t after = peakMemoryBytes();
-  EXPECT_GE(after, before + 48u * 1024u * 1024u) << "64 MB more were resident at once";
+  EXPECT_GE(after, before + 48u * 1024u * 1024u) << kBlock / (1024 * 1024) << " MB more were resident at once";
   EXPECT_EQ(pages[12288], 1);
 }
 

@@ -22,6 +22,7 @@
 #include "engine/prefs/pref_store.h"
 #include "tests/engine/prefs/prefs_test_util.h"
 #include "tests/support/child_role.h"
+#include "tests/support/platform_needs.h"
 
 namespace {
 
@@ -124,6 +125,7 @@ void playedStore(const std::string& dir) {
 class DataFolderFiles : public ::testing::TestWithParam<OddFile> {};
 
 TEST_P(DataFolderFiles, AreOpenedWithoutWaitingAndRefusedUnlessRegular) {
+  AX_NEEDS(axtest::Need::ChildProcesses);
   const OddFile& c = GetParam();
   axtest::TempDir dir;
   if (c.before) c.before(dir.str());
@@ -165,6 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The regular files themselves open as before (the analytics log is created, the lock taken).
 TEST(DataFolderFiles, RegularFilesOpenAsBefore) {
+  AX_NEEDS(axtest::Need::ChildProcesses);
   axtest::TempDir dir;
   for (const char* what : {"store", "append", "lock"}) {
     Outcome o = openInChild(what, dir.str());
@@ -177,6 +180,7 @@ TEST(DataFolderFiles, RegularFilesOpenAsBefore) {
 }
 
 TEST(DataFolderLock, OneHolderAtATimeUntilItLetsGoOrEnds) {
+  AX_NEEDS(axtest::Need::ChildProcesses);
   axtest::TempDir dir;
   ax::DataFolderLock first;
   ASSERT_EQ(first.acquire(dir.str()), ax::DataFolderLock::Result::Held);
@@ -204,6 +208,7 @@ TEST(DataFolderLock, OneHolderAtATimeUntilItLetsGoOrEnds) {
 }
 
 TEST(DataFolderLock, AHolderThatIsKilledLetsGo) {
+  AX_NEEDS(axtest::Need::ChildProcesses);
   axtest::TempDir dir;
   axtest::Child c = axtest::startChildRole(kRole, {"hold", dir.str()});
   ASSERT_GT(c.pid, 0);

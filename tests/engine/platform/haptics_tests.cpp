@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/window.h"
 #include "engine/scene/world.h"
+#include "tests/support/platform_needs.h"
 
 using ax::Haptics;
 
@@ -70,6 +71,7 @@ TEST(HapticsWithoutWorld, PulsesAreCountedAndShutdownIsHarmless) {
 }
 
 TEST(HapticsWithWindow, WithoutAControllerPulsesAreStillCounted) {
+  AX_NEEDS(axtest::Need::Window);
   ax::WindowOptions wo;
   wo.hidden = true;
   auto window = ax::Window::create(wo);

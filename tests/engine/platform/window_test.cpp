@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/platform/window.h"
+#include "tests/support/platform_needs.h"
 
 namespace ax {
 namespace {
@@ -39,6 +40,7 @@ TEST(WindowSizeText, ParsesWidthByHeight) {
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    AX_NEEDS(axtest::Need::Window);
     Input::reset();
     WindowOptions o;
     o.hidden = true;

@@ -12,6 +12,7 @@
 #include "engine/prefs/pref_store.h"
 #include "tests/engine/prefs/prefs_test_util.h"
 #include "tests/support/child_role.h"
+#include "tests/support/platform_needs.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ const bool registered = axtest::registerChildRole(kRole, saveForever);
 }  // namespace
 
 TEST(PrefStoreDurability, EveryCompletedFlushSurvivesSigkill) {
+  AX_NEEDS(axtest::Need::ChildProcesses);
   axtest::TempDir dir;
   std::mt19937 rng(20240611);
   int lastCompleted = 0;

@@ -15,6 +15,7 @@
 
 #include "engine/core/log.h"
 #include "tests/engine/prefs/prefs_test_util.h"
+#include "tests/support/platform_needs.h"
 
 using ax::LogCapture;
 using ax::LogLevel;
@@ -299,24 +300,18 @@ void makeTextWithLogs(const TempDir& d) {
 }
 
 // A foreign database caught with its write-ahead log still holding the data, as a crash leaves it:
-// copied while the sqlite3 shell that wrote it is still running.
+// the sqlite3 shell that wrote it copies its files while it is still running.
 void makeForeignWithLog(const TempDir& d) {
   TempDir live;
-  std::string src = live / "other.db", marker = live / "committed";
-  FILE* shell = ::popen(("sqlite3 " + axtest::shellQuote(src) + " >/dev/null 2>&1").c_str(), "w");
-  ASSERT_NE(shell, nullptr);
-  std::string script =
+  const std::string src = live / "other.db";
+  const std::string script =
       "PRAGMA journal_mode=WAL; CREATE TABLE scores(name TEXT, points INTEGER);"
-      "INSERT INTO scores VALUES('a', 1);\n.system touch " +
-      axtest::shellQuote(marker) + "\n";
-  std::fputs(script.c_str(), shell);
-  std::fflush(shell);
-  // Waits on the shell's own word that it committed; a minute before calling it stuck.
-  for (int i = 0; i < 6000 && !axtest::fileExists(marker); ++i) ::usleep(10000);
-  ASSERT_TRUE(axtest::fileExists(marker));
-  axtest::writeFile(d / "prefs.sqlite", axtest::readText(src));
-  axtest::writeFile(d / "prefs.sqlite-wal", axtest::readText(src + "-wal"));
-  ::pclose(shell);
+      "INSERT INTO scores VALUES('a', 1);\n.system cp " +
+      axtest::shellQuote(src) + " " + axtest::shellQuote(d / "prefs.sqlite") + " && cp " +
+      axtest::shellQuote(src + "-wal") + " " + axtest::shellQuote(d / "prefs.sqlite-wal") + "\n";
+  ASSERT_EQ(axtest::runShell("printf '%s' " + axtest::shellQuote(script) + " | sqlite3 " + axtest::shellQuote(src) +
+                             " >/dev/null 2>&1"),
+            0);
   ASSERT_GT(axtest::readText(d / "prefs.sqlite-wal").size(), 0u);
 }
 
@@ -755,6 +750,7 @@ TEST(PrefStore, ADiskThatFillsDuringTheSessionKeepsTheChangesUntilThereIsRoom) {
 // stalling the frame, keeps its changes, is tried again later, and reaches the file once the lock
 // is let go; the last changes are saved at close.
 TEST(PrefStore, ASaveWaitsNoLongerThanAMomentForAnotherProgramsLock) {
+  AX_NEEDS(axtest::Need::FileLocks);
   TempDir dir;
   writePlayed(dir.str());
   LogCapture log;
@@ -802,6 +798,7 @@ TEST(PrefStore, ASaveWaitsNoLongerThanAMomentForAnotherProgramsLock) {
 
 // A lock held through the end of the session: what could not be saved is said to be lost.
 TEST(PrefStore, ALockHeldPastTheEndIsReportedAsTroubleAndTheLossIsLogged) {
+  AX_NEEDS(axtest::Need::FileLocks);
   TempDir dir;
   writePlayed(dir.str());
   LogCapture log;

@@ -17,11 +17,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/read_text.h"
+#include "tests/support/shell.h"
 
 namespace axtest {
 
@@ -77,14 +79,24 @@ inline std::string shellQuote(const std::string& s) {
 /// Runs SQL through the sqlite3 shell on a database file; returns what it printed (rows as
 /// "a|b|c" lines), stderr included.
 inline std::string sqliteShell(const std::string& db, const std::string& sql) {
-  std::string cmd = "sqlite3 -batch -noheader -separator '|' " + shellQuote(db) + " " + shellQuote(sql) + " 2>&1";
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return "<popen failed>";
+  std::string file = db;
+#ifdef __EMSCRIPTEN__
+  // The module's SQLite takes no lock another program sees (its locks are no-ops), so the shell
+  // would take itself for the store's only reader and fold the log into the file, and delete it,
+  // under the game's feet. A read looks at a copy of the file and its log as they are on disk.
+  std::optional<TempDir> copy;
+  const bool reads = sql.rfind("SELECT", 0) == 0 || sql.rfind(".schema", 0) == 0 ||
+                     (sql.rfind("PRAGMA", 0) == 0 && sql.find('=') == std::string::npos);
+  if (reads) {
+    copy.emplace();
+    file = *copy / "copy.sqlite";
+    std::filesystem::copy_file(db, file);
+    if (std::filesystem::exists(db + "-wal")) std::filesystem::copy_file(db + "-wal", file + "-wal");
+  }
+#endif
   std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
+  std::string cmd = "sqlite3 -batch -noheader -separator '|' " + shellQuote(file) + " " + shellQuote(sql) + " 2>&1";
+  if (runShell(cmd, &out) < 0) return "<the sqlite3 shell could not be run>";
   return out;
 }
 
@@ -162,19 +174,28 @@ class ReadOnlyPaths {
 class SmallDisk {
  public:
   explicit SmallDisk(size_t bytes) {
+#ifdef __EMSCRIPTEN__
+    (void)bytes;
+    why_ = "a small disk is a tmpfs mount, which a program under node cannot make";
+    return;
+#endif
     if (::geteuid() != 0) {
       why_ = "mounting a small disk needs root";
       return;
     }
     std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+#ifndef __EMSCRIPTEN__
     if (::mount("tmpfs", dir_.str().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
       why_ = std::string("cannot mount a tmpfs here: ") + std::strerror(errno);
       return;
     }
     mounted_ = true;
+#endif
   }
   ~SmallDisk() {
+#ifndef __EMSCRIPTEN__
     if (mounted_) ::umount2(dir_.str().c_str(), MNT_DETACH);
+#endif
   }
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;

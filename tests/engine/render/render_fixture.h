@@ -8,12 +8,14 @@
 
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
+#include "tests/support/platform_needs.h"
 
 namespace ax::test {
 
 class RenderFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    AX_NEEDS(axtest::Need::Window);
     WindowOptions o;
     o.hidden = true;
     window = Window::create(o);

@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/render/image.h"
 #include "tests/engine/render/text_fixture.h"
+#include "tests/support/platform_needs.h"
 #include "tests/support/read_text.h"
 
 namespace {
@@ -152,6 +153,7 @@ TEST(TextSpriteSheet, GameSheetHasTheWoodAndCoinIcons) {
 
 // The checked-in sheet is exactly what the generator paints today.
 TEST(TextSpriteSheet, CheckedInSheetMatchesTheGenerator) {
+  AX_NEEDS(axtest::Need::Generators);
   const std::filesystem::path tool = std::filesystem::path(AX_BINARY_DIR) / "tools" / "spritegen";
   ASSERT_TRUE(std::filesystem::exists(tool)) << "build the spritegen tool first: " << tool;
   auto dir = std::filesystem::temp_directory_path() / ("ax_spritegen_" + std::to_string(::getpid()));

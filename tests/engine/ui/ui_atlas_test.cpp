@@ -12,12 +12,14 @@
 #include "engine/render/image.h"
 #include "engine/ui/sprite_atlas.h"
 #include "tests/engine/ui/ui_fixture.h"
+#include "tests/support/platform_needs.h"
 #include "tests/support/read_text.h"
 
 namespace ax {
 namespace {
 
 TEST(UiAtlas, TheCheckedInAtlasMatchesTheGenerator) {
+  AX_NEEDS(axtest::Need::Generators);
   const std::filesystem::path tool = std::filesystem::path(AX_BINARY_DIR) / "tools" / "uigen";
   ASSERT_TRUE(std::filesystem::exists(tool)) << "build the uigen tool first: " << tool;
   auto dir = std::filesystem::temp_directory_path() / ("ax_uigen_" + std::to_string(::getpid()));

@@ -12,6 +12,7 @@
 #include "game/session/PrefStoreExt.h"
 #include "game/session/UserData.h"
 #include "tests/game/app/windowed_play.h"
+#include "tests/support/platform_needs.h"
 
 namespace {
 
@@ -217,6 +218,7 @@ void CheckProgress(const WindowedRun& run) {
 
 // One windowed session (over a minute of play) serves the three screens.
 TEST(CollectionScreensAt540, TheShopTheCollectionAndTheProgressScreen) {
+  AX_NEEDS(axtest::Need::Window);
   std::unique_ptr<WindowedRun> run = PlayTheScreens();
   EXPECT_EQ(run->rc, 0);
   {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/game/app/windowed_play.h"
+#include "tests/support/platform_needs.h"
 
 namespace {
 
@@ -188,8 +189,14 @@ void CheckSession(const WindowedRun& r) {
   }
 }
 
-TEST(RunsAt540, EachRunStartsBehindTheRunnerAndEachResultScreenAndAdLooksItsPart) { CheckSession(*FiveRuns(540, 960)); }
+TEST(RunsAt540, EachRunStartsBehindTheRunnerAndEachResultScreenAndAdLooksItsPart) {
+  AX_NEEDS(axtest::Need::Window);
+  CheckSession(*FiveRuns(540, 960));
+}
 
-TEST(RunsAt1080, TheSameAtFullSize) { CheckSession(*FiveRuns(1080, 1920)); }
+TEST(RunsAt1080, TheSameAtFullSize) {
+  AX_NEEDS(axtest::Need::Window);
+  CheckSession(*FiveRuns(1080, 1920));
+}
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/game/app/windowed_play.h"
+#include "tests/support/platform_needs.h"
 
 namespace {
 
@@ -134,9 +135,13 @@ void CheckEveryScreen(const WindowedRun& r) {
 }
 
 TEST(ScreensAt540, FromTheLoadingScreenThroughEveryFirstScreenToTheLeavePromptClosingTheWindow) {
+  AX_NEEDS(axtest::Need::Window);
   CheckEveryScreen(*TakeShots(540, 960));
 }
 
-TEST(ScreensAt1080, EveryFirstScreenKeepsItsLayoutAtFullSize) { CheckEveryScreen(*TakeShots(1080, 1920)); }
+TEST(ScreensAt1080, EveryFirstScreenKeepsItsLayoutAtFullSize) {
+  AX_NEEDS(axtest::Need::Window);
+  CheckEveryScreen(*TakeShots(1080, 1920));
+}
 
 }  // namespace

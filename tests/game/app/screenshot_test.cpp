@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/render/image.h"
+#include "tests/support/platform_needs.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +30,7 @@ int run(const std::string& args) {
 }  // namespace
 
 TEST(Screenshot, AWindowedRunWritesTheStageAsItWasDrawn) {
+  AX_NEEDS(axtest::Need::Window);
   std::string dir = tempDir("shot");
   std::string png = dir + "/frame.png";
   // Half a second into the run, however long the boot took.
@@ -55,6 +57,7 @@ TEST(Screenshot, AWindowedRunWritesTheStageAsItWasDrawn) {
 }
 
 TEST(Screenshot, HeadlessRunsDrawNothing) {
+  AX_NEEDS(axtest::Need::ChildProcesses);
   std::string dir = tempDir("headless-shot");
   std::string png = dir + "/frame.png";
   EXPECT_EQ(run("--headless --seconds 1 --data-dir " + dir + "/data --screenshot " + png), 0);

@@ -26,6 +26,7 @@
 #include "game/session/LevelController.h"
 #include "game/ui/UIManager.h"
 #include "tests/game/gameplay/pilot.h"
+#include "tests/support/platform_needs.h"
 #include "tests/support/real_assets.h"
 
 namespace axtest {
@@ -33,6 +34,8 @@ namespace axtest {
 class TrackView : public ::testing::Test {
  protected:
   static constexpr float kFrame = 1.0f / 60.0f;
+
+  void SetUp() override { AX_NEEDS(axtest::Need::Window); }
 
   /// Opens the window, builds the main scene and waits for the boot's stage.
   void open(int width, int height) {

@@ -21,11 +21,13 @@
 #include "game/session/LevelController.h"
 #include "game/session/UserData.h"
 #include "game/ui/UIManager.h"
+#include "tests/support/platform_needs.h"
 #include "tests/support/real_assets.h"
 
 namespace {
 
 TEST(WarmUp, NoFrameFromTheFirstInteractiveOneOnBuildsAShaderOrSendsAMesh) {
+  AX_NEEDS(axtest::Need::Window);
   ax::WindowOptions o;
   o.hidden = true;
   o.width = 270;

@@ -19,6 +19,7 @@
 #include "game/session/GameManager.h"
 #include "game/session/UserData.h"
 #include "tests/engine/prefs/prefs_test_util.h"
+#include "tests/support/platform_needs.h"
 #include "tests/support/real_assets.h"
 #include "tests/support/temp_assets.h"
 
@@ -280,6 +281,7 @@ class AudioManagerDiskTest : public AudioManagerTest {
 };
 
 TEST_F(AudioManagerDiskTest, MuteSilencesARunningConstructionLoopAndUnmuteBringsItBack) {
+  AX_NEEDS(axtest::Need::DiskAudio);
   ASSERT_TRUE(opened) << "the disk audio driver did not open";
   preload();
   const size_t chunk = 16384;       // a few mixer buffers

@@ -25,6 +25,7 @@
 #include "game/ui/UIPause.h"
 #include "game/ui/UIWin.h"
 #include "tests/game/ui/game_fixture.h"
+#include "tests/support/platform_needs.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ constexpr long kWindow = 11025;  // a quarter of a second
 class RunSoundTest : public axtest::GameTest {
  protected:
   void SetUp() override {
+    AX_NEEDS(axtest::Need::DiskAudio);
     path_ = std::filesystem::temp_directory_path() / ("ax_run_sound_" + std::to_string(getpid()) + ".raw");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);

@@ -28,6 +28,7 @@
 #include "game/gameplay/TreeSizeRandomize.h"
 #include "game/session/CameraMovement.h"
 #include "tests/game/gameplay/runner_fixture.h"
+#include "tests/support/platform_needs.h"
 
 using namespace ax;
 
@@ -60,6 +61,7 @@ std::vector<std::string> housePaths(const std::string& kind) {
 }
 
 TEST(StageAssets, TheGeneratorReproducesTheCheckedInFiles) {
+  AX_NEEDS(axtest::Need::Generators);
   const fs::path out = fs::temp_directory_path() / ("ax_stagegen_" + std::to_string(getpid()));
   fs::remove_all(out);
   const std::string cmd = std::string(AX_BINARY_DIR) + "/tools/stagegen " + out.string() + " > /dev/null";

@@ -14,6 +14,7 @@
 #include "tests/engine/prefs/prefs_test_util.h"
 #include "tests/support/game_in_child.h"
 #include "tests/support/lockstep_child.h"
+#include "tests/support/platform_needs.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ axtest::LockstepRun<Report> runChild(const std::string& dir, axtest::KillMoment 
 }  // namespace
 
 TEST(FinishSequenceKill, AWinIsCreditedExactlyOnceWhereverTheAppIsKilled) {
+  AX_NEEDS(axtest::Need::ChildProcesses);
   // The whole run once, to learn where its moments fall and what it earns.
   axtest::TempDir whole;
   writeStart(whole.str());

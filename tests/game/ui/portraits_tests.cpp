@@ -16,6 +16,7 @@
 #include "engine/render/image.h"
 #include "engine/render/texture.h"
 #include "engine/ui/sprite_atlas.h"
+#include "tests/support/platform_needs.h"
 #include "tests/support/read_text.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +34,7 @@ std::set<std::string> generatedFiles(const fs::path& dir) {
 }
 
 TEST(Portraits, TheCheckedInAtlasesAreWhatTheGeneratorDrawsFromTheModels) {
+  AX_NEEDS(axtest::Need::Generators);
   const fs::path tool = fs::path(AX_BINARY_DIR) / "tools" / "portraitgen";
   ASSERT_TRUE(fs::exists(tool)) << "build the portraitgen tool first: " << tool;
   fs::path dir = fs::temp_directory_path() / ("ax_portraitgen_" + std::to_string(::getpid()));

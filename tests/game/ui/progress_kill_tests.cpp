@@ -18,6 +18,7 @@
 #include "tests/engine/prefs/prefs_test_util.h"
 #include "tests/support/game_in_child.h"
 #include "tests/support/lockstep_child.h"
+#include "tests/support/platform_needs.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ axtest::LockstepRun<Report> runChild(const std::string& dir, axtest::KillMoment 
 }  // namespace
 
 TEST(ProgressFillKill, AKilledProgressScreenNeverAddsAHouseTwiceNorTakesItsWoodTwice) {
+  AX_NEEDS(axtest::Need::ChildProcesses);
   // The whole way once: what the collection holds at the end.
   axtest::TempDir whole;
   writeStart(whole.str());

@@ -16,6 +16,7 @@
 #include "tests/engine/prefs/prefs_test_util.h"
 #include "tests/support/game_in_child.h"
 #include "tests/support/lockstep_child.h"
+#include "tests/support/platform_needs.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ Moments learn(const std::string& kind) {
 }  // namespace
 
 TEST(ResultScreenKill, AVideoWinAndARetriedLossPayExactlyOnceWhereverTheAppIsKilled) {
+  AX_NEEDS(axtest::Need::ChildProcesses);
   struct Case {
     const char* kind;
     int kills;

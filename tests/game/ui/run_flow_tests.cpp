@@ -170,9 +170,10 @@ TEST_F(RunFlowTest, HomeRebuildsTheStageUnderTheCoverAndEndsInTheMenu) {
   play();
   seconds(1);
   tap(ui->uiGameplay->pause->gameObject());
-  ax::GameObject* stage = gm->environment.get();
+  // The stage by its id, not its address: the new stage may be built where the old one was.
+  const ax::ObjectId stage = gm->environment.id();
   float ranTo = RunnerZ(gm);
-  ASSERT_NE(stage, nullptr);
+  ASSERT_TRUE(gm->environment);
   tap(ui->uiPause->home->gameObject());
   EXPECT_EQ(ax::Time::timeScale(), 1.0f);
   EXPECT_TRUE(ui->transition->activeSelf());
@@ -181,7 +182,7 @@ TEST_F(RunFlowTest, HomeRebuildsTheStageUnderTheCoverAndEndsInTheMenu) {
   bool opaqueWhenRebuilt = false, menuUnderCover = false;
   for (int f = 0; f < 240 && ui->transition->activeSelf(); ++f) {
     frames(1);
-    if (!opaqueWhenRebuilt && gm->environment.get() != stage && gm->environment)
+    if (!opaqueWhenRebuilt && gm->environment && !(gm->environment.id() == stage))
       opaqueWhenRebuilt = cover->alpha() > 0.99f;
     if (ui->currState == UISTATE::MENU && cover->alpha() > 0.9f) menuUnderCover = true;
   }
@@ -196,10 +197,10 @@ TEST_F(RunFlowTest, HomeRebuildsTheStageUnderTheCoverAndEndsInTheMenu) {
 }
 
 TEST_F(RunFlowTest, ATransitionByHandRebuildsTheCurrentLevelAndCanGoStraightIntoARun) {
-  ax::GameObject* stage = gm->environment.get();
+  const ax::ObjectId stage = gm->environment.id();
   ui->StartTransition(0.0f, false);
   seconds(2);
-  EXPECT_NE(gm->environment.get(), stage);
+  EXPECT_TRUE(gm->environment && !(gm->environment.id() == stage)) << "a new stage";
   EXPECT_EQ(ui->currState, UISTATE::MENU);
   EXPECT_FALSE(ui->transition->activeSelf());
 

@@ -30,6 +30,7 @@
 #include "game/ui/UIPause.h"
 #include "game/ui/UISettings.h"
 #include "game/ui/UITransition.h"
+#include "tests/support/platform_needs.h"
 #include "tests/support/read_text.h"
 #include "tests/support/real_assets.h"
 
@@ -44,6 +45,7 @@ void walk(ax::GameObject* go, const T& visit) {
 }
 
 TEST(ScreenTemplates, TheCheckedInScreensAreWhatTheGeneratorWrites) {
+  AX_NEEDS(axtest::Need::Generators);
   const fs::path tool = fs::path(AX_BINARY_DIR) / "tools" / "screengen";
   ASSERT_TRUE(fs::exists(tool)) << "build the screengen tool first: " << tool;
   fs::path dir = fs::temp_directory_path() / ("ax_screengen_" + std::to_string(::getpid()));

@@ -19,6 +19,7 @@
 #include "tests/engine/prefs/prefs_test_util.h"
 #include "tests/support/game_in_child.h"
 #include "tests/support/lockstep_child.h"
+#include "tests/support/platform_needs.h"
 
 namespace {
 
@@ -149,6 +150,7 @@ int bootBalance(const std::string& dir) {
 }  // namespace
 
 TEST(ShopPurchaseKill, AKilledPurchaseIsStoredWholeOrNotAtAll) {
+  AX_NEEDS(axtest::Need::ChildProcesses);
   axtest::TempDir whole;
   writeStart(whole.str());
   long pressAt = 0, unlockAt = 0;
@@ -199,6 +201,7 @@ TEST(ShopPurchaseKill, AKilledPurchaseIsStoredWholeOrNotAtAll) {
 // The video's 2500 coins killed at any moment from the grant to the last coin: the store always
 // holds the gift whole, as balance plus coins owed, and a start pays what is owed once.
 TEST(ShopVideoKill, TheVideosGiftIsPaidOnceWhereverTheAppIsKilled) {
+  AX_NEEDS(axtest::Need::ChildProcesses);
   axtest::TempDir whole;
   writeStart(whole.str());
   long grantAt = 0, lastCoinAt = 0;

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# The browser build's figures beside the desktop's (bench/web/browser_figures.js): the transfer
+# size, gzip and brotli; when the menu takes touches; a stage-1 run's frame rate and interval at
+# 540x960 and 1080x1920, in headless Chromium and in the desktop build's window. Builds both
+# first; run scripts/web-check.sh once before, which installs what this needs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+lock_key=$(cat tests/web/package.json tests/web/package-lock.json | sha256sum | cut -c1-16)
+node_cache="${XDG_CACHE_HOME:-$HOME/.cache}/axeway-web-node/$lock_key"
+[ -e "$node_cache/installed" ] || { echo "web-figures: run scripts/web-check.sh first (playwright-core)" >&2; exit 1; }
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target axeway >/dev/null
+cmake --preset web >/dev/null
+cmake --build --preset web >/dev/null
+tmp=$(mktemp -d /tmp/axeway-web-figures-XXXXXX)
+server=""
+trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$tmp"' EXIT
+"$(ax_python)" scripts/serve-web.py build-web --port-file "$tmp/port" >"$tmp/serve.log" 2>&1 &
+server=$!
+for _ in $(seq 1 600); do
+  [ -s "$tmp/port" ] && break
+  kill -0 "$server" 2>/dev/null || break
+  sleep 0.1
+done
+[ -s "$tmp/port" ] || { cat "$tmp/serve.log" >&2; exit 1; }
+NODE_PATH="$node_cache/node_modules" node bench/web/browser_figures.js "http://localhost:$(cat "$tmp/port")/" \
+  build-web build/axeway
