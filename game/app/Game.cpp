@@ -32,6 +32,7 @@
 #include "engine/render/stats_overlay.h"
 #include "engine/scene/world.h"
 #include "engine/ui/script_runner.h"
+#include "game/app/AutoPlayer.h"
 #include "game/av/AudioManager.h"
 #include "game/core/SFX.h"
 #include "game/core/UISTATE.h"
@@ -72,6 +73,11 @@ std::string Game::Usage() {
          "  --ads MODE          how the ad network fills: fill (default: ads load and show), none (no ad\n"
          "                      is ever available), fail (every show fails), skip (every rewarded video\n"
          "                      is closed before its reward)\n"
+         "  --autoplay [SKILL]  a player plays the game from whatever screen is up, as long as the session\n"
+         "                      runs: steers the runner with the finger, taps through every screen; SKILL\n"
+         "                      from 0 (clumsy) to 1 (sharp, the default)\n"
+         "  --record FILE       write every action of --autoplay to FILE as a play script, which\n"
+         "                      --script replays headless with the same --seed on a copy of the data folder\n"
          "\n"
          "Scripted play (--script): wait S | wait until TARGET [visible|interactable|gone] [timeout S] |\n"
          "  wait state NAME [timeout S] | wait idle [timeout S] | frames N | tap TARGET | press X Y |\n"
@@ -185,6 +191,18 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
       ax::AdMode mode;
       if (!ax::Ads::parseMode(v, mode)) return error = "--ads needs fill, none, fail or skip, not '" + v + "'", false;
       o.ads = v;
+    } else if (a == "--autoplay") {
+      o.autoplay = 1;
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+        double d;
+        if (!parseNumber(args[++i], d) || d < 0 || d > 1)
+          return error = "--autoplay takes a skill from 0 to 1, not '" + args[i] + "'", false;
+        o.autoplay = static_cast<float>(d);
+      }
+    } else if (a == "--record") {
+      if (!value(v)) return false;
+      if (v.empty()) return error = "--record needs a file name", false;
+      o.record = v;
     } else if (a == "--script") {
       if (!value(v)) return false;
       if (v.empty()) return error = "--script needs a file name", false;
@@ -194,6 +212,7 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
       return false;
     }
   }
+  if (!o.record.empty() && o.autoplay < 0) return error = "--record writes what --autoplay does: name it too", false;
   return true;
 }
 
@@ -510,6 +529,16 @@ int Game::Main(int argc, char** argv) {
     return 2;
   }
 
+  // What the player does goes down as it happens, so a killed session keeps it.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> record(nullptr, std::fclose);
+  if (!opt.record.empty()) {
+    record.reset(std::fopen(opt.record.c_str(), "w"));
+    if (!record) {
+      std::fprintf(stderr, "axeway: --record %s: cannot be written\n", opt.record.c_str());
+      return 2;
+    }
+  }
+
   std::string dataDir = opt.dataDir.empty() ? ax::defaultDataDir() : opt.dataDir;
   const bool haveDataDir = ax::ensureDir(dataDir);
   if (!haveDataDir) ax::log::error("cannot create the data folder " + dataDir);
@@ -587,6 +616,13 @@ int Game::Main(int argc, char** argv) {
             return false;
           };
       }
+      std::function<void(const std::string&)> recordLine;
+      if (record)
+        recordLine = [f = record.get()](const std::string& line) {
+          std::fprintf(f, "%s\n", line.c_str());
+          std::fflush(f);
+        };
+      if (opt.autoplay >= 0) AutoPlayer::Start(world, opt.autoplay, seed, {ScriptStateName, ScriptPending}, recordLine);
       ax::FrameStatistics stats;
       rc = RunLoop(world, opt, window.get(), inputs.script.empty() ? nullptr : &inputs.script,
                    opt.playScript.empty() ? nullptr : &inputs.play, opt.stats ? &stats : nullptr, renderer.get());

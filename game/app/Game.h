@@ -25,6 +25,8 @@ struct GameOptions {
   bool stats = false;        // at exit, print the frame statistics of the run on stderr
   bool fixedClock = false;   // windowed: every frame is 1/60 s of game clock, drawn unpaced
   double slowBoot = 0;       // seconds the loading screen stays up beyond the boot's own
+  float autoplay = -1;       // --autoplay: the player's skill, 0 to 1 (below 0: nobody plays)
+  std::string record;        // --record: the player's actions as a play script
 };
 
 namespace ax {

@@ -2,6 +2,7 @@
 
 #include "engine/init.h"
 #include "engine/scene/registry.h"
+#include "game/app/AutoPlayer.h"
 #include "game/av/AudioManager.h"
 #include "game/av/FloatingText.h"
 #include "game/av/HouseRise.h"
@@ -46,6 +47,8 @@
 
 void RegisterGameComponents() {
   // av/
+  // The player the executable puts in (--autoplay).
+  ax::registerComponent<AutoPlayer>();
   ax::registerComponent<AudioManager>();
   ax::registerComponent<FloatingText>();
   ax::registerComponent<HouseRise>();
