@@ -12,6 +12,7 @@
 #include "engine/ui/image_view.h"
 #include "engine/ui/label.h"
 #include "game/gameplay/PlayerMovement.h"
+#include "game/session/LevelController.h"
 #include "game/ui/UIGameplay.h"
 #include "game/ui/UILeave.h"
 #include "game/ui/UIMenu.h"
@@ -193,6 +194,46 @@ TEST_F(RunFlowTest, HomeRebuildsTheStageUnderTheCoverAndEndsInTheMenu) {
   EXPECT_FALSE(gm->IsGameplay());
   EXPECT_LT(RunnerZ(gm), ranTo - 1) << "a new stage, its runner back at the start";
   EXPECT_EQ(gm->Level(), 1);
+}
+
+// Home leaves the run for good: whatever would have ended it under the cover, while the time runs
+// again, neither loses it, pays for it, reports it nor banks its wood, and no lose screen comes up
+// over the menu afterwards.
+TEST_F(RunFlowTest, HomeLeavesTheRunForGoodWhateverBefallsTheRunnerUnderTheCover) {
+  enum Fate { FallsOff, IsStruck, ReachesTheFinish };
+  for (Fate fate : {FallsOff, IsStruck, ReachesTheFinish}) {
+    SCOPED_TRACE(fate == FallsOff ? "falls off" : fate == IsStruck ? "is struck" : "reaches the finish");
+    UserData saved;
+    saved.savedWood = 30;
+    saved.tutorial = false;
+    startWith(saved);
+    boot();
+    play();
+    seconds(1);
+    tap(ui->uiGameplay->pause->gameObject());
+    ASSERT_EQ(ui->currState, UISTATE::PAUSE);
+    PlayerMovement* runner = gm->LevelController()->playerMovement();
+    ASSERT_NE(runner, nullptr);
+    runner->totalWood = 12;
+    ax::Transform* t = runner->transform();
+    if (fate == FallsOff) t->setPosition({-6, 0.45f, t->position().z});  // over the water, on his way down
+    if (fate == ReachesTheFinish) {
+      ax::Vec3 line = gm->LevelController()->finish->position();
+      t->setPosition({0, 0.55f, line.z - 1.5f});  // a few steps from the line, running at it
+    }
+    tap(ui->uiPause->home->gameObject());
+    EXPECT_FALSE(gm->IsGameplay()) << "out of play at once";
+    if (fate == IsStruck) runner->Attacked(20);
+    for (int f = 0; f < 240 && ui->transition->activeSelf(); ++f) frames(1);
+    seconds(6);
+    EXPECT_EQ(ui->currState, UISTATE::MENU);
+    EXPECT_EQ(screensUp(), std::vector<std::string>{"MainMenu"}) << "no lose or win screen over the menu";
+    for (const auto& [name, value] : events()) EXPECT_EQ(name, "level_start") << "the left run reports nothing";
+    EXPECT_EQ(stored(PrefStoreExt::PAYOUT_KEY), "") << "and owes nothing";
+    EXPECT_EQ(storedProfile().savedWood, 30) << "the saved wood neither lost nor added to";
+    EXPECT_EQ(storedProfile().level, 1);
+    EXPECT_EQ(gm->TempMoney(), 0);
+  }
 }
 
 TEST_F(RunFlowTest, ATransitionByHandRebuildsTheCurrentLevelAndCanGoStraightIntoARun) {
