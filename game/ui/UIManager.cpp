@@ -290,7 +290,10 @@ void UIManager::RaycastTarget(bool act) { Show(raycast, act); }
 void UIManager::SetActiveTutorial(bool act) { Show(tutorial, act); }
 
 void UIManager::KeepPaused() {
-  if (currState == UISTATE::PAUSE) ax::Time::setTimeScale(0);
+  // A run left with the panel's home is no longer paused, though the state says so until the
+  // cover's rebuild reaches the menu: stopped time would hold that rebuild for ever.
+  GameManager* gm = GameManager::Instance().get();
+  if (currState == UISTATE::PAUSE && gm && gm->IsGameplay()) ax::Time::setTimeScale(0);
 }
 
 bool UIManager::HasScreen(UISTATE state) const {

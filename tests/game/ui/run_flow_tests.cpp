@@ -236,6 +236,30 @@ TEST_F(RunFlowTest, HomeLeavesTheRunForGoodWhateverBefallsTheRunnerUnderTheCover
   }
 }
 
+// The app sent away and brought back while home's cover rebuilds the stage: the run is left, so
+// nothing keeps the time stopped, and the rebuild goes on to the menu.
+TEST_F(RunFlowTest, TheAppHiddenAndShownUnderHomesCoverStillEndsInTheMenu) {
+  play();
+  seconds(1);
+  tap(ui->uiGameplay->pause->gameObject());
+  ASSERT_EQ(ui->currState, UISTATE::PAUSE);
+  tap(ui->uiPause->home->gameObject());
+  ASSERT_TRUE(ui->transition->activeSelf());
+  ax::Input::feedHidden(true);
+  frames(2);
+  EXPECT_EQ(ax::Time::timeScale(), 0.0f) << "away, nothing runs";
+  seconds(1);
+  ax::Input::feedHidden(false);
+  frames(2);
+  EXPECT_EQ(ax::Time::timeScale(), 1.0f) << "back, the time runs for the rebuild";
+  for (int f = 0; f < 600 && ui->transition->activeSelf(); ++f) frames(1);
+  EXPECT_FALSE(ui->transition->activeSelf()) << "the cover is still up";
+  EXPECT_EQ(ui->currState, UISTATE::MENU);
+  EXPECT_EQ(screensUp(), std::vector<std::string>{"MainMenu"});
+  tap(ui->uiMenu->play->gameObject());
+  EXPECT_EQ(ui->currState, UISTATE::INGAME) << "and the menu takes a tap";
+}
+
 TEST_F(RunFlowTest, ATransitionByHandRebuildsTheCurrentLevelAndCanGoStraightIntoARun) {
   ax::GameObject* stage = gm->environment.get();
   ui->StartTransition(0.0f, false);
