@@ -33,6 +33,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/script_runner.h"
 #include "game/app/AutoPlayer.h"
+#include "game/app/Monkey.h"
 #include "game/av/AudioManager.h"
 #include "game/core/SFX.h"
 #include "game/core/UISTATE.h"
@@ -76,7 +77,9 @@ std::string Game::Usage() {
          "  --autoplay [SKILL]  a player plays the game from whatever screen is up, as long as the session\n"
          "                      runs: steers the runner with the finger, taps through every screen; SKILL\n"
          "                      from 0 (clumsy) to 1 (sharp, the default)\n"
-         "  --record FILE       write every action of --autoplay to FILE as a play script, which\n"
+         "  --monkey [SEED]     a monkey taps, drags, presses back and hides the app at random, every\n"
+         "                      fraction of a second (SEED: its own draws; default the session's seed)\n"
+         "  --record FILE       write every action of --autoplay or --monkey to FILE as a play script, which\n"
          "                      --script replays headless with the same --seed on a copy of the data folder\n"
          "\n"
          "Scripted play (--script): wait S | wait until TARGET [visible|interactable|gone] [timeout S] |\n"
@@ -199,6 +202,14 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
           return error = "--autoplay takes a skill from 0 to 1, not '" + args[i] + "'", false;
         o.autoplay = static_cast<float>(d);
       }
+    } else if (a == "--monkey") {
+      o.monkey = true;
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+        uint64_t s;
+        if (!parseUnsigned(args[++i], s))
+          return error = "--monkey takes a seed from 0 to 18446744073709551615, not '" + args[i] + "'", false;
+        o.monkeySeed = s;
+      }
     } else if (a == "--record") {
       if (!value(v)) return false;
       if (v.empty()) return error = "--record needs a file name", false;
@@ -212,7 +223,9 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
       return false;
     }
   }
-  if (!o.record.empty() && o.autoplay < 0) return error = "--record writes what --autoplay does: name it too", false;
+  if (o.autoplay >= 0 && o.monkey) return error = "--autoplay and --monkey take the same finger: use one", false;
+  if (!o.record.empty() && o.autoplay < 0 && !o.monkey)
+    return error = "--record writes what --autoplay or --monkey does: name one of them", false;
   return true;
 }
 
@@ -529,7 +542,7 @@ int Game::Main(int argc, char** argv) {
     return 2;
   }
 
-  // What the player does goes down as it happens, so a killed session keeps it.
+  // What the player or the monkey does goes down as it happens, so a killed session keeps it.
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> record(nullptr, std::fclose);
   if (!opt.record.empty()) {
     record.reset(std::fopen(opt.record.c_str(), "w"));
@@ -623,6 +636,7 @@ int Game::Main(int argc, char** argv) {
           std::fflush(f);
         };
       if (opt.autoplay >= 0) AutoPlayer::Start(world, opt.autoplay, seed, {ScriptStateName, ScriptPending}, recordLine);
+      if (opt.monkey) Monkey::Start(world, opt.monkeySeed.value_or(seed), recordLine);
       ax::FrameStatistics stats;
       rc = RunLoop(world, opt, window.get(), inputs.script.empty() ? nullptr : &inputs.script,
                    opt.playScript.empty() ? nullptr : &inputs.play, opt.stats ? &stats : nullptr, renderer.get());

@@ -3,6 +3,7 @@
 #include "engine/init.h"
 #include "engine/scene/registry.h"
 #include "game/app/AutoPlayer.h"
+#include "game/app/Monkey.h"
 #include "game/av/AudioManager.h"
 #include "game/av/FloatingText.h"
 #include "game/av/HouseRise.h"
@@ -47,8 +48,9 @@
 
 void RegisterGameComponents() {
   // av/
-  // The player the executable puts in (--autoplay).
+  // The players the executable puts in (--autoplay, --monkey).
   ax::registerComponent<AutoPlayer>();
+  ax::registerComponent<Monkey>();
   ax::registerComponent<AudioManager>();
   ax::registerComponent<FloatingText>();
   ax::registerComponent<HouseRise>();
