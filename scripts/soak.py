@@ -276,6 +276,25 @@ def reach_menu(exe, assets, seed, before, actions, live_state, ads="fill", work=
     return True, "", script
 
 
+def kill_group(p):
+    """SIGKILL to a session and everything it started."""
+    try:
+        os.killpg(p.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def gone(group):
+    """Waits until no process of the group is left (a game under xvfb-run outlives xvfb-run by a
+    moment), so the next session on the data folder does not find it still held."""
+    for _ in range(6000):
+        try:
+            os.killpg(group, 0)
+        except ProcessLookupError:
+            return
+        time.sleep(0.01)
+
+
 class Soak:
     def __init__(self, args):
         self.args = args
@@ -359,9 +378,11 @@ class Soak:
         started = time.monotonic()
         lines, last = 0, None
         with open(os.path.join(folder, "stderr.txt"), "w", encoding="utf-8") as err:
-            p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=err, env=env, text=True, bufsize=1)
+            # A group of its own: a kill reaches the game under xvfb-run too, not only xvfb-run.
+            p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=err, env=env, text=True, bufsize=1,
+                                 start_new_session=True)
             # A hang is caught, not waited out: far longer than any session of this length takes.
-            guard = threading.Timer(max(900, 40 * plan["seconds"]), p.kill)
+            guard = threading.Timer(max(900, 40 * plan["seconds"]), kill_group, args=(p,))
             guard.start()
             killed = False
             for line in p.stdout:
@@ -373,11 +394,12 @@ class Soak:
                 except ValueError:
                     pass
                 if plan["kill_at"] and lines >= plan["kill_at"]:
-                    p.send_signal(signal.SIGKILL)
+                    kill_group(p)
                     killed = True
                     break
             p.stdout.close()
             rc = p.wait()
+            gone(p.pid)
             hung = guard.finished.is_set() and not killed and rc == -signal.SIGKILL
             guard.cancel()
         wall = time.monotonic() - started
