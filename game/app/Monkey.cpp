@@ -28,10 +28,14 @@ Monkey* Monkey::Start(ax::World& world, uint64_t seed, std::function<void(const 
   return m;
 }
 
-ax::Vec2 Monkey::Anywhere() {
+ax::Vec2 Monkey::Screen() {
   ax::UiSystem& ui = ax::UiSystem::of(*ax::World::current());
   float s = ui.scale() > 0 ? ui.scale() : 1;
-  ax::Vec2 screen = ax::Input::screenSize() / s;
+  return ax::Input::screenSize() / s;
+}
+
+ax::Vec2 Monkey::Anywhere() {
+  ax::Vec2 screen = Screen();
   return {rng_.range(0.0f, screen.x), rng_.range(0.0f, screen.y)};
 }
 
@@ -118,7 +122,9 @@ void Monkey::onUpdate() {
     return;
   }
   if (dragLeft_ > 0) {
-    ax::Vec2 to = finger.at() + dragStep_;
+    // A finger stays on the glass: a swipe that runs off the edge slides along it.
+    ax::Vec2 screen = Screen(), to = finger.at() + dragStep_;
+    to = {std::clamp(to.x, 0.0f, screen.x), std::clamp(to.y, 0.0f, screen.y)};
     if (--dragLeft_ == 0 || !finger.move(w, to)) {
       dragLeft_ = 0;
       finger.release();

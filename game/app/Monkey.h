@@ -38,6 +38,7 @@ class Monkey : public ax::Component {
   bool TapSomething();
   bool Press(ax::Vec2 reference, const std::string& note = "");
   ax::Vec2 Anywhere();
+  static ax::Vec2 Screen();  // the screen's size in reference units
 
   ax::RandomStream rng_;
   double nextAt_ = 0;
