@@ -450,7 +450,7 @@ class Soak:
     def print_row(self, r):
         p, a = r["plan"], r["after"]
         who = f"autoplay {p['skill']:.2f}" if p["kind"] == "autoplay" else f"monkey {p['monkey']}"
-        level = f"{r['before']['level']}->{a['level']}" if isinstance(a, dict) else "?"
+        level = f"{r['before']['level']}->{a['level']}" if isinstance(a, dict) and isinstance(r["before"], dict) else "?"
         money = f"{a['money'] + a['owed']}" if isinstance(a, dict) else "?"
         print(f"{p['n']:5d} {r['lane']:4d}  {who:<16} {p['mode']:<9} {p['ads']:<5} {p['seconds']:4d}s "
               f"{'kill@' + str(r['lines']) if r['killed'] else '':<9} {r['runs']:4d} {r['wins']:4d} {r['losses']:4d} "
@@ -461,10 +461,24 @@ class Soak:
             plan = self.next_session()
             if plan is None:
                 return
-            self.run(plan, lane)
+            try:
+                self.run(plan, lane)
+            except Exception as e:  # a session the soak could not run or check is a breach, not a lost lane
+                row = {"plan": plan, "lane": lane, "rc": None, "killed": False, "wall": 0, "lines": 0, "runs": 0,
+                       "wins": 0, "losses": 0, "before": "?", "after": "?", "cmd": [self.exe], "env": {},
+                       "breaches": [f"the soak could not run or check the session: {type(e).__name__}: {e}"],
+                       "folder": os.path.join(self.dir, "sessions", f"{plan['n']:05d}")}
+                with self.lock:
+                    self.rows.append(row)
+                    self.breaches.append(row)
+                    self.print_row(row)
 
     def go(self):
         os.makedirs(self.dir, exist_ok=True)
+        # The game as it was built when the soak began: a rebuild meanwhile changes nothing here.
+        played = os.path.join(self.dir, "axeway")
+        shutil.copy2(self.exe, played)
+        self.exe = played
         print(f"soak: {self.exe}{' (sanitizers)' if self.sanitized else ''}, seed {self.args.seed}, in {self.dir}; "
               + (f"{self.args.sessions} sessions" if self.args.sessions is not None else f"{self.args.hours} h")
               + f", {self.args.lanes} data folders", flush=True)
