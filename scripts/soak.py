@@ -298,7 +298,8 @@ def gone(group):
 class Soak:
     def __init__(self, args):
         self.args = args
-        self.rng = random.Random(args.seed)
+        self.rngs = {k: random.Random(f"{args.seed}/{k}") for k in range(1, args.lanes + 1)}
+        self.played = {k: 0 for k in range(1, args.lanes + 1)}
         self.exe = os.path.join(args.build, "axeway")
         self.assets = args.assets
         self.dir = args.dir
@@ -318,15 +319,20 @@ class Soak:
         except OSError:
             return False
 
-    def next_session(self):
+    def next_session(self, lane):
+        # Each data folder has its own draws and its own share of the sessions, so the same seed
+        # gives every folder the same history however the lanes' sessions interleave.
         with self.lock:
-            if self.args.sessions is not None and self.count >= self.args.sessions:
+            if self.args.sessions is not None:
+                share = self.args.sessions // self.args.lanes + (lane <= self.args.sessions % self.args.lanes)
+                if self.played[lane] >= share:
+                    return None
+            elif time.monotonic() >= self.deadline:
                 return None
-            if self.args.sessions is None and time.monotonic() >= self.deadline:
-                return None
+            self.played[lane] += 1
             self.count += 1
             n = self.count
-            r = self.rng
+            r = self.rngs[lane]
             kind = r.choices(self.args.kinds, weights=[self.args.weights.get(k, 1) for k in self.args.kinds])[0]
             windowed = r.random() < self.args.windowed
             plan = {
@@ -458,7 +464,7 @@ class Soak:
 
     def lane_worker(self, lane):
         while True:
-            plan = self.next_session()
+            plan = self.next_session(lane)
             if plan is None:
                 return
             try:
@@ -478,8 +484,8 @@ class Soak:
         # The game as it was built when the soak began: a rebuild meanwhile changes nothing here.
         played = os.path.join(self.dir, "axeway")
         shutil.copy2(self.exe, played)
-        self.exe = played
-        print(f"soak: {self.exe}{' (sanitizers)' if self.sanitized else ''}, seed {self.args.seed}, in {self.dir}; "
+        built, self.exe = self.exe, played
+        print(f"soak: {built}{' (sanitizers)' if self.sanitized else ''}, seed {self.args.seed}, in {self.dir}; "
               + (f"{self.args.sessions} sessions" if self.args.sessions is not None else f"{self.args.hours} h")
               + f", {self.args.lanes} data folders", flush=True)
         print("    #  lane who              mode      ads   game kill      runs wins loss     level    coins    wall  "
@@ -568,6 +574,9 @@ def main():
     if not os.access(os.path.join(args.build, "axeway"), os.X_OK):
         hint = " (scripts/sanitize.sh builds it)" if "sanitize" in args.build else ""
         print(f"soak: there is no axeway in {args.build}{hint}", file=sys.stderr)
+        return 2
+    if args.lanes < 1 or (args.sessions is not None and args.sessions < 0):
+        print("soak: --lanes takes 1 or more, --sessions 0 or more", file=sys.stderr)
         return 2
     if any(k not in ("autoplay", "monkey") for k in args.kinds) or not args.kinds:
         print("soak: --kinds takes autoplay, monkey or both", file=sys.stderr)

@@ -18,6 +18,16 @@ check "runs were won and lost in it" 'grep -qE "^  runs finished +[0-9]+ \([1-9]
 check "the data folders carried on: one reached level 5 or more" \
   'grep -E "^  data folder" "$tmp/soak.out" | grep -qE "level ([5-9]|[1-9][0-9]+),"'
 
+# The same seed, the same soak: every data folder's sessions, kills and outcomes again (all but
+# the wall-clock times and the order the folders' sessions finish in).
+rows() { grep -E '^ +[0-9]+ +[0-9]+  ' "$1" | sed -E 's/ +[0-9]+\.[0-9]s  / /' | awk '{$1=""; print}' | sort -s -k1,1n; }
+for k in 1 2; do
+  "$src/scripts/soak.sh" 0 "$build" --sessions 9 --seed 31 --lanes 3 --kills 0.4 --windowed 0 \
+    --dir "$tmp/again$k" >"$tmp/again$k.out" 2>&1
+done
+check "a soak repeats itself with its seed: $(diff <(rows "$tmp/again1.out") <(rows "$tmp/again2.out") | head -3 | tr '\n' ' ')" \
+  '[ "$(rows "$tmp/again1.out" | wc -l)" -eq 9 ] && [ "$(rows "$tmp/again1.out")" = "$(rows "$tmp/again2.out")" ]'
+
 "$src/scripts/soak.sh" 0 "$tmp/nowhere" >/dev/null 2>"$tmp/none.err"
 rc=$?
 check "a build folder without the game is refused with 2 (got $rc)" '[ $rc -eq 2 ]'
