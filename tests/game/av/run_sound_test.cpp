@@ -104,8 +104,15 @@ TEST_F(RunSoundTest, ARunHasMusicUnderItsEffectsNeverClipsAndTheMusicSwitchSilen
   gm = GameManager::Instance().get();
   AudioManager* audio = AudioManager::Instance().get();
   ASSERT_TRUE(audio->audioSourceBGM->isPlaying()) << "the music starts with the menu";
+  // The device mixes on its own thread and may be ahead of the game or starved by a busy machine:
+  // what it writes from here on was mixed with the music playing. The menu's music alone is
+  // measured in the second it writes next, however long that takes.
+  const long musicAt = written();
   play(1);
-  const long menuAt = written();
+  for (auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       written() < musicAt + long(kRate) && std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_GE(written(), musicAt + long(kRate)) << "the device stopped writing";
 
   // Thirty seconds from the press of play: the run, its finish, the win screen and its coin fly
   // (six coins landing one after another), the progress screen.
@@ -165,7 +172,7 @@ TEST_F(RunSoundTest, ARunHasMusicUnderItsEffectsNeverClipsAndTheMusicSwitchSilen
   }
   EXPECT_GT(quietest, 300.0) << "a silent stretch in the run";
   // Under the effects: the menu's music alone is softer than the run's loudest moments.
-  const double music = rms(out, menuAt - long(kRate) / 2, menuAt);
+  const double music = rms(out, musicAt + kWindow, musicAt + kWindow + long(kRate) / 2);
   EXPECT_GT(music, 300.0);
   EXPECT_GT(loudest, 1.5 * music) << "the effects stand out over the music";
   // Switched off: the pause panel is silent, and the run after it is silent between its effects.
