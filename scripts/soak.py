@@ -147,7 +147,12 @@ def invariants(before, after, events, grants, killed):
     # Past level 20 the next stage is drawn from the first nineteen and the level takes its number:
     # the one way down, after a win of level 20 (or from a stored 21 at the first stage load).
     wrapped = before["level"] > LAST_LAYOUT or any(e == ("level_end", str(LAST_LAYOUT)) for e in events)
-    if after["level"] < before["level"] and not (wrapped and 1 <= after["level"] < LAST_LAYOUT):
+    # From past 20 the drawn stage's number can be anything up to 19, and the wins after it may
+    # count up to 20 and past it again.
+    if before["level"] > LAST_LAYOUT:
+        if not 1 <= after["level"] <= LAST_LAYOUT + 1:
+            out.append(f"the level went from {before['level']} to {after['level']}")
+    elif after["level"] < before["level"] and not (wrapped and 1 <= after["level"] < LAST_LAYOUT):
         out.append(f"the level went back from {before['level']} to {after['level']}")
     for what in ("skins", "houses"):
         lost = [i for i, (b, a) in enumerate(zip(before[what], after[what])) if b and not a]
@@ -430,7 +435,12 @@ class Soak:
             if ERROR_LINE.match(line) and not any(a.search(line) for a in self.allowed):
                 found.append("an error line: " + line.strip())
                 break
-        found += invariants(before, after, events, grants, int(killed))
+        # A run that ended in the session's last moments (its runner down or over the line, its
+        # screen still to come) has paid into the store but not yet logged its end: the session's
+        # end cut it off as a kill would.
+        runner = (last or {}).get("runner") or {}
+        cut = bool(last) and last.get("state") in ("INGAME", "PAUSE") and bool(runner.get("isDie") or runner.get("isFinish"))
+        found += invariants(before, after, events, grants, int(killed or cut))
         if (plan["kind"] == "monkey" and plan["mode"] == "headless" and not killed and rc == 0 and last
                 and not self.args.no_reach):
             ok, why, script = reach_menu(self.exe, self.assets, plan["seed"], before_copy,

@@ -254,6 +254,14 @@ void UIManager::SwitchBody(UISTATE state) {
       Show(shop, true);
       break;
     case UISTATE::PAUSE:
+      // The run can end between the request and now (the runner struck in the frame the pause
+      // was tapped): a finished run has nothing to pause, its result screen is on the way, and
+      // stopped time would hold that on the way for as long as the panel stayed up.
+      if (GameManager* gm = GameManager::Instance().get(); gm && gm->RunFinished()) {
+        RaycastTarget(false);
+        ++completedSwitches_;
+        return;
+      }
       ax::Time::setTimeScale(0);
       if (UIPause* p = uiPause.get()) p->EnableUI();
       Show(pause, true);

@@ -18,11 +18,12 @@ check "runs were won and lost in it" 'grep -qE "^  runs finished +[0-9]+ \([1-9]
 check "the data folders carried on: one reached level 5 or more" \
   'grep -E "^  data folder" "$tmp/soak.out" | grep -qE "level ([5-9]|[1-9][0-9]+),"'
 
-# The same seed, the same soak: every data folder's sessions, kills and outcomes again (all but
-# the wall-clock times and the order the folders' sessions finish in).
+# The same seed, the same soak: every data folder's sessions and outcomes again (all but the
+# wall-clock times and the order the folders' sessions finish in). Without kills: a SIGKILL lands
+# some frames after the state line it follows, as many as the machine's load lets the game run.
 rows() { grep -E '^ +[0-9]+ +[0-9]+  ' "$1" | sed -E 's/ +[0-9]+\.[0-9]s  / /' | awk '{$1=""; print}' | sort -s -k1,1n; }
 for k in 1 2; do
-  "$src/scripts/soak.sh" 0 "$build" --sessions 9 --seed 31 --lanes 3 --kills 0.4 --windowed 0 \
+  "$src/scripts/soak.sh" 0 "$build" --sessions 9 --seed 31 --lanes 3 --kills 0 --windowed 0 \
     --dir "$tmp/again$k" >"$tmp/again$k.out" 2>&1
 done
 check "a soak repeats itself with its seed: $(diff <(rows "$tmp/again1.out") <(rows "$tmp/again2.out") | head -3 | tr '\n' ' ')" \
@@ -92,6 +93,15 @@ for i, (name, after, events, grants, killed, want) in enumerate(cases):
         fail.append(f"{name}: breached: {found}")
     elif want is not None and not any(want in f for f in found):
         fail.append(f"{name}: not caught (found {found})")
+# Past the twentieth level the counter continues from a drawn stage: down is allowed then, and only then.
+top = store("top", '{"level":21,"money":8000,"totalSkin":1,"completedHouse":3}',
+            ["SaveSkinBought0", "SaveSkinBought2", "SaveHouseCollected0", "SaveHouseCollected1"])
+for level, want in ((20, None), (4, None), (23, "the level went")):
+    a = store(f"drawn{level}", '{"level":%d,"money":8000,"totalSkin":1,"completedHouse":3}' % level,
+              ["SaveSkinBought0", "SaveSkinBought2", "SaveHouseCollected0", "SaveHouseCollected1"])
+    found = [f for f in soak.invariants(top, a, [], 0, 1) if "level" in f]
+    if (want is None) != (not found):
+        fail.append(f"level 21 to {level}: {found or 'not caught'}")
 unreadable = os.path.join(root, "torn")
 os.makedirs(unreadable)
 with open(os.path.join(unreadable, "prefs.sqlite"), "wb") as f:

@@ -236,6 +236,49 @@ TEST_F(RunFlowTest, HomeLeavesTheRunForGoodWhateverBefallsTheRunnerUnderTheCover
   }
 }
 
+// The runner struck down in the frame the pause was tapped, or the app sent away in it: the run is
+// over before the panel's switch comes, so no panel comes up over it (a panel there stopped the
+// time under the lost run's way to its screen, and its home then brought the lose screen up over
+// the menu with the consolation left owed); the lose screen follows as for any loss.
+TEST_F(RunFlowTest, ARunThatEndsAsItsPauseIsAskedForGoesOnToItsResult) {
+  for (bool byTap : {true, false}) {
+    SCOPED_TRACE(byTap ? "the pause button" : "the app sent away");
+    start();
+    boot();
+    play();
+    seconds(1);
+    PlayerMovement* runner = gm->LevelController()->playerMovement();
+    ASSERT_NE(runner, nullptr);
+    ax::Vec2 at = ax::UiSystem::centreOf(ui->uiGameplay->pause->gameObject());
+    if (byTap) {
+      ax::Input::feedPointerDown(0, at);
+      frames(1);
+      ax::Input::feedPointerUp(0, at);
+    } else {
+      ax::Input::feedHidden(true);
+    }
+    frames(1);  // the pause is asked for; its switch is still to come
+    ASSERT_TRUE(ui->Blocked());
+    runner->Attacked(20);
+    ASSERT_FALSE(gm->IsGameplay());
+    if (!byTap) {
+      frames(2);
+      ax::Input::feedHidden(false);
+    }
+    bool paused = false;
+    for (int f = 0; f < 600 && ui->currState != UISTATE::LOSE; ++f) {
+      frames(1);
+      paused = paused || ui->currState == UISTATE::PAUSE || ui->pause->activeSelf();
+    }
+    EXPECT_FALSE(paused) << "a pause panel came up over the ended run";
+    EXPECT_EQ(ui->currState, UISTATE::LOSE);
+    EXPECT_EQ(ax::Time::timeScale(), 1.0f);
+    int fails = 0;
+    for (const auto& [name, value] : events()) fails += name == "level_fail";
+    EXPECT_EQ(fails, byTap ? 1 : 2) << "one loss reported for each run";
+  }
+}
+
 // The app sent away and brought back while home's cover rebuilds the stage: the run is left, so
 // nothing keeps the time stopped, and the rebuild goes on to the menu.
 TEST_F(RunFlowTest, TheAppHiddenAndShownUnderHomesCoverStillEndsInTheMenu) {
