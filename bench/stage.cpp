@@ -41,14 +41,13 @@ bool startStage20(ax::World& world, benchmark::State& state) {
   world.runUntil([] { return GameManager::Instance() && GameManager::Instance()->IsGameplay(); }, 600);
   // He never steers: with wood to spare, the hits he takes on the way keep him in the run
   // through the timed frames, and so the characters' cones stay up.
-  if (PlayerMovement* runner = GameManager::Instance().get()->LevelController()->playerMovement())
-    runner->totalWood = 1000;
+  if (PlayerMovement* runner = GameManager::Instance()->LevelController()->playerMovement()) runner->totalWood = 1000;
   world.runFor(2.0f);  // into the run
   return true;
 }
 
 std::vector<FieldOfView*> eyesOfTheStage() {
-  ::LevelController* stage = GameManager::Instance().get()->LevelController();
+  ::LevelController* stage = GameManager::Instance()->LevelController();
   return stage ? stage->gameObject()->getComponentsInChildren<FieldOfView>() : std::vector<FieldOfView*>{};
 }
 

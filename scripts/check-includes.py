@@ -5,13 +5,13 @@ docs/ARCHITECTURE.md ("Who may include what") writes down. Prints one line per b
 
     scripts/check-includes.py [--root DIR]
 """
-import argparse
 import os
 import re
 import sys
 
-TREES = ("engine", "game", "tests", "bench", "tools")
-SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc")
+sys.dont_write_bytecode = True  # the checks write nothing beside the sources
+from tree_check import TREES, run, source_files
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SECTION = "### Who may include what"
 
@@ -87,16 +87,6 @@ def engine_folder(path):
     return parts[1] if len(parts) > 2 else "engine"
 
 
-def source_files(root):
-    for tree in TREES:
-        for dirpath, dirnames, filenames in os.walk(os.path.join(root, tree)):
-            dirnames.sort()
-            for name in sorted(filenames):
-                if name.endswith(SOURCE_ENDINGS):
-                    full = os.path.join(dirpath, name)
-                    yield os.path.relpath(full, root).replace(os.sep, "/")
-
-
 def check(root):
     problems = Problems()
     allowed, pairs = read_rules(root, problems)
@@ -169,17 +159,7 @@ def check(root):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-    args = parser.parse_args()
-    found = check(os.path.abspath(args.root))
-    for line in found:
-        print(line)
-    sys.stdout.flush()
-    if found:
-        print(f"{len(found)} include(s) break the layering of docs/ARCHITECTURE.md", file=sys.stderr)
-        return 1
-    return 0
+    return run(__doc__, check, lambda n: f"{n} include(s) break the layering of docs/ARCHITECTURE.md")
 
 
 if __name__ == "__main__":

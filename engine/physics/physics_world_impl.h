@@ -1,7 +1,8 @@
 #pragma once
-// The inside of PhysicsWorld, shared by its two sources: physics_world.cpp (bodies, colliders,
-// stepping, contact begins) and physics_queries.cpp (the query grid and the exact shape tests).
-// It includes Bullet, so nothing but those two sources may include it.
+// The inside of PhysicsWorld, shared by its sources: physics_world.cpp (the Bullet side: shapes,
+// objects, stepping, contact begins), physics_bodies.cpp and physics_colliders.cpp (the calls by
+// id) and physics_queries.cpp (the query grid and the exact shape tests). It includes Bullet, so
+// nothing but those sources may include it.
 #include <BulletCollision/CollisionShapes/btEmptyShape.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -31,6 +32,20 @@ inline bool usableRotation(Quat q) { return finite(q) && (q.x * q.x + q.y * q.y 
 
 inline void fail(const char* where, const std::string& what) {
   log::error(std::string("physics: ") + where + ": " + what);
+}
+
+// A body's freedom per axis under its constraints: 0 where frozen, 1 where free.
+inline btVector3 axisFactors(RigidbodyConstraints c, RigidbodyConstraints fx, RigidbodyConstraints fy,
+                             RigidbodyConstraints fz) {
+  return {hasAll(c, fx) ? 0.0f : 1.0f, hasAll(c, fy) ? 0.0f : 1.0f, hasAll(c, fz) ? 0.0f : 1.0f};
+}
+inline btVector3 linearFactors(RigidbodyConstraints c) {
+  return axisFactors(c, RigidbodyConstraints::FreezePositionX, RigidbodyConstraints::FreezePositionY,
+                     RigidbodyConstraints::FreezePositionZ);
+}
+inline btVector3 angularFactors(RigidbodyConstraints c) {
+  return axisFactors(c, RigidbodyConstraints::FreezeRotationX, RigidbodyConstraints::FreezeRotationY,
+                     RigidbodyConstraints::FreezeRotationZ);
 }
 
 // What a Bullet collision object stands for (its user index); user index 2 is the slot.

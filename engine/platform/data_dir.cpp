@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/platform/application.h"
 
 namespace ax {
 namespace {
@@ -47,12 +48,17 @@ std::string homeDir() {
 }  // namespace
 
 std::string defaultDataDir() {
+  const std::string& name = Application::dataFolderName();
+  if (name.empty()) {
+    log::warning("The game has named no data folder: there is no default data directory");
+    return {};
+  }
   // Relative values are to be ignored, as the XDG base-directory rules say.
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && xdg[0] == '/') {
     std::string base = xdg;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    return (base == "/" ? "" : base) + "/axeway";
+    return (base == "/" ? "" : base) + "/" + name;
   }
   std::string home = homeDir();
   if (home.empty()) {
@@ -60,7 +66,7 @@ std::string defaultDataDir() {
     return {};
   }
   if (home.size() > 1 && home.back() == '/') home.pop_back();
-  return home + "/.local/share/axeway";
+  return home + "/.local/share/" + name;
 }
 
 bool ensureDir(const std::string& dir, std::string* whyNot) {

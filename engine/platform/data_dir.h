@@ -5,8 +5,9 @@
 
 namespace ax {
 
-/// $XDG_DATA_HOME/axeway when that variable holds an absolute path, else ~/.local/share/axeway;
-/// empty (with a warning) when no home directory can be found.
+/// $XDG_DATA_HOME/<name> when that variable holds an absolute path, else ~/.local/share/<name>, for
+/// the name the game gave its data folder (Application::setIdentity); empty (with a warning) when
+/// no home directory can be found or the game has named no folder.
 std::string defaultDataDir();
 
 /// Creates the directory and any missing parents (mode 0700, like mkdir -p); true when it exists as

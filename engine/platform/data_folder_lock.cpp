@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/platform/application.h"
 #include "engine/platform/data_dir.h"
 
 namespace ax {
+
+std::string DataFolderLock::fileName() { return Application::dataFolderName() + ".lock"; }
 
 DataFolderLock::Result DataFolderLock::acquire(const std::string& dataDir, std::string* whyNot) {
   release();
@@ -18,7 +21,8 @@ DataFolderLock::Result DataFolderLock::acquire(const std::string& dataDir, std::
     if (whyNot) *whyNot = why;
     return Result::Unusable;
   };
-  std::string path = dataDir + "/" + kFileName;
+  if (Application::dataFolderName().empty()) return unusable("the game has named no data folder to lock");
+  std::string path = dataDir + "/" + fileName();
   if (std::string odd = notARegularFile(path); !odd.empty()) return unusable(path + ": " + odd);
   // Not blocking and not following a link: only a plain file of the folder's own is locked.
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);

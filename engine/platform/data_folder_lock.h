@@ -1,8 +1,8 @@
 #pragma once
 // One copy of the game per data folder. The copy that starts first takes an advisory lock on
-// <data folder>/axeway.lock (an empty file, left in place) and holds it for as long as it runs; the
-// system lets go of it when the process ends in any way, a kill included. A second copy finds it
-// taken and must leave the folder alone.
+// <data folder>/<name>.lock, named after the folder (Application::dataFolderName; an empty file,
+// left in place), and holds it for as long as it runs; the system lets go of it when the process
+// ends in any way, a kill included. A second copy finds it taken and must leave the folder alone.
 #include <string>
 
 namespace ax {
@@ -16,7 +16,8 @@ class DataFolderLock {
     Unneeded,  // the folder cannot be written (read-only), so no copy can change it: no lock
   };
 
-  static constexpr const char* kFileName = "axeway.lock";
+  /// The lock file's name: the data folder's name with ".lock".
+  static std::string fileName();
 
   DataFolderLock() = default;
   ~DataFolderLock() { release(); }

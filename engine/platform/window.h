@@ -6,12 +6,13 @@
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/platform/application.h"
 
 namespace ax {
 
 struct WindowOptions {
-  std::string title = "Axeway";
-  int width = 540;  // portrait, phone-shaped
+  std::string title = Application::title();  // what the game calls itself
+  int width = 540;                           // portrait, phone-shaped
   int height = 960;
   bool resizable = true;
   bool hidden = false;  // not shown on screen (tests, benchmarks)

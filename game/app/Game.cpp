@@ -275,7 +275,7 @@ bool Game::BuildWorld(ax::World& world, const GameOptions& options) {
   }
   world.instantiate(scene);
   // The screen manager boots the game before its first frame.
-  UIManager* ui = UIManager::Instance().get();
+  auto ui = UIManager::Instance();
   UIManager::onMenuInteractive = [] {
     double wall = ax::Startup::secondsSinceStart();
     char line[160];
@@ -382,7 +382,7 @@ namespace {
 // The screens as a player sees them: the last completed state, the screen roots that are up, and
 // whether the input blocker is.
 void AddScreens(nlohmann::ordered_json& j) {
-  UIManager* ui = UIManager::Instance().get();
+  auto ui = UIManager::Instance();
   j["state"] = ui ? nlohmann::ordered_json(Game::ScriptStateName()) : nlohmann::ordered_json();
   nlohmann::json screens = nlohmann::json::array();
   if (ax::Transform* canvas = ui ? ui->canvas.get() : nullptr)
@@ -401,13 +401,13 @@ std::vector<std::string> Game::ScriptStateNames() {
 }
 
 std::string Game::ScriptStateName() {
-  UIManager* ui = UIManager::Instance().get();
+  auto ui = UIManager::Instance();
   if (!ui) return "";
   return ui->isFinishLoading ? UIManager::StateName(ui->currState) : "LOADING";
 }
 
 std::string Game::ScriptPending() {
-  UIManager* ui = UIManager::Instance().get();
+  auto ui = UIManager::Instance();
   if (!ui) return "";
   if (!ui->isFinishLoading) return "the boot is still loading";
   if (ui->PendingSwitches() > 0) return "a switch of screens is pending";
@@ -483,7 +483,7 @@ nlohmann::ordered_json AdsState() {
 std::string Game::ScriptState() {
   nlohmann::ordered_json j;
   AddScreens(j);
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   j["ads"] = AdsState();
   if (!gm) return j.dump();
   j["profile"] = nlohmann::ordered_json::parse(gm->Profile().ToJson(), nullptr, false);

@@ -1,6 +1,7 @@
 #include "game/app/GameInit.h"
 
 #include "engine/init.h"
+#include "engine/platform/application.h"
 #include "engine/scene/registry.h"
 #include "game/app/AutoPlayer.h"
 #include "game/app/Monkey.h"
@@ -29,22 +30,10 @@
 #include "game/ui/HouseButton.h"
 #include "game/ui/HousePreview.h"
 #include "game/ui/PressPop.h"
+#include "game/ui/ScreenTable.h"
 #include "game/ui/SkinButton.h"
 #include "game/ui/Spin.h"
-#include "game/ui/UIGameplay.h"
-#include "game/ui/UIGetSkin.h"
-#include "game/ui/UIHouseView.h"
-#include "game/ui/UILeave.h"
-#include "game/ui/UILoading.h"
-#include "game/ui/UILose.h"
 #include "game/ui/UIManager.h"
-#include "game/ui/UIMenu.h"
-#include "game/ui/UIPause.h"
-#include "game/ui/UISaveNotice.h"
-#include "game/ui/UISettings.h"
-#include "game/ui/UIShop.h"
-#include "game/ui/UITransition.h"
-#include "game/ui/UIWin.h"
 
 void RegisterGameComponents() {
   // av/
@@ -83,25 +72,15 @@ void RegisterGameComponents() {
   ax::registerComponent<PressPop>();
   ax::registerComponent<SkinButton>();
   ax::registerComponent<Spin>();
-  ax::registerComponent<UIGameplay>();
-  ax::registerComponent<UIGetSkin>();
-  ax::registerComponent<UIHouseView>();
-  ax::registerOperations<UIHouseView>();
-  ax::registerComponent<UILeave>();
-  ax::registerComponent<UISaveNotice>();
-  ax::registerOperations<UILeave>();
-  ax::registerComponent<UILoading>();
-  ax::registerComponent<UILose>();
   ax::registerComponent<UIManager>();
-  ax::registerComponent<UIMenu>();
-  ax::registerComponent<UIPause>();
-  ax::registerComponent<UISettings>();
-  ax::registerComponent<UIShop>();
-  ax::registerComponent<UITransition>();
-  ax::registerComponent<UIWin>();
+  // Each screen's component, from its row of the screen table.
+  ScreenTable::RegisterComponents();
 }
 
 void InitGame() {
+  // What the platform calls the game: ~/.local/share/axeway (or $XDG_DATA_HOME/axeway) holds the
+  // saves, and the window is titled after it.
+  ax::Application::setIdentity("axeway", "Axeway");
   ax::initEngine();
   RegisterGameComponents();
   // A new world starts without the old one's services.

@@ -41,7 +41,7 @@ void HouseRise::onUpdate() {
   elapsed_ += ax::Time::deltaTime();
   while (puffs_ < hops.size() && elapsed_ >= hops[puffs_]) {
     ++puffs_;
-    if (ParticleManager* fx = ParticleManager::Instance().get()) fx->StartParticle("Build_Dust", rest_, 1.5f);
+    if (auto fx = ParticleManager::Instance()) fx->StartParticle("Build_Dust", rest_, 1.5f);
   }
   float last = hops.empty() ? 0 : *std::max_element(hops.begin(), hops.end());
   if (elapsed_ < last + hopTime) {

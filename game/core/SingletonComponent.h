@@ -6,15 +6,24 @@
 
 #include "engine/scene/world.h"
 
-/// What a service lookup yields: the service, or none once it is gone (while the app quits).
-/// Following none through -> is reported as a missing reference, which the frame loop logs and
-/// survives, never a null pointer followed. Keep it as it is (auto) rather than as a raw pointer.
+/// What a service lookup yields: the service, or none once it is gone (the app is quitting, or no
+/// world is current). It is the one way game code reaches a service:
+///
+///     auto gm = GameManager::Instance();
+///     if (!gm) return;        // only where the code has something to do without it
+///     gm->FinishGame(...);
+///
+/// It never follows a null pointer: following none through -> throws ax::MissingReference naming
+/// the service, which the frame loop logs once for the hook or task that did it, and that hook
+/// does nothing more. Like a Ref it reads none once the service is destroyed, so it may be kept
+/// across frames (a raw pointer to a service may not: scripts/check-services.py refuses one kept
+/// in a field or a static, and Instance().get() in game code).
 template <class T>
 class ServiceRef {
  public:
   ServiceRef() = default;
   explicit ServiceRef(T* service) : ref_(service) {}
-  /// The service, or nullptr when there is none.
+  /// The service, or nullptr when there is none (for tests and tools; game code uses -> and bool).
   T* get() const { return ref_.get(); }
   /// The service; throws ax::MissingReference naming it when there is none.
   T* operator->() const {
@@ -26,6 +35,8 @@ class ServiceRef {
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(std::nullptr_t) const { return get() == nullptr; }
   bool operator==(const T* p) const { return get() == p; }
+  /// The service as a Ref, for what keeps it by Ref.
+  operator ax::Ref<T>() const { return ref_; }
 
  private:
   ax::Ref<T> ref_;

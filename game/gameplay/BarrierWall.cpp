@@ -51,7 +51,8 @@ void BarrierWall::onFixedUpdate() {
   for (auto& c : colliders_) {
     ax::Collider* collider = c.get();
     if (!collider || collider->enabled()) continue;
-    ax::Transform* runner = GameManager::Instance().get() ? GameManager::Instance()->Player() : nullptr;
+    auto gm = GameManager::Instance();
+    ax::Transform* runner = gm ? gm->Player() : nullptr;
     float hitX = runner ? runner->position().x : transform()->transformPoint(collider->center).x;
     Break(hitX);
     return;

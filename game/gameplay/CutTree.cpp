@@ -36,7 +36,7 @@ void CutTree::onTriggerEnter(const ax::Collision& collision) {
   auto fx = ParticleManager::Instance();
   fx->StartParticle("MergeText", runner->transform()->position(), 0.7f, runner->transform());
   // Parented to the stage, so the effect goes with it.
-  ::LevelController* stage = GameManager::Instance().get()->LevelController();
+  ::LevelController* stage = GameManager::Instance()->LevelController();
   fx->StartParticle("Tree_Explode", tree->transform()->position(), 3.0f, stage ? stage->transform() : nullptr);
   runner->TakeWood(WOOD_PER_TREE);
   ax::destroy(tree);

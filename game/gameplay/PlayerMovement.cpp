@@ -233,12 +233,10 @@ void PlayerMovement::onTriggerEnter(const ax::Collision& collision) {
 
 void PlayerMovement::Finish() {
   auto gm = GameManager::Instance();
-  // The wood and everything the finish sequence saves reach the store in one flush.
-  GameManager::SaveHold oneFlush(*gm);
   deltaPos = 0;
   isFinish = true;
-  gm->SetSavedWood(ax::addSaturated(gm->SavedWood(), totalWood));
-  bool build = gm->SavedWood() >= gm->woodNeeded;
+  // His wood goes to the house when it brings the saved wood up to a house's worth.
+  const bool build = gm->BuildsHouseWith(totalWood);
   ::LevelController* stage = gm->LevelController();
   ax::Transform* finish = stage ? stage->finish.get() : nullptr;
   auto fx = ParticleManager::Instance();
@@ -256,7 +254,8 @@ void PlayerMovement::Finish() {
   }
   rb->setConstraints(ax::RigidbodyConstraints::FreezeRotation | ax::RigidbodyConstraints::FreezePositionX |
                      ax::RigidbodyConstraints::FreezePositionZ);
-  gm->FinishGame(true, 0, build);
+  // The wood he carried is banked with everything the win earns, in one write.
+  gm->FinishAtLine(totalWood);
   AudioManager::Instance()->PlaySFX(SFX::FINISH_CHEER);
   AudioManager::Instance()->PlaySFX(SFX::FINISH_LINE);
   float z = transform()->position().z;
@@ -282,7 +281,7 @@ void PlayerMovement::MeetBystander(ax::GameObject* bystander) {
 
 void PlayerMovement::Disassemble() {
   if (!npc) return;
-  ::LevelController* stage = GameManager::Instance().get()->LevelController();
+  ::LevelController* stage = GameManager::Instance()->LevelController();
   ax::GameObject* group = ax::World::current()->instantiate(npc.get(), transform()->position(), transform()->rotation(),
                                                             stage ? stage->transform() : nullptr);
   for (int i = 0; i < 5 && i < group->transform()->childCount(); ++i)

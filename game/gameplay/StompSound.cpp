@@ -17,7 +17,7 @@ void StompSound::Stomp() {
 void StompSound::Roar() { AudioManager::Instance()->PlaySFX(SFX::ROAR); }
 
 void StompSound::Attack() {
-  ::LevelController* stage = GameManager::Instance().get()->LevelController();
+  ::LevelController* stage = GameManager::Instance()->LevelController();
   PlayerMovement* runner = stage ? stage->playerMovement() : nullptr;
   if (!runner) return;
   runner->Attacked(10);

@@ -53,7 +53,7 @@ void AdsManager::OnHideApp(bool isGameShown) {
   ax::Time::setTimeScale(isGameShown ? 1.0f : 0.0f);
   // Coming back must not set a paused run going behind its panel.
   if (isGameShown)
-    if (UIManager* ui = UIManager::Instance().get()) ui->KeepPaused();
+    if (auto ui = UIManager::Instance()) ui->KeepPaused();
 }
 
 void AdsManager::onStart() {

@@ -1,6 +1,5 @@
 #include "game/session/GameManager.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "engine/assets/asset_store.h"
@@ -9,7 +8,6 @@
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/prefs/pref_store.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
@@ -41,58 +39,13 @@ constexpr float kZoomTime = 0.7f;
 
 // --- profile properties
 
-void GameManager::SetSound(bool v) {
-  userData.sound = v;
-  SaveProfile();
-}
-void GameManager::SetBGM(bool v) {
-  userData.BGM = v;
-  SaveProfile();
-}
 void GameManager::ConnectSoundSettings() {
   AudioManager::storeSound = [](bool on) {
-    if (GameManager* gm = Instance().get()) gm->SetSound(on);
+    if (auto gm = Instance()) gm->SetSound(on);
   };
   AudioManager::storeMusic = [](bool on) {
-    if (GameManager* gm = Instance().get()) gm->SetBGM(on);
+    if (auto gm = Instance()) gm->SetBGM(on);
   };
-}
-
-void GameManager::SetVibrate(bool v) {
-  userData.vibrate = v;
-  SaveProfile();
-}
-void GameManager::SetMoney(int v) {
-  userData.money = v;
-  SaveProfile();
-}
-void GameManager::SetLevel(int v) {
-  userData.level = v;
-  SaveProfile();
-}
-void GameManager::SetSavedWood(int v) {
-  userData.savedWood = v;
-  SaveProfile();
-}
-void GameManager::SetRandomHouse(int v) {
-  userData.randomHouse = v;
-  SaveProfile();
-}
-void GameManager::SetSkinUsed(int v) {
-  userData.skinUsed = v;
-  SaveProfile();
-}
-void GameManager::SetTotalSkin(int v) {
-  userData.totalSkin = v;
-  SaveProfile();
-}
-void GameManager::SetCompletedHouse(int v) {
-  userData.completedHouse = v;
-  SaveProfile();
-}
-void GameManager::SetLatestFill(float v) {
-  userData.latestFill = v;
-  SaveProfile();
 }
 
 ::LevelController* GameManager::LevelController() const { return levelController.get(); }
@@ -105,154 +58,6 @@ ax::Transform* GameManager::Player() const {
   ax::Transform* p = player_.get();
   return p && !p->pendingDestroy() ? p : nullptr;
 }
-
-// --- what the store holds
-
-UserData GameManager::StoredProfile() const {
-  UserData stored = userData;
-  stored.level = ax::addSaturated(stored.level, levelAhead_);
-  if (houseAhead_ >= 0) {
-    // The collection as the progress screen will leave it.
-    stored.latestFill = 0;
-    stored.randomHouse = houseAhead_ + 1;
-    stored.savedWood = std::max(0, stored.savedWood - houseAheadWood_);
-  }
-  return stored;
-}
-
-PrefStoreExt::HouseFlags GameManager::StoredHouseCollected() const {
-  PrefStoreExt::HouseFlags stored = houseCollected;
-  if (houseAhead_ >= 0) stored[static_cast<size_t>(houseAhead_)] = true;
-  return stored;
-}
-
-// --- the house collection
-
-int GameManager::NextCollectionHouse() const {
-  if (houseAhead_ >= 0) return houseAhead_;
-  int next = RandomHouse();
-  // A profile whose flags and counter disagree still gets an unbuilt house, never an index
-  // outside the eight.
-  if (next >= 0 && next < PrefStoreExt::HOUSE_COUNT && !houseCollected[static_cast<size_t>(next)]) return next;
-  for (int i = 0; i < PrefStoreExt::HOUSE_COUNT; ++i)
-    if (!houseCollected[static_cast<size_t>(i)]) return i;
-  return -1;
-}
-
-void GameManager::StoreHouseAhead() {
-  if (houseAhead_ >= 0) CollectHouse(houseAhead_);  // an earlier one never shown: it is shown now
-  if (SavedWood() < woodNeeded) return;
-  int next = NextCollectionHouse();
-  if (next < 0) return;  // the collection is complete: the wood stays saved
-  houseAhead_ = next;
-  houseAheadWood_ = woodNeeded;
-  SaveHouseCollected();
-  SaveProfile();
-}
-
-void GameManager::CollectHouse(int id) {
-  if (id < 0 || id >= PrefStoreExt::HOUSE_COUNT) return;
-  const bool ahead = houseAhead_ == id;
-  if (!ahead && houseCollected[static_cast<size_t>(id)]) return;
-  int wood = ahead ? houseAheadWood_ : woodNeeded;
-  SaveHold oneFlush(*this);
-  houseAhead_ = -1;
-  SetLatestFill(0);
-  houseCollected[static_cast<size_t>(id)] = true;
-  SaveHouseCollected();
-  SetRandomHouse(id + 1);
-  SetSavedWood(std::max(0, SavedWood() - wood));
-}
-
-void GameManager::SaveProfile() {
-  if (saveHolds_ > 0) {
-    savePending_ = true;
-    return;
-  }
-  savePending_ = false;
-  ax::PrefStore& store = ax::PrefStore::main();
-  const std::string& key = PrefStoreExt::PAYOUT_KEY;
-  if (payoutOwed_ > 0) {
-    if (store.getInt(key, 0) != payoutOwed_ || !store.hasKey(key)) store.setInt(key, payoutOwed_);
-  } else if (store.hasKey(key) || store.unreadableValue(key)) {
-    store.deleteKey(key);
-  }
-  StoredProfile().Save();  // "_data", then the flush that takes the payout key along
-}
-
-GameManager::SaveHold::SaveHold(GameManager& gm) : gm_(&gm) { ++gm.saveHolds_; }
-
-GameManager::SaveHold::~SaveHold() {
-  GameManager* gm = gm_.get();
-  if (!gm) return;
-  if (--gm->saveHolds_ == 0 && gm->savePending_) gm->SaveProfile();
-}
-
-void GameManager::CreditPayout(int coins) {
-  payoutOwed_ = std::max(0, payoutOwed_ - std::max(0, coins));
-  SetMoney(ax::addSaturated(Money(), coins));
-}
-
-void GameManager::OwePayout(int coins) {
-  if (coins <= 0) return;
-  payoutOwed_ = ax::addSaturated(payoutOwed_, coins);
-  SaveProfile();
-}
-
-void GameManager::CreditLeftoverPayout() {
-  ax::PrefStore& store = ax::PrefStore::main();
-  const std::string& key = PrefStoreExt::PAYOUT_KEY;
-  payoutOwed_ = 0;
-  const bool keptAside = KeepAsideOddPayout();
-  int owed = store.getInt(key, 0);
-  if (owed < 0) Vesk::LogWarning("Profile: a negative payout owed (" + std::to_string(owed) + ") is dropped");
-  if (owed > 0) {
-    // A run finished and its coins never landed: the app was killed before the coin fly ended.
-    Vesk::Log("Profile: " + std::to_string(owed) + " coins won in an earlier session are credited");
-    userData.money = ax::addSaturated(userData.money, owed);
-  }
-  if (owed != 0 || keptAside || store.hasKey(key)) SaveProfile();
-}
-
-bool GameManager::KeepAsideOddPayout() {
-  // The game writes the coins owed as a 32-bit integer. Anything else under the key (text, a
-  // float, a number beyond 32 bits, a row the store could not read) is no amount to credit: it is
-  // kept in a file beside the store, as an unreadable profile is, before the next save removes it.
-  ax::PrefStore& store = ax::PrefStore::main();
-  const std::string& key = PrefStoreExt::PAYOUT_KEY;
-  std::string text, what;
-  if (auto raw = store.unreadableValue(key)) {
-    text = raw->bytes;
-    what = "stored as " + raw->storage + " under the type '" + raw->type + "'";
-  } else if (store.kindOf(key) == ax::PrefStore::Kind::String) {
-    text = store.valueText(key);
-    what = "a text, not a whole number";
-  } else if (store.kindOf(key) == ax::PrefStore::Kind::Float) {
-    text = store.valueText(key);
-    what = "a float, not a whole number";
-  } else if (store.kindOf(key) == ax::PrefStore::Kind::Integer && store.getInt64(key) != store.getInt(key, 0)) {
-    text = store.valueText(key);
-    what = "beyond a 32-bit number";
-  } else {
-    return false;
-  }
-  std::string why;
-  std::string kept = PrefStoreExt::KeepAside(key, "txt", text, why);
-  std::string head = "Profile: the coins owed under '" + key + "' cannot be read (" + what + "); none are credited; ";
-  if (!kept.empty()) Vesk::LogError(head + "the value is kept in " + kept);
-  else Vesk::LogError(head + "it could not be kept in a file (" + why + "), so here it is: " + text.substr(0, 4096));
-  store.deleteKey(key);
-  return true;
-}
-
-// --- flag sets
-
-void GameManager::SaveSkinBought() { PrefStoreExt::SaveFlags(PrefStoreExt::SKIN_BOUGHT_KEY, skinBought); }
-void GameManager::LoadSkinBought() { PrefStoreExt::LoadFlags(PrefStoreExt::SKIN_BOUGHT_KEY, skinBought); }
-void GameManager::SaveHouseCollected() {
-  PrefStoreExt::SaveFlags(PrefStoreExt::HOUSE_COLLECTED_KEY, StoredHouseCollected());
-}
-void GameManager::LoadHouseCollected() { PrefStoreExt::LoadFlags(PrefStoreExt::HOUSE_COLLECTED_KEY, houseCollected); }
 
 // --- the rules
 
@@ -283,10 +88,7 @@ ax::Task GameManager::Preload() {
   ax::Time::setTargetFrameRate(60);
   ax::Input::setMultiTouch(false);
   ax::Time::setSleepTimeout(-1);  // never
-  PrefStoreExt::BootProfile(userData, skinBought, houseCollected);
-  levelAhead_ = 0;
-  houseAhead_ = -1;
-  CreditLeftoverPayout();
+  profile_.Boot();
   // The stage load goes on by itself over the next fixed steps.
   startTask(LoadLevel(false));
   co_await ax::NextFixedStep{};
@@ -301,12 +103,9 @@ ax::Task GameManager::LoadLevel(bool next) {
   runFinished_ = false;
   // A win's level that its finish sequence never got to show (the sequence was stopped) is
   // the level to play.
-  if (levelAhead_ > 0 && !IFinishGame.running()) {
-    userData.level = ax::addSaturated(userData.level, levelAhead_);
-    levelAhead_ = 0;
-  }
+  if (profile_.LevelAhead() > 0 && !IFinishGame.running()) profile_.ShowLevelAhead();
   // So is a house a win stored and the progress screen never got to show.
-  if (houseAhead_ >= 0) CollectHouse(houseAhead_);
+  if (HouseAhead() >= 0) CollectHouse(HouseAhead());
   if (CameraMovement* m = camMove.get()) m->ResetCamera();
   if (house) ax::destroy(house.get());
   if (silhouetteHouse) ax::destroy(silhouetteHouse.get());
@@ -392,56 +191,57 @@ void GameManager::AbandonRun() {
     }
 }
 
-void GameManager::FinishGame(bool win, float delay, bool build) {
+void GameManager::FinishGame(bool win, float delay, bool build) { StartFinish(win, delay, build, 0); }
+
+bool GameManager::BuildsHouseWith(int carriedWood) const {
+  return ax::addSaturated(SavedWood(), carriedWood) >= woodNeeded;
+}
+
+void GameManager::FinishAtLine(int carriedWood) {
+  // A run that has ended already keeps its sequence; the wood is banked all the same.
+  if (runFinished_) {
+    SetSavedWood(ax::addSaturated(SavedWood(), carriedWood));
+    return;
+  }
+  StartFinish(true, 0, BuildsHouseWith(carriedWood), carriedWood);
+}
+
+void GameManager::StartFinish(bool win, float delay, bool build, int carriedWood) {
   // One finish per run: a dead runner hit again, or a second finish contact, must not restart
   // the sequence (a lost run would be paid and reported twice, or never reach its screen).
   if (runFinished_) return;
   runFinished_ = true;
   if (IFinishGame.running()) stopTask(IFinishGame);
-  IFinishGame = startTask(_FinishGame(win, delay, build));
+  IFinishGame = startTask(_FinishGame(win, delay, build, carriedWood));
 }
 
-ax::Task GameManager::_FinishGame(bool win, float delay, bool build) {
+ax::Task GameManager::_FinishGame(bool win, float delay, bool build, int carriedWood) {
   isGameplay_ = false;
   if (!win) {
     tempMoney_ = 50;
-    {
-      SaveHold oneFlush(*this);
-      SetSavedWood(0);  // the wood saved towards the next house is lost with the run
-      payoutOwed_ = ax::addSaturated(payoutOwed_, tempMoney_);
-      SaveProfile();
-    }
+    profile_.BankLoss(tempMoney_);
     co_await ax::WaitSeconds{delay};
     SendLevelEvent("level_fail");
     UIManager::Instance()->UIState(UISTATE::LOSE, 0);
     co_return;
   }
-  int payout = 0;
-  {
-    // Everything the win earns is saved now, in one flush (with the runner's wood when he holds
-    // the saves too); what is shown follows the timeline below.
-    SaveHold oneFlush(*this);
-    if (build) {
-      AudioManager::Instance()->PlayConstruct(true);
-      if (silhouetteHouse) silhouetteHouse->setActive(false);
-      if (ax::GameObject* built = CreateHouse("Finish_House_0" + std::to_string(ChooseHouse(CompletedHouse())))) {
-        house = built;
-        if (levelController) levelController->house = built->transform();
-        built->addComponent<HouseRise>();  // shown rising out of the plaza over the build sound
-      }
-      SetCompletedHouse(ax::addSaturated(CompletedHouse(), 1));
+  if (build) {
+    AudioManager::Instance()->PlayConstruct(true);
+    if (silhouetteHouse) silhouetteHouse->setActive(false);
+    if (ax::GameObject* built = CreateHouse("Finish_House_0" + std::to_string(ChooseHouse(CompletedHouse())))) {
+      house = built;
+      if (levelController) levelController->house = built->transform();
+      built->addComponent<HouseRise>();  // shown rising out of the plaza over the build sound
     }
-    payout = ax::Random::range(200, 500);
-    payoutOwed_ = ax::addSaturated(payoutOwed_, payout);
-    levelAhead_ += 1;
-    StoreHouseAhead();
-    SaveProfile();
   }
+  const int payout = ax::Random::range(200, 500);
+  // Everything the win earns is stored now, in one write (the wood the runner carried, the house,
+  // the payout owed, the next level); what is shown follows the timeline below.
+  profile_.BankWin(carriedWood, build, payout, woodNeeded);
   if (build) {
     co_await ax::WaitSeconds{4};
     // Stopped straight on its source, as PlayConstruct(false) would.
-    if (AudioManager* audio = AudioManager::Instance().get(); audio && audio->audioSourceBuild)
-      audio->audioSourceBuild->stop();
+    if (auto audio = AudioManager::Instance(); audio && audio->audioSourceBuild) audio->audioSourceBuild->stop();
   }
   tempMoney_ = payout;
   co_await ax::WaitSeconds{3.5f};
@@ -455,11 +255,7 @@ void GameManager::SendLevelEvent(const std::string& name) {
   AdsManager::Instance()->SendAnalyticsEvent(name, "level", std::to_string(Level()));
 }
 
-void GameManager::AddLatestLevel() {
-  // After a win the store is a level ahead already: this save writes the same level again.
-  if (levelAhead_ > 0) --levelAhead_;
-  SetLevel(ax::addSaturated(Level(), 1));
-}
+void GameManager::AddLatestLevel() { profile_.AdvanceLevel(); }
 
 float GameManager::FillBar() const {
   ax::Transform* p = Player();
@@ -471,17 +267,17 @@ float GameManager::FillBar() const {
 void GameManager::GetMoney() { tempMoney_ = ax::Random::range(200, 500); }
 
 void GameManager::StartGame() {
-  if (!userData.tutorial) return;
+  if (!Profile().tutorial) return;
   if (hint_.running()) stopTask(hint_);
   steered_ = false;
-  if (UIManager* ui = UIManager::Instance().get()) ui->SetActiveTutorial(true);
+  if (auto ui = UIManager::Instance()) ui->SetActiveTutorial(true);
   hint_ = startTask(SteeringHint());
 }
 
 ax::Task GameManager::SteeringHint() {
   float left = HINT_SECONDS;  // of game time
   auto paused = [] {
-    UIManager* ui = UIManager::Instance().get();
+    auto ui = UIManager::Instance();
     return ui && ui->currState == UISTATE::PAUSE;
   };
   // The run ending, or the pause panel coming up over it, puts the hint away for this run; the
@@ -490,8 +286,8 @@ ax::Task GameManager::SteeringHint() {
     co_await ax::NextFrame{};
     left -= ax::Time::deltaTime();
   }
-  if (UIManager* ui = UIManager::Instance().get()) ui->SetActiveTutorial(false);
-  if (steered_ || left <= 0) userData.tutorial = false;  // reaches the store with the next save
+  if (auto ui = UIManager::Instance()) ui->SetActiveTutorial(false);
+  if (steered_ || left <= 0) profile_.MarkTutorialDone();  // reaches the store with the next save
 }
 
 ax::Task GameManager::Wait(std::function<void()> action, float time) {
@@ -508,7 +304,7 @@ void GameManager::onStart() {
   if (SkinPreview* p = skinPreview.get(); p && !p->view) p->view = skinPreviewCamera;
 }
 
-void GameManager::onUpdate() { ax::PrefStore::main().flushIfDue(); }
+void GameManager::onUpdate() { profile_.KeepSaving(); }
 
 void GameManager::ZoomInCamera() {
   ax::Camera* c = cam.get();

@@ -1,17 +1,9 @@
 #pragma once
 // The session controller: boots the session, builds and lights the stage of the current level,
-// runs the finish sequence of a run, and holds the player profile (every persisted property
-// write saves it at once) with the per-run values and the designer's tuning values.
-//
-// A finished run reaches the store in one step. At the finish line one flush writes all it earns:
-// the saved wood, the house count, the next level and the payout, owed under
-// PrefStoreExt::PAYOUT_KEY until a coin fly credits it (CreditPayout) or the next boot does. What
-// the game shows keeps the finish sequence's timeline: Level() advances 4.5 or 8.5 s later and
-// TempMoney() shows the payout at 0 or 4 s. Until then every save writes the level the win has
-// earned, never the one on show, so a kill at any moment neither pays twice nor loses anything.
-// A win whose saved wood fills the progress bar stores the house it adds to the collection in the
-// same flush (its flag, the next house, the wood it costs taken off, the bar empty again); the
-// progress screen shows it later (CollectHouse), and a stage load catches up if it never did.
+// runs the finish sequence of a run, and holds the player profile with the per-run values and the
+// designer's tuning values. The profile's properties and operations forward to its one writer,
+// ProfileStore (every persisted property write saves it at once; a finished run reaches the store
+// in one step, see ProfileStore.h).
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,6 +14,7 @@
 #include "engine/scene/task.h"
 #include "game/core/SingletonComponent.h"
 #include "game/session/PrefStoreExt.h"
+#include "game/session/ProfileStore.h"
 #include "game/session/UserData.h"
 
 namespace ax {
@@ -65,73 +58,64 @@ class GameManager : public SingletonComponent<GameManager> {
   PrefStoreExt::HouseFlags houseCollected{};
 
   // --- profile properties; each setter saves the whole profile and flushes the store
-  bool Sound() const { return userData.sound; }
-  void SetSound(bool v);
-  bool BGM() const { return userData.BGM; }
-  void SetBGM(bool v);
+  bool Sound() const { return Profile().sound; }
+  void SetSound(bool v) { profile_.Store(&UserData::sound, v); }
+  bool BGM() const { return Profile().BGM; }
+  void SetBGM(bool v) { profile_.Store(&UserData::BGM, v); }
   /// Makes the sound service save its switches in the profile (the game's init does this once).
   static void ConnectSoundSettings();
-  bool Vibrate() const { return userData.vibrate; }
-  void SetVibrate(bool v);
-  int Money() const { return userData.money; }
-  void SetMoney(int v);
-  int Level() const { return userData.level; }
-  void SetLevel(int v);
-  int SavedWood() const { return userData.savedWood; }
-  void SetSavedWood(int v);
-  int RandomHouse() const { return userData.randomHouse; }
-  void SetRandomHouse(int v);
-  int SkinUsed() const { return userData.skinUsed; }
-  void SetSkinUsed(int v);
-  int TotalSkin() const { return userData.totalSkin; }
-  void SetTotalSkin(int v);
-  int CompletedHouse() const { return userData.completedHouse; }
-  void SetCompletedHouse(int v);
-  float LatestFill() const { return userData.latestFill; }
-  void SetLatestFill(float v);
+  bool Vibrate() const { return Profile().vibrate; }
+  void SetVibrate(bool v) { profile_.Store(&UserData::vibrate, v); }
+  int Money() const { return Profile().money; }
+  void SetMoney(int v) { profile_.Store(&UserData::money, v); }
+  int Level() const { return Profile().level; }
+  void SetLevel(int v) { profile_.Store(&UserData::level, v); }
+  int SavedWood() const { return Profile().savedWood; }
+  void SetSavedWood(int v) { profile_.Store(&UserData::savedWood, v); }
+  int RandomHouse() const { return Profile().randomHouse; }
+  void SetRandomHouse(int v) { profile_.Store(&UserData::randomHouse, v); }
+  int SkinUsed() const { return Profile().skinUsed; }
+  void SetSkinUsed(int v) { profile_.Store(&UserData::skinUsed, v); }
+  int TotalSkin() const { return Profile().totalSkin; }
+  void SetTotalSkin(int v) { profile_.Store(&UserData::totalSkin, v); }
+  int CompletedHouse() const { return Profile().completedHouse; }
+  void SetCompletedHouse(int v) { profile_.Store(&UserData::completedHouse, v); }
+  float LatestFill() const { return Profile().latestFill; }
+  void SetLatestFill(float v) { profile_.Store(&UserData::latestFill, v); }
   /// The profile as the game shows it (read only).
-  const UserData& Profile() const { return userData; }
+  const UserData& Profile() const { return profile_.Shown(); }
   /// The profile as the store holds it: Profile() with what a finished run has earned and the
   /// timeline not yet shown (the next level).
-  UserData StoredProfile() const;
+  UserData StoredProfile() const { return profile_.Stored(); }
 
   // --- the payout owed (coins won and not yet received), saved with the profile
   /// Coins owed to the player: the payouts of finished runs and granted bonuses not yet credited.
-  int PayoutOwed() const { return payoutOwed_; }
+  int PayoutOwed() const { return profile_.PayoutOwed(); }
   /// One coin of a coin fly lands: Money + coins (held at the int range) and as much off the
   /// payout owed, in one save. The coin fly credits through it alone, never through SetMoney.
-  void CreditPayout(int coins);
+  void CreditPayout(int coins) { profile_.CreditPayout(coins); }
   /// The player has been granted coins that a coin fly is about to credit beyond the run's payout
   /// (a rewarded video's bonus): they are owed, saved at once, until CreditPayout pays them.
-  void OwePayout(int coins);
+  void OwePayout(int coins) { profile_.OwePayout(coins); }
+
+  // --- the shop
+  /// Skin skin is bought for price and worn, and totalSkin skins are bought now: one write.
+  void UnlockSkin(int skin, int price, int totalSkin) { profile_.UnlockSkin(skin, price, totalSkin); }
 
   // --- the house collection
   /// The house the next full progress bar adds: the one a finished win has stored already, else
   /// RandomHouse while it names an unbuilt house, else the first unbuilt one; -1 when all are built.
-  int NextCollectionHouse() const;
+  int NextCollectionHouse() const { return profile_.NextCollectionHouse(); }
   /// The house a finished win has added to the stored collection and the progress screen has not
   /// shown yet; -1 when none.
-  int HouseAhead() const { return houseAhead_; }
+  int HouseAhead() const { return profile_.HouseAhead(); }
   /// The progress bar is full: house id joins the collection (its flag), RandomHouse moves past it,
   /// woodNeeded comes off the saved wood and the bar starts again from 0, in one flush. For the
   /// house a win has stored already it only shows it (the store keeps what it has); a house that
   /// is shown as built already (a stage load caught up with it) is left alone.
-  void CollectHouse(int id);
+  void CollectHouse(int id) { profile_.CollectHouse(id, woodNeeded); }
   /// The house flags as the store holds them: houseCollected with the house ahead.
-  PrefStoreExt::HouseFlags StoredHouseCollected() const;
-
-  /// Holds the profile saves made while it lives, then writes them in one flush: several
-  /// property writes that belong together reach the store together, or not at all. Nests.
-  class SaveHold {
-   public:
-    explicit SaveHold(GameManager& gm);
-    ~SaveHold();
-    SaveHold(const SaveHold&) = delete;
-    SaveHold& operator=(const SaveHold&) = delete;
-
-   private:
-    ax::Ref<GameManager> gm_;
-  };
+  PrefStoreExt::HouseFlags StoredHouseCollected() const { return profile_.StoredHouses(); }
 
   // --- run properties (memory only)
   int TempMoney() const { return tempMoney_; }
@@ -153,9 +137,14 @@ class GameManager : public SingletonComponent<GameManager> {
   ax::Task LoadLevel(bool next);
   /// Ends the run and starts the finish sequence. Once per stage load: further calls (a dead
   /// runner hit again, a finish reached twice) do nothing. What the run earns is saved in the
-  /// call: a loss's empty wood and its consolation owed; a win's house count, payout owed and
-  /// next level (with the wood the runner banked in the same SaveHold).
+  /// call, in one write: a loss's empty wood and its consolation owed; a win's house count, payout
+  /// owed and next level.
   void FinishGame(bool win, float delay, bool build);
+  /// The runner crosses the finish line with carriedWood: it joins the saved wood and the run is
+  /// won, with a house when the saved wood reaches woodNeeded, in the one write of the win.
+  void FinishAtLine(int carriedWood);
+  /// True when carriedWood brings the saved wood up to woodNeeded: the finish builds a house.
+  bool BuildsHouseWith(int carriedWood) const;
   /// Level + 1 (saved). After a win it shows the level the store already holds.
   void AddLatestLevel();
   /// The runner's z over the finish line's: 0 at the start, 1 at the finish; 0 without a runner.
@@ -174,10 +163,10 @@ class GameManager : public SingletonComponent<GameManager> {
   ax::Task Wait(std::function<void()> action, float time);
 
   // --- flag sets (one key per flag, written without a flush)
-  void SaveSkinBought();
-  void LoadSkinBought();
-  void SaveHouseCollected();
-  void LoadHouseCollected();
+  void SaveSkinBought() { profile_.SaveSkinBought(); }
+  void LoadSkinBought() { profile_.LoadSkinBought(); }
+  void SaveHouseCollected() { profile_.SaveHouseCollected(); }
+  void LoadHouseCollected() { profile_.LoadHouseCollected(); }
 
   // --- camera
   /// Tweens the camera to (0, 30, -5) in 0.7 s of real time, then starts play at time scale 1.
@@ -207,28 +196,14 @@ class GameManager : public SingletonComponent<GameManager> {
   void onUpdate() override;
 
  private:
-  ax::Task _FinishGame(bool win, float delay, bool build);
+  void StartFinish(bool win, float delay, bool build, int carriedWood);
+  ax::Task _FinishGame(bool win, float delay, bool build, int carriedWood);
   ax::Task SteeringHint();
   void ApplyLighting(int band);
   ax::GameObject* CreateHouse(const std::string& name);
   void SendLevelEvent(const std::string& name);
 
-  // Writes the stored profile and the payout owed, in one flush (or later, under a SaveHold).
-  void SaveProfile();
-  // The boot's credit of a payout a killed session left owed.
-  void CreditLeftoverPayout();
-  // A payout owed stored as anything but a 32-bit integer: kept in a file and removed (true).
-  bool KeepAsideOddPayout();
-  // A won run whose wood fills the bar stores the house it earns (inside the finish's SaveHold).
-  void StoreHouseAhead();
-
-  UserData userData;
-  int levelAhead_ = 0;      // levels won and saved that Level() does not show yet
-  int payoutOwed_ = 0;      // coins won and saved, not yet in Money
-  int houseAhead_ = -1;     // the house a win has stored and the progress screen not yet shown
-  int houseAheadWood_ = 0;  // the wood it costs
-  int saveHolds_ = 0;       // live SaveHolds
-  bool savePending_ = false;
+  ProfileStore profile_{skinBought, houseCollected};
   ax::Ref<ax::GameObject> house;  // the house built at the finish of the current stage
   ax::TaskHandle IFinishGame;
   ax::Ref<ax::Transform> player_;

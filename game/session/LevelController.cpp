@@ -25,5 +25,5 @@ void LevelController::setPlayerMovement(PlayerMovement* p) { playerMove = p; }
 void LevelController::ChangeCharacter(int value) {
   if (PlayerMovement* p = playerMove.get()) p->ChangeSkin(value);
   // The shop's preview lives in the main scene; a scene built without one still dresses the runner.
-  if (SkinPreview* preview = GameManager::Instance().get()->skinPreview.get()) preview->SetSkin(value);
+  if (SkinPreview* preview = GameManager::Instance()->skinPreview.get()) preview->SetSkin(value);
 }

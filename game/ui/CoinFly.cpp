@@ -25,12 +25,12 @@ struct Flight {
 };
 
 void Land(Flight& f) {
-  if (AudioManager* audio = AudioManager::Instance().get()) audio->PlaySFX(SFX::COIN);
+  if (auto audio = AudioManager::Instance()) audio->PlaySFX(SFX::COIN);
   int k = f.landed++;
   --*f.pending;
   if (k < int(f.coins.size()))
     if (ax::RectTransform* c = f.coins[size_t(k)].get()) c->gameObject()->setActive(false);
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (gm) gm->CreditPayout(k == CoinFly::kCoins - 1 ? f.total - (CoinFly::kCoins - 1) * f.share : f.share);
   ax::Haptics::pulse(25);
   if (ax::Label* l = f.balance.get(); l && gm) l->setText(std::to_string(gm->Money()));
@@ -40,7 +40,7 @@ void Land(Flight& f) {
 }  // namespace
 
 void CoinFly::Fly(int share, int total) {
-  if (UIManager* ui = UIManager::Instance().get()) ui->RaycastTarget(true);
+  if (auto ui = UIManager::Instance()) ui->RaycastTarget(true);
   auto flight = std::make_shared<Flight>();
   flight->share = share;
   flight->total = total;

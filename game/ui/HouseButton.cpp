@@ -7,13 +7,13 @@
 AX_REGISTER(HouseButton, locked, id)
 
 void HouseButton::onEnable() {
-  UIManager* ui = UIManager::Instance().get();
+  auto ui = UIManager::Instance();
   if (ui && ui->isFinishLoading) Refresh();
 }
 
 void HouseButton::Refresh() {
   ax::GameObject* l = locked.get();
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (!l || !gm) return;
   bool built = id >= 0 && id < PrefStoreExt::HOUSE_COUNT && gm->houseCollected[static_cast<size_t>(id)];
   l->setActive(!built);

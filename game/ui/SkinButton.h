@@ -1,6 +1,7 @@
 #pragma once
 // One cell of the skin shop: which skin it sells, its equip toggle, the burst shown when it is
-// unlocked and the lock over it while it is not.
+// unlocked and the lock over it while it is not. The shop's unlock stores the purchase
+// (GameManager::UnlockSkin).
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 #include "engine/ui/toggle.h"
@@ -13,7 +14,4 @@ class SkinButton : public ax::Component {
   ax::Ref<ax::Toggle> selectedSkinToggle;  // equips the skin once it is owned
   ax::Ref<ax::GameObject> particle;        // the unlock burst
   ax::Ref<ax::GameObject> locked;          // the lock overlay
-
-  /// Marks the skin bought and writes the skin flags (they reach the disk with the next flush).
-  void UnlockSkin();
 };

@@ -19,7 +19,7 @@ void UIGameplay::onStart() {
 
 namespace {
 // The runner's wood as the display shows it: what he carries, never below none.
-int CarriedWood(GameManager* gm) {
+int CarriedWood(const ServiceRef<GameManager>& gm) {
   ax::Transform* p = gm ? gm->Player() : nullptr;
   PlayerMovement* runner = p ? p->gameObject()->getComponent<PlayerMovement>() : nullptr;
   return runner ? std::max(0, runner->totalWood) : 0;
@@ -29,7 +29,7 @@ int CarriedWood(GameManager* gm) {
 void UIGameplay::EnableUI() {
   if (ax::Label* l = level.get()) l->setText(std::to_string(GameManager::Instance()->Level()));
   if (ax::ImageView* f = fillBar.get()) f->setFillAmount(0);
-  ShowWood(CarriedWood(GameManager::Instance().get()), false);
+  ShowWood(CarriedWood(GameManager::Instance()), false);
 }
 
 void UIGameplay::ShowWood(int units, bool pop) {
@@ -48,7 +48,7 @@ void UIGameplay::ShowWood(int units, bool pop) {
 }
 
 void UIGameplay::onUpdate() {
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (ax::ImageView* f = fillBar.get()) f->setFillAmount(gm->FillBar());  // past the finish it stays full
   ShowWood(CarriedWood(gm), true);
   // A finished run has nothing left to pause: its result screen is on the way.
@@ -56,7 +56,7 @@ void UIGameplay::onUpdate() {
 }
 
 void UIGameplay::Pause() {
-  UIManager* ui = UIManager::Instance().get();
+  auto ui = UIManager::Instance();
   if (!GameManager::Instance()->IsGameplay() || !ui->HasScreen(UISTATE::PAUSE)) return;
   AudioManager::Instance()->PlaySFX(SFX::ACCEPT);
   ax::Haptics::pulse(25);

@@ -43,7 +43,7 @@ void UIGetSkin::Play(const ax::Ref<ax::GameObject>& object, const char* state) {
 }
 
 bool UIGetSkin::isFullSkin() const {
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (!gm) return false;
   for (bool built : gm->houseCollected)
     if (!built) return false;
@@ -69,7 +69,7 @@ void UIGetSkin::EnableUI() {
 }
 
 ax::Task UIGetSkin::ProgressFill() {
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (!gm) co_return;
   const int P = gm->SavedWood(), T = gm->TempSavedWood();
   const int N = std::max(1, gm->woodNeeded);

@@ -16,7 +16,7 @@ AX_OPERATIONS(UIHouseView, Next, Prev)
 
 namespace {
 bool Built(int id) {
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   return gm && id >= 0 && id < PrefStoreExt::HOUSE_COUNT && gm->houseCollected[static_cast<size_t>(id)];
 }
 }  // namespace
@@ -43,14 +43,14 @@ void UIHouseView::onEnable() {
   int selected = Selected();
   for (int id = 0; id < HOUSES; ++id) ShowCell(id, id == selected);
   ShowName(selected);
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (!gm) return;
   if (SkinPreview* preview = gm->skinPreviewHouse.get()) preview->SetHouse(selected);
   if (ax::Camera* c = gm->housePreviewCamera.get()) c->setEnabled(true);
 }
 
 void UIHouseView::onDisable() {
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (ax::Camera* c = gm ? gm->housePreviewCamera.get() : nullptr) c->setEnabled(false);
 }
 
@@ -86,7 +86,7 @@ void UIHouseView::ChangeHouse(bool act, int skinID) {
   if (gameObject()->activeInHierarchy()) Feedback();
   ShowCell(skinID, true);
   ShowName(skinID);
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (SkinPreview* preview = gm ? gm->skinPreviewHouse.get() : nullptr) preview->SetHouse(skinID);
 }
 

@@ -17,18 +17,14 @@
 #include "game/gameplay/SkinPreview.h"
 #include "game/services/AdsManager.h"
 #include "game/session/GameManager.h"
-#include "game/ui/UIGameplay.h"
-#include "game/ui/UIGetSkin.h"
+#include "game/ui/ScreenTable.h"
 #include "game/ui/UILeave.h"
 #include "game/ui/UILoading.h"
-#include "game/ui/UILose.h"
-#include "game/ui/UIMenu.h"
 #include "game/ui/UIPause.h"
 #include "game/ui/UISaveNotice.h"
 #include "game/ui/UISettings.h"
 #include "game/ui/UIShop.h"
 #include "game/ui/UITransition.h"
-#include "game/ui/UIWin.h"
 
 AX_REGISTER(UIManager, canvas, loadingScreen, mainMenu, gameplay, tutorial, houseView, shop, settings, progress, win,
             lose, leave, transition, raycast, pause)
@@ -44,39 +40,11 @@ void Show(const ax::Ref<ax::GameObject>& root, bool on) {
 }
 }  // namespace
 
-const std::vector<std::string>& UIManager::ScreenNames() {
-  static const std::vector<std::string> names = {"Loading", "MainMenu",   "Gameplay",      "Tutorial", "HouseView",
-                                                 "Shop",    "Settings",   "ProgressHouse", "Win",      "Lose",
-                                                 "Leave",   "Transition", "Raycast",       "Pause",    "SaveNotice"};
-  return names;
-}
+const std::vector<std::string>& UIManager::ScreenNames() { return ScreenTable::Names(); }
 
 const char* UIManager::StateName(UISTATE s) {
-  switch (s) {
-    case UISTATE::MENU:
-      return "MENU";
-    case UISTATE::LEAVE:
-      return "LEAVE";
-    case UISTATE::SONGSELECT:
-      return "SONGSELECT";
-    case UISTATE::INGAME:
-      return "INGAME";
-    case UISTATE::SETTINGS:
-      return "SETTINGS";
-    case UISTATE::WIN:
-      return "WIN";
-    case UISTATE::LOSE:
-      return "LOSE";
-    case UISTATE::SHOP:
-      return "SHOP";
-    case UISTATE::PAUSE:
-      return "PAUSE";
-    case UISTATE::HOUSE:
-      return "HOUSE";
-    case UISTATE::PROGRESS_SKIN:
-      return "PROGRESS_SKIN";
-  }
-  return "?";
+  const ScreenTable::Row* row = ScreenTable::ForState(s);
+  return row && row->stateName ? row->stateName : "?";
 }
 
 void UIManager::onStart() {
@@ -102,64 +70,51 @@ void UIManager::Bar(float value) {
 ax::Task UIManager::Boot() {
   // Every screen's file is read, and the pictures they use decoded, in the background from the
   // start, so each load below finds its file ready and takes only the loader's one fixed step.
+  const std::vector<ScreenTable::Row>& rows = ScreenTable::Rows();
   ax::AssetStore::prefetch<ax::SpriteAtlas>(kInterfaceAtlas);
-  for (const std::string& name : ScreenNames())
-    if (name != "Loading" || !loadingScreen) ax::AssetStore::prefetchTemplate(Const::UI_PATH + name);
+  for (const ScreenTable::Row& row : rows)
+    if (row.resource && !(row.boot == ScreenTable::Boot::Loading && row.root.get(*this)))
+      ax::AssetStore::prefetchTemplate(Const::UI_PATH + row.resource);
   ax::AssetStore::prefetch<ax::SpriteAtlas>(kPortraitAtlas);
-  // 1. The loading screen: the designer's, or a new one, shown at once.
-  if (ax::GameObject* placed = loadingScreen.get()) placed->setActive(true);
-  else co_await LoadScreen("Loading", loadingScreen, true);
-  // 2.
-  uiLoading = PreLoader::Get<UILoading>(loadingScreen.get());
+  // 1. - 13. Every screen under the canvas in the table's order, the loading screen first: the
+  // designer's, or a new one, shown at once.
+  ax::Ref<ax::GameObject>* loading = nullptr;
+  for (const ScreenTable::Row& row : rows) {
+    ax::Ref<ax::GameObject>* root = row.root.in(*this);
+    if (!row.resource || !root) continue;
+    if (row.bar > 0) Bar(row.bar);
+    if (row.boot == ScreenTable::Boot::Loading) {
+      loading = root;
+      if (ax::GameObject* placed = root->get()) placed->setActive(true);
+      else co_await LoadScreen(row.resource, *root, true);
+      if (row.component.fetch) row.component.fetch(*this, root->get());
+      continue;
+    }
+    co_await LoadScreen(row.resource, *root, false);
+    // 3. The loading screen draws above the menu, the one screen that comes up under it.
+    if (row.state == UISTATE::MENU && loading)
+      if (ax::GameObject* l = loading->get()) l->transform()->setAsLastSibling();
+  }
+  // The transition cover and the input blocker stay above every screen.
+  for (const ScreenTable::Row& row : rows)
+    if (row.boot == ScreenTable::Boot::OnTop)
+      if (ax::GameObject* g = row.root.get(*this)) g->transform()->setAsLastSibling();
+  // 14. The screens' components.
   Bar(0.1f);
-  co_await LoadScreen("MainMenu", mainMenu, false);
-  // 3. The loading screen draws above the menu.
-  if (ax::GameObject* l = loadingScreen.get()) l->transform()->setAsLastSibling();
-  co_await LoadScreen("Gameplay", gameplay, false);
-  // 4. - 13.
-  co_await LoadScreen("Tutorial", tutorial, false);
-  co_await LoadScreen("HouseView", houseView, false);
+  for (const ScreenTable::Row& row : rows)
+    if (row.boot != ScreenTable::Boot::Loading && row.component.fetch) row.component.fetch(*this, row.root.get(*this));
   Bar(0.1f);
-  co_await LoadScreen("Shop", shop, false);
-  co_await LoadScreen("Settings", settings, false);
-  co_await LoadScreen("ProgressHouse", progress, false);
-  co_await LoadScreen("Win", win, false);
-  co_await LoadScreen("Lose", lose, false);
-  Bar(0.1f);
-  co_await LoadScreen("Leave", leave, false);
-  co_await LoadScreen("Transition", transition, false);
-  co_await LoadScreen("Raycast", raycast, false);
-  // The pause panel goes under the cover and the blocker, which must stay on top of every screen.
-  co_await LoadScreen("Pause", pause, false);
-  // The notice that saves fail goes over every screen, under the cover.
-  co_await LoadScreen("SaveNotice", saveNotice, false);
-  if (ax::GameObject* t = transition.get()) t->transform()->setAsLastSibling();
-  if (ax::GameObject* r = raycast.get()) r->transform()->setAsLastSibling();
-  // 14.
-  Bar(0.1f);
-  uiMenu = PreLoader::Get<UIMenu>(mainMenu.get());
-  uiGameplay = PreLoader::Get<UIGameplay>(gameplay.get());
-  uiLeave = PreLoader::Get<UILeave>(leave.get());
-  uiWin = PreLoader::Get<UIWin>(win.get());
-  uiLose = PreLoader::Get<UILose>(lose.get());
-  Bar(0.1f);
-  uiShop = PreLoader::Get<UIShop>(shop.get());
-  uiProgress = PreLoader::Get<UIGetSkin>(progress.get());
-  uiSettings = PreLoader::Get<UISettings>(settings.get());
-  uiTransition = PreLoader::Get<UITransition>(transition.get());
-  uiPause = PreLoader::Get<UIPause>(pause.get());
-  uiSaveNotice = PreLoader::Get<UISaveNotice>(saveNotice.get());
   Bar(0.1f);
   co_await ax::NextFixedStep{};
   // 15.
   Bar(0.3f);
   co_await ax::NextFixedStep{};
   // 16. - 17.
-  if (AudioManager* audio = AudioManager::Instance().get()) co_await audio->Preload();
-  if (GameManager* gm = GameManager::Instance().get()) co_await gm->Preload();
+  if (auto audio = AudioManager::Instance()) co_await audio->Preload();
+  if (auto gm = GameManager::Instance()) co_await gm->Preload();
   // The stored music switch, before any music plays.
-  if (AudioManager* audio = AudioManager::Instance().get())
-    if (GameManager* gm = GameManager::Instance().get()) audio->ApplyMusicSetting(gm->BGM());
+  if (auto audio = AudioManager::Instance())
+    if (auto gm = GameManager::Instance()) audio->ApplyMusicSetting(gm->BGM());
   // 18.
   if (UISettings* s = uiSettings.get()) s->Init();
   if (UIPause* p = uiPause.get()) p->Init();
@@ -174,7 +129,7 @@ ax::Task UIManager::Boot() {
   co_await warm;
   if (extraLoadingSeconds > 0) co_await ax::WaitSeconds{extraLoadingSeconds};
   // 20.
-  if (AdsManager* ads = AdsManager::Instance().get()) ads->LoadInterstitial();
+  if (auto ads = AdsManager::Instance()) ads->LoadInterstitial();
   if (UILoading* l = uiLoading.get()) l->FadeAnimation();
   UIState(UISTATE::MENU, 0.4f);
   co_await ax::WaitSeconds{0.4f};
@@ -182,8 +137,8 @@ ax::Task UIManager::Boot() {
   isFinishLoading = true;
   ax::Startup::markInteractive();
   // The music starts with the menu's first showing and plays on across every screen and run.
-  if (AudioManager* audio = AudioManager::Instance().get()) audio->PlayBGM(BGM::THEME);
-  if (GameManager* gm = GameManager::Instance().get())
+  if (auto audio = AudioManager::Instance()) audio->PlayBGM(BGM::THEME);
+  if (auto gm = GameManager::Instance())
     if (SkinPreview* houses = gm->skinPreviewHouse.get()) houses->SetHouse(0);
   if (onMenuInteractive) onMenuInteractive();
 }
@@ -202,80 +157,41 @@ void UIManager::UIState(UISTATE state, float duration) {
       duration);
 }
 
-void UIManager::SwitchBody(UISTATE state) {
-  switch (state) {
-    case UISTATE::MENU:
-      if (UIMenu* m = uiMenu.get()) m->EnableUI();
-      Show(loadingScreen, false);
-      Show(leave, false);
-      Show(pause, false);  // a run left through the pause panel's home leaves no panel behind
-      Show(mainMenu, true);
-      for (auto* r : {&gameplay, &shop, &settings, &win, &lose, &houseView, &progress}) Show(*r, false);
+namespace {
+// One effect of a switch: Show and Hide without a screen of their own act on the row's.
+void Apply(UIManager& manager, const ScreenTable::Row& row, const ScreenTable::Step& step) {
+  using Kind = ScreenTable::Step::Kind;
+  const ScreenTable::Root& screen = step.screen ? step.screen : row.root;
+  switch (step.kind) {
+    case Kind::Enable:
+      if (row.component.enable) row.component.enable(manager);
       break;
-    case UISTATE::LEAVE:
-      Show(leave, true);
+    case Kind::Show:
+    case Kind::Hide:
+      if (ax::GameObject* g = screen.get(manager)) g->setActive(step.kind == Kind::Show);
       break;
-    case UISTATE::SONGSELECT:
+    case Kind::TimeScale:
+      ax::Time::setTimeScale(step.timeScale);
       break;
-    case UISTATE::INGAME:
-      if (UIGameplay* g = uiGameplay.get()) g->EnableUI();
-      ax::Time::setTimeScale(1);
-      Show(win, false);
-      Show(lose, false);
-      Show(mainMenu, false);
-      Show(gameplay, true);
-      Show(shop, false);
-      break;
-    case UISTATE::SETTINGS:
-      Show(settings, true);
-      break;
-    case UISTATE::WIN:
-      if (AdsManager* ads = AdsManager::Instance().get()) ads->ShowInterstitial();
-      if (UIWin* w = uiWin.get()) w->EnableUI();
-      ax::Time::setTimeScale(1);
-      Show(gameplay, false);
-      Show(win, true);
-      Show(lose, false);
-      break;
-    case UISTATE::LOSE:
-      if (AdsManager* ads = AdsManager::Instance().get()) ads->ShowInterstitial();
-      Show(lose, true);
-      if (UILose* l = uiLose.get()) l->EnableUI();
-      ax::Time::setTimeScale(1);
-      Show(gameplay, false);
-      Show(win, false);
-      break;
-    case UISTATE::SHOP:
-      if (UIShop* s = uiShop.get()) s->EnableUI();
-      ax::Time::setTimeScale(1);
-      Show(mainMenu, false);
-      Show(win, false);
-      Show(lose, false);
-      Show(shop, true);
-      break;
-    case UISTATE::PAUSE:
-      // The run can end between the request and now (the runner struck in the frame the pause
-      // was tapped): a finished run has nothing to pause, its result screen is on the way, and
-      // stopped time would hold that on the way for as long as the panel stayed up.
-      if (GameManager* gm = GameManager::Instance().get(); gm && gm->RunFinished()) {
-        RaycastTarget(false);
-        ++completedSwitches_;
-        return;
-      }
-      ax::Time::setTimeScale(0);
-      if (UIPause* p = uiPause.get()) p->EnableUI();
-      Show(pause, true);
-      break;
-    case UISTATE::HOUSE:
-      Show(houseView, true);
-      Show(mainMenu, false);
-      break;
-    case UISTATE::PROGRESS_SKIN:
-      Show(progress, true);
-      if (UIGetSkin* p = uiProgress.get()) p->EnableUI();
-      Show(win, false);
+    case Kind::Interstitial:
+      if (auto ads = AdsManager::Instance()) ads->ShowInterstitial();
       break;
   }
+}
+}  // namespace
+
+void UIManager::SwitchBody(UISTATE state) {
+  // The run can end between a pause's request and now (the runner struck in the frame the pause
+  // was tapped): a finished run has nothing to pause, its result screen is on the way, and
+  // stopped time would hold that on the way for as long as the panel stayed up.
+  if (state == UISTATE::PAUSE)
+    if (auto gm = GameManager::Instance(); gm && gm->RunFinished()) {
+      RaycastTarget(false);
+      ++completedSwitches_;
+      return;
+    }
+  if (const ScreenTable::Row* row = ScreenTable::ForState(state))
+    for (const ScreenTable::Step& step : row->enter) Apply(*this, *row, step);
   currState = state;
   RaycastTarget(false);
   ++completedSwitches_;
@@ -300,36 +216,15 @@ void UIManager::SetActiveTutorial(bool act) { Show(tutorial, act); }
 void UIManager::KeepPaused() {
   // A run left with the panel's home is no longer paused, though the state says so until the
   // cover's rebuild reaches the menu: stopped time would hold that rebuild for ever.
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (currState == UISTATE::PAUSE && gm && gm->IsGameplay()) ax::Time::setTimeScale(0);
 }
 
 bool UIManager::HasScreen(UISTATE state) const {
-  switch (state) {
-    case UISTATE::MENU:
-      return bool(mainMenu);
-    case UISTATE::LEAVE:
-      return bool(leave);
-    case UISTATE::SONGSELECT:
-      return true;  // shows nothing
-    case UISTATE::INGAME:
-      return bool(gameplay);
-    case UISTATE::SETTINGS:
-      return bool(settings);
-    case UISTATE::WIN:
-      return bool(win);
-    case UISTATE::LOSE:
-      return bool(lose);
-    case UISTATE::SHOP:
-      return bool(shop);
-    case UISTATE::PAUSE:
-      return bool(pause);
-    case UISTATE::HOUSE:
-      return bool(houseView);
-    case UISTATE::PROGRESS_SKIN:
-      return bool(progress);
-  }
-  return false;
+  const ScreenTable::Row* row = ScreenTable::ForState(state);
+  if (!row) return false;
+  if (!row->resource) return true;  // a state that shows no screen of its own
+  return row->root.get(*this) != nullptr;
 }
 
 bool UIManager::HasTransition() const { return transition && uiTransition; }
@@ -381,7 +276,7 @@ void UIManager::PauseOnFocusLoss() {
   bool lost =
       (ax::Input::focusChanged() && !ax::Input::focused()) || (ax::Input::hiddenChanged() && ax::Input::hidden());
   if (!lost || !HasScreen(UISTATE::PAUSE)) return;
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (!gm || !gm->IsGameplay()) return;
   // In a run, or in the countdown that resumes one: a window left alone must not play on by itself.
   UIPause* p = uiPause.get();

@@ -38,7 +38,8 @@ class UIManager : public SingletonComponent<UIManager> {
   AX_COMPONENT(UIManager)
 
  public:
-  /// The screens in the order the boot builds them: resource name under Const::UI_PATH.
+  /// The screens in the order the boot builds them: resource name under Const::UI_PATH (the rows
+  /// of ScreenTable, which says what each switch shows and hides).
   static const std::vector<std::string>& ScreenNames();
 
   ax::Ref<ax::Transform> canvas;          // the parent of every screen (designer)

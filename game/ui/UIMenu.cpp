@@ -36,26 +36,26 @@ void UIMenu::AnimationDone() {
 }
 
 void UIMenu::EnableUI() {
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (!gm) return;
   if (ax::Label* l = money.get()) l->setText(std::to_string(gm->Money()));
   if (ax::Label* l = level.get()) l->setText(std::to_string(gm->Level()));
 }
 
 void UIMenu::Play() {
-  UIManager* ui = UIManager::Instance().get();
+  auto ui = UIManager::Instance();
   if (!ui->HasScreen(UISTATE::INGAME)) return;
   AudioManager::Instance()->PlaySFX(SFX::ACCEPT);
   ax::Haptics::pulse(25);
   ui->UIState(UISTATE::INGAME, 0);
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   AdsManager::Instance()->SendAnalyticsEvent("level_start", "level", std::to_string(gm->Level()));
   gm->SetIsGameplay(true);
   gm->StartGame();
 }
 
 void UIMenu::Open(UISTATE state) {
-  UIManager* ui = UIManager::Instance().get();
+  auto ui = UIManager::Instance();
   if (!ui->HasScreen(state)) return;
   AudioManager::Instance()->PlaySFX(SFX::ACCEPT);
   ax::Haptics::pulse(25);

@@ -28,8 +28,8 @@ void UIPause::Init() {
 
 void UIPause::CopySwitches() {
   // Sound and vibration as the settings panel shows them; music as it is stored.
-  GameManager* gm = GameManager::Instance().get();
-  UISettings* s = UIManager::Instance().get()->uiSettings.get();
+  auto gm = GameManager::Instance();
+  UISettings* s = UIManager::Instance()->uiSettings.get();
   ax::Toggle* sound = s ? s->ToggleAt(0) : nullptr;
   ax::Toggle* vibrate = s ? s->ToggleAt(1) : nullptr;
   if (ax::Toggle* t = ToggleAt(0)) t->setIsOn(sound ? sound->isOn : gm->Sound());
@@ -60,7 +60,7 @@ void UIPause::Slide(size_t entry, bool active) {
 }
 
 void UIPause::PassOn(size_t settingsEntry, bool active) {
-  UISettings* s = UIManager::Instance().get()->uiSettings.get();
+  UISettings* s = UIManager::Instance()->uiSettings.get();
   if (ax::Toggle* t = s ? s->ToggleAt(settingsEntry) : nullptr) t->setIsOn(active);
 }
 
@@ -91,13 +91,13 @@ void UIPause::Resume() {
 }
 
 void UIPause::Home() {
-  UIManager* ui = UIManager::Instance().get();
+  auto ui = UIManager::Instance();
   if (!ui->HasTransition()) return;
   AudioManager::Instance()->PlaySFX(SFX::DECLINE);
   ax::Haptics::pulse(25);
   // The run is over the moment he leaves it, not when the cover is up: under it the time runs
   // again, and the runner with it.
-  if (GameManager* gm = GameManager::Instance().get()) gm->AbandonRun();
+  if (auto gm = GameManager::Instance()) gm->AbandonRun();
   ax::Time::setTimeScale(1);
   ui->StartTransition(0.0f, false);
 }

@@ -19,7 +19,7 @@ void UISettings::Init() {
   if (ax::Toggle* t = ToggleAt(0)) t->onValueChanged.addListener([this](bool v) { Sound(v); });
   if (ax::Toggle* t = ToggleAt(1)) t->onValueChanged.addListener([this](bool v) { Vibrate(v); });
   // A handler runs only for a stored value that differs from the switch's designed position.
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (ax::Toggle* t = ToggleAt(0)) t->setIsOn(gm->Sound());
   if (ax::Toggle* t = ToggleAt(1)) t->setIsOn(gm->Vibrate());
 }

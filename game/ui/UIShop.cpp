@@ -48,7 +48,7 @@ ax::Task UIShop::Init() {
       s->EnableUI();
     }
   };
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   lockedSkin.clear();
   lockedSkinButton.clear();
   for (int i = 0; i < SKINS; ++i) {
@@ -94,7 +94,7 @@ ax::Task UIShop::Init() {
 
 bool UIShop::SoldOut() const {
   // Flags that own every skin, whatever the count says, leave nothing to sell either.
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   return (gm && gm->TotalSkin() >= skinTotal) || lockedSkin.empty();
 }
 
@@ -110,17 +110,17 @@ void UIShop::ShowName(int skinID) {
 
 void UIShop::onEnable() {
   if (ax::Animator* a = anim.get()) a->play("Open");
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (ax::Camera* c = gm ? gm->skinPreviewCamera.get() : nullptr) c->setEnabled(true);
 }
 
 void UIShop::onDisable() {
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (ax::Camera* c = gm ? gm->skinPreviewCamera.get() : nullptr) c->setEnabled(false);
 }
 
 void UIShop::EnableUI() {
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (!gm) return;
   if (ax::Label* l = money.get()) l->setText(std::to_string(gm->Money()));
   UpdatePrice();
@@ -136,7 +136,7 @@ void UIShop::ChangeButton() {
   // a quit or a kill before the last coin still pays it all; once.
   auto owed = std::make_shared<bool>(false);
   auto owe = [owed] {
-    GameManager* gm = GameManager::Instance().get();
+    auto gm = GameManager::Instance();
     if (*owed || !gm) return;
     *owed = true;
     gm->OwePayout(GIFT);
@@ -144,7 +144,7 @@ void UIShop::ChangeButton() {
   AdsManager::Instance()->ShowRewardedVideo(
       [self, owe] {
         UIShop* s = self.get();
-        GameManager* gm = GameManager::Instance().get();
+        auto gm = GameManager::Instance();
         if (!s || !gm) return;
         owe();
         s->temp = GIFT / CoinFly::kCoins;  // 416 five times, then the last 420
@@ -160,7 +160,7 @@ void UIShop::ChangeButton() {
 void UIShop::GetMoneyAnimation() { fly_.Fly(temp, GIFT); }
 
 void UIShop::UpdatePrice() {
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (!gm) return;
   int cost = Price(gm->TotalSkin());
   if (ax::Label* l = price.get()) l->setText(Coins(cost));
@@ -192,18 +192,18 @@ void UIShop::ChangeSkin(bool act, int skinID) {
     AudioManager::Instance()->PlaySFX(SFX::ACCEPT);
     ax::Haptics::pulse(25);
   }
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (!gm) return;
   tempID = skinID;
   ShowCell(gm->SkinUsed(), 0);
-  gm->SetSkinUsed(tempID);
+  if (!wearingPurchase_) gm->SetSkinUsed(tempID);  // a purchase stores it with the rest of its write
   ShowCell(skinID, 1);
   ShowName(skinID);
-  if (LevelController* lc = gm->LevelController()) lc->ChangeCharacter(gm->SkinUsed());
+  if (LevelController* lc = gm->LevelController()) lc->ChangeCharacter(skinID);
 }
 
 void UIShop::BuySkin() {
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (!gm || Purchasing()) return;
   const int n = gm->TotalSkin();
   const int cost = Price(n);
@@ -266,7 +266,7 @@ ax::Task UIShop::_BuySkin(int rand, int n) {
 }
 
 void UIShop::Unlock(size_t position, int n) {
-  GameManager* gm = GameManager::Instance().get();
+  auto gm = GameManager::Instance();
   if (!gm || position >= lockedSkinButton.size()) return;
   SkinButton* c = lockedSkinButton[position].get();
   if (!c) return;
@@ -283,24 +283,22 @@ void UIShop::Unlock(size_t position, int n) {
   ax::Toggle* equip = c->selectedSkinToggle.get();
   if (equip) equip->setInteractable(true);
   SetActive(c->locked, false);
-  {
-    // The skin, the coins, the count and the equipped skin reach the store together.
-    GameManager::SaveHold oneFlush(*gm);
-    c->UnlockSkin();
-    // 4.
-    UIManager::Instance()->RaycastTarget(false);
-    // 5. Equipped through its own toggle, so the group moves the mark off the one worn before.
-    ShowCell(gm->SkinUsed(), 0);
-    if (equip && !equip->isOn) equip->setIsOn(true);
-    else ChangeSkin(true, c->skinID);
-    ShowChecks(true);
-    // 6.
-    lockedSkin.erase(lockedSkin.begin() + static_cast<std::ptrdiff_t>(position));
-    lockedSkinButton.erase(lockedSkinButton.begin() + static_cast<std::ptrdiff_t>(position));
-    // 7.
-    gm->SetMoney(ax::addSaturated(gm->Money(), -Price(n)));
-    gm->SetTotalSkin(n + 1);
-  }
+  // 4.
+  UIManager::Instance()->RaycastTarget(false);
+  // 5. Equipped through its own toggle, so the group moves the mark off the one worn before; the
+  // purchase stores the skin it wears with the rest.
+  ShowCell(gm->SkinUsed(), 0);
+  wearingPurchase_ = true;
+  if (equip && !equip->isOn) equip->setIsOn(true);
+  else ChangeSkin(true, c->skinID);
+  wearingPurchase_ = false;
+  ShowChecks(true);
+  // 6.
+  const int skinID = c->skinID;
+  lockedSkin.erase(lockedSkin.begin() + static_cast<std::ptrdiff_t>(position));
+  lockedSkinButton.erase(lockedSkinButton.begin() + static_cast<std::ptrdiff_t>(position));
+  // 7. The skin, the coins, the count and the skin worn reach the store in one write.
+  gm->UnlockSkin(skinID, Price(n), n + 1);
   // 8.
   if (ax::Button* b = buySkin.get()) b->setInteractable(true);
   AudioManager::Instance()->PlaySFX(SFX::GETSKIN);

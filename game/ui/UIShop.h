@@ -111,4 +111,5 @@ class UIShop : public ax::Component {
   void ShowCell(int skinID, int look);
   ax::TaskHandle purchase_;
   CoinFly fly_;
+  bool wearingPurchase_ = false;  // the unlock is equipping the skin it stores itself
 };

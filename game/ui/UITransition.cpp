@@ -18,7 +18,7 @@ ax::Task UITransition::CoverAndRebuild(bool retry, float delay) {
   co_await ax::WaitRealSeconds{delay};
   if (ax::ImageView* b = background.get()) ax::tween::fade(b, 1, 0.3f).setUnscaled();
   co_await ax::WaitRealSeconds{0.3f};
-  if (GameManager* gm = GameManager::Instance().get()) co_await gm->LoadLevel(!retry);
+  if (auto gm = GameManager::Instance()) co_await gm->LoadLevel(!retry);
 }
 
 ax::Task UITransition::ToMenu(bool retry, float delay) {
@@ -49,7 +49,7 @@ void UITransition::FadeOut(float duration, bool startRun) {
     if (ax::GameObject* r = root.get()) r->setActive(false);
     if (!startRun) return;
     // The run starts only once the cover is gone, with the level the rebuild settled on.
-    GameManager* gm = GameManager::Instance().get();
+    auto gm = GameManager::Instance();
     if (!gm) return;
     AdsManager::Instance()->SendAnalyticsEvent("level_start", "level", std::to_string(gm->Level()));
     gm->SetIsGameplay(true);

@@ -7,14 +7,8 @@ checker="$src/scripts/check-includes.py"
 python3 "$checker" --root "$src" >"$tmp/out" 2>&1; rc=$?
 check "the tree keeps its layering (rc=$rc): $(head -5 "$tmp/out")" '[ $rc -eq 0 ]'
 
-copy="$tmp/tree"
-mkdir -p "$copy/docs"
-cp -r "$src/engine" "$src/game" "$src/tests" "$src/bench" "$src/tools" "$copy/"
-cp "$src/docs/ARCHITECTURE.md" "$copy/docs/"
-plant() {  # file, line to append as an include
-  printf '%s\n' "$2" >>"$copy/$1"
-  grep -c '' "$copy/$1"  # the planted line's number
-}
+source "$(dirname "$0")/lib/tree_copy.sh"
+copy_tree
 up=$(plant engine/scene/world.cpp '#include "engine/render/renderer.h"')
 private=$(plant game/gameplay/CutTree.cpp '#include "engine/physics/physics_world_impl.h"')
 gl=$(plant tests/game/core/preloader_test.cpp '#include "engine/render/gl_api.h"')

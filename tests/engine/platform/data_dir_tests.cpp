@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <optional>
 
+#include "engine/core/log.h"
+#include "engine/platform/application.h"
+#include "engine/platform/data_folder_lock.h"
+#include "engine/platform/window.h"
 #include "tests/engine/prefs/prefs_test_util.h"
 
 namespace {
@@ -50,6 +54,33 @@ TEST(DataDir, FollowsXdgDataHomeElseTheHomeDirectory) {
     EnvVar home("HOME", c.home);
     EXPECT_EQ(ax::defaultDataDir(), c.expected);
   }
+}
+
+// The folder, its lock and the window's title follow the name the game gives itself; a game that
+// gave none gets no default folder and no lock, never a folder named by the engine.
+TEST(DataDir, TheGameNamesItsFolderItsLockAndItsWindow) {
+  EnvVar xdg("XDG_DATA_HOME", "/srv/data");
+  const std::string folder = ax::Application::dataFolderName(), title = ax::Application::title();
+  EXPECT_EQ(ax::DataFolderLock::fileName(), "axeway.lock");
+  EXPECT_EQ(ax::WindowOptions{}.title, "Axeway");
+
+  ax::Application::setIdentity("lumberlane", "Lumber Lane");
+  EXPECT_EQ(ax::defaultDataDir(), "/srv/data/lumberlane");
+  EXPECT_EQ(ax::DataFolderLock::fileName(), "lumberlane.lock");
+  EXPECT_EQ(ax::WindowOptions{}.title, "Lumber Lane");
+
+  ax::Application::setIdentity("", "");
+  {
+    ax::LogCapture logs;
+    EXPECT_EQ(ax::defaultDataDir(), "");
+    EXPECT_EQ(logs.count(ax::LogLevel::Warning), 1u);
+  }
+  axtest::TempDir dir;
+  std::string why;
+  ax::DataFolderLock lock;
+  EXPECT_EQ(lock.acquire(dir.str(), &why), ax::DataFolderLock::Result::Unusable);
+  EXPECT_NE(why.find("named no data folder"), std::string::npos) << why;
+  ax::Application::setIdentity(folder, title);
 }
 
 TEST(DataDir, EnsureDirCreatesEveryMissingLevelPrivately) {

@@ -158,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OddFile{"AnalyticsLogIsAFifo", "append", "analytics.jsonl", fifo, "FIFO"},
                       OddFile{"AnalyticsLogIsAFolder", "append", "analytics.jsonl", folder, "folder"},
                       OddFile{"AnalyticsLogIsADevice", "append", "analytics.jsonl", device, "device"},
-                      OddFile{"LockIsAFifo", "lock", ax::DataFolderLock::kFileName, fifo, "FIFO"},
-                      OddFile{"LockIsAFolder", "lock", ax::DataFolderLock::kFileName, folder, "folder"},
-                      OddFile{"LockIsADevice", "lock", ax::DataFolderLock::kFileName, device, "device"}),
+                      OddFile{"LockIsAFifo", "lock", "axeway.lock", fifo, "FIFO"},
+                      OddFile{"LockIsAFolder", "lock", "axeway.lock", folder, "folder"},
+                      OddFile{"LockIsADevice", "lock", "axeway.lock", device, "device"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // The regular files themselves open as before (the analytics log is created, the lock taken).
@@ -173,7 +173,7 @@ TEST(DataFolderFiles, RegularFilesOpenAsBefore) {
   }
   EXPECT_TRUE(axtest::fileExists(dir / "prefs.sqlite"));
   EXPECT_EQ(axtest::readText(dir / "analytics.jsonl"), "{}\n");
-  EXPECT_TRUE(axtest::fileExists(dir / ax::DataFolderLock::kFileName));
+  EXPECT_TRUE(axtest::fileExists(dir / ax::DataFolderLock::fileName()));
 }
 
 TEST(DataFolderLock, OneHolderAtATimeUntilItLetsGoOrEnds) {
@@ -181,7 +181,7 @@ TEST(DataFolderLock, OneHolderAtATimeUntilItLetsGoOrEnds) {
   ax::DataFolderLock first;
   ASSERT_EQ(first.acquire(dir.str()), ax::DataFolderLock::Result::Held);
   EXPECT_TRUE(first.held());
-  const std::string lockFile = dir / ax::DataFolderLock::kFileName;
+  const std::string lockFile = dir / ax::DataFolderLock::fileName();
   const std::string bytes = axtest::readText(lockFile);
 
   // Another process on the same folder finds it taken and changes nothing.
@@ -189,7 +189,7 @@ TEST(DataFolderLock, OneHolderAtATimeUntilItLetsGoOrEnds) {
   ASSERT_FALSE(other.hung);
   EXPECT_TRUE(other.refused);
   EXPECT_EQ(other.line, "") << "taken is not an error";
-  EXPECT_EQ(axtest::listDir(dir.str()), std::vector<std::string>{ax::DataFolderLock::kFileName});
+  EXPECT_EQ(axtest::listDir(dir.str()), std::vector<std::string>{ax::DataFolderLock::fileName()});
   EXPECT_EQ(axtest::readText(lockFile), bytes);
   // So does a second taker in this process.
   ax::DataFolderLock second;

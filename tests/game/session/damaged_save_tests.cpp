@@ -162,12 +162,8 @@ TEST_P(DamagedSaveTest, TheSessionStartsKeepsTheDamagedValueAsideAndPlaysOn) {
   // Plays on: a won run (with a house when the wood allows) is saved, and counts go on or stay
   // at the top.
   const UserData before = gm->Profile();
-  const bool build = before.savedWood >= gm->woodNeeded;
-  {
-    GameManager::SaveHold oneFlush(*gm);
-    gm->SetSavedWood(ax::addSaturated(gm->SavedWood(), 25));
-    gm->FinishGame(true, 0, build);
-  }
+  const bool build = gm->BuildsHouseWith(25);
+  gm->FinishAtLine(25);  // the runner at the finish line with 25 units
   world.runFor(9);
   for (int k = 0; k < 6; ++k) gm->CreditPayout(gm->TempMoney() / 6 + (k == 5 ? gm->TempMoney() % 6 : 0));
   // Wood that fills the bar stored a house with the win; the progress screen's full bar shows it.

@@ -526,13 +526,10 @@ TEST_F(FinishTest, AWinIsSavedWholeAtTheFinishLineWhileTheScreensKeepTheirTimeli
   boot();
   gm->SetMoney(1000);
   gm->SetSavedWood(60);
-  {
-    GameManager::SaveHold oneFlush(*gm);  // as the runner holds the saves at the finish line
-    gm->SetSavedWood(gm->SavedWood() + 15);
-    EXPECT_EQ(onDisk().savedWood, 60) << "held until the rest of the win is saved with it";
-    gm->FinishGame(true, 0, true);
-    EXPECT_EQ(onDisk().level, 1) << "held";
-  }
+  // The runner crosses the finish line with 15 units: 75 of 70 builds the house.
+  EXPECT_TRUE(gm->BuildsHouseWith(15));
+  EXPECT_FALSE(gm->BuildsHouseWith(9));
+  gm->FinishAtLine(15);
   const int owed = gm->PayoutOwed();
   EXPECT_GE(owed, 200);
   EXPECT_LE(owed, 499);
