@@ -202,8 +202,11 @@ bool ScriptRunner::parse(const std::string& text, std::string& error) {
       if (!args(2, op == "press" ? "press X Y" : "move X Y") || !num(1, s.a, false, false) ||
           !num(2, s.b, false, false))
         return false;
-    } else if (op == "release" || op == "back" || op == "state" || op == "quit") {
-      s.kind = op == "release" ? Kind::Release : op == "back" ? Kind::Back : op == "state" ? Kind::State : Kind::Quit;
+    } else if (op == "release" || op == "back" || op == "hide" || op == "show" || op == "state" || op == "quit") {
+      static const std::unordered_map<std::string, Kind> kinds{{"release", Kind::Release}, {"back", Kind::Back},
+                                                               {"hide", Kind::Hide},       {"show", Kind::Show},
+                                                               {"state", Kind::State},     {"quit", Kind::Quit}};
+      s.kind = kinds.at(op);
       if (!args(0, op.c_str())) return false;
     } else if (op == "drag") {
       s.kind = Kind::Drag;
@@ -311,10 +314,8 @@ std::string ScriptRunner::unmet(World& world, const Step& s) const {
       if (s.condition == Condition::Gone) return go && go->activeInHierarchy() ? "it is shown" : "";
       if (!go) return why;
       if (s.condition == Condition::Interactable) {
-        why = tapBlocker(world, go);
-        if (!why.empty()) return "it " + why;
-        why = unsteady(world, go);
-        return why.empty() ? "" : "it is still moving: " + why;
+        why = notTappable(world, go);
+        return why.empty() ? "" : "it " + why;
       }
       return go->activeInHierarchy() ? "" : "it " + tapBlocker(world, go);
     }
@@ -393,6 +394,19 @@ std::string ScriptRunner::tapBlocker(World& world, GameObject* go) {
   Transform* h = hit->transform();
   if (h->isChildOf(go->transform()) || go->transform()->isChildOf(h)) return "";
   return "is covered by '" + pathOf(hit->gameObject()) + "'";
+}
+
+std::string ScriptRunner::notTappable(World& world, GameObject* go) {
+  std::string why = tapBlocker(world, go);
+  if (!why.empty()) return why;
+  why = unsteady(world, go);
+  return why.empty() ? "" : "is still moving: " + why;
+}
+
+void ScriptRunner::feedVisibility(bool hidden) {
+  // A phone's app switch, as the desktop window reports a minimise and a restore.
+  Input::feedHidden(hidden);
+  Input::feedFocus(!hidden);
 }
 
 std::string ScriptRunner::stateLine() const {
@@ -544,6 +558,11 @@ ScriptRunner::Status ScriptRunner::beforeFrame(World& world) {
         return Status::Running;
       case Kind::Back:
         Input::feedBack();
+        busy_ = true;
+        return Status::Running;
+      case Kind::Hide:
+      case Kind::Show:
+        feedVisibility(s.kind == Kind::Hide);
         busy_ = true;
         return Status::Running;
       case Kind::Drag: {

@@ -23,6 +23,9 @@
 //   drag DX DY S    move the finger by DX, DY over S seconds (putting it down first and
 //                   lifting it after when it is not down already)
 //   back            the back key (one frame)
+//   hide            the app goes to the background: the window is hidden and loses the focus
+//                   (one frame)
+//   show            the app comes back: shown and focused (one frame)
 //   state           print the state line (JSON) on stdout
 //   read TARGET     print the target's line (JSON) on stdout
 //   screenshot FILE write the last drawn frame as PNG (skipped, with a note, when headless)
@@ -97,6 +100,11 @@ class ScriptRunner {
   static std::string readLine(World& world, GameObject* element, const std::string& target);
   /// Why a tap on the element would not land on it ("" when it would).
   static std::string tapBlocker(World& world, GameObject* element);
+  /// Why the element would not take a tap now ("" when it would): what tapBlocker says, or a
+  /// tween or a one-shot animation still moving it (wait until ... interactable).
+  static std::string notTappable(World& world, GameObject* element);
+  /// Feeds the app going to the background (hidden and unfocused) or coming back.
+  static void feedVisibility(bool hidden);
   /// What is under way on the interface: a running tween or one-shot animation under a canvas
   /// ("" when nothing is).
   static std::string interfaceBusy(World& world);
@@ -116,6 +124,8 @@ class ScriptRunner {
     Release,
     Drag,
     Back,
+    Hide,
+    Show,
     State,
     Read,
     Screenshot,

@@ -219,6 +219,17 @@ Graphic* UiSystem::raycast(Vec2 window) const {
   return nullptr;
 }
 
+std::vector<UiSystem::TouchTarget> UiSystem::touchTargets() const {
+  std::vector<TouchTarget> out;
+  out.reserve(hits_.size());
+  for (const Hit& h : hits_) {
+    Rect b = windowBounds(h.toWindow, h.rect);
+    if (h.clipped) b = intersect(b, h.clip);
+    if (b.width > 0 && b.height > 0) out.push_back({h.graphic, b});
+  }
+  return out;
+}
+
 Selectable* UiSystem::selectableOf(GameObject* object) {
   for (Transform* t = object ? object->transform() : nullptr; t; t = t->parent()) {
     for (Selectable* s : t->gameObject()->getComponents<Selectable>())

@@ -51,6 +51,14 @@ class UiSystem : public WorldSystem, public OverlayPass {
 
   /// The top-most graphic that takes touches at a window point (as of the last layout), or nullptr.
   Graphic* raycast(Vec2 window) const;
+  /// A graphic that takes touches and where it lies on the window (its rect's bounds, cut to the
+  /// masks above it).
+  struct TouchTarget {
+    Graphic* graphic;
+    Rect bounds;
+  };
+  /// The graphics that take touches as of the last layout, bottom-most first (what raycast walks).
+  std::vector<TouchTarget> touchTargets() const;
   /// The nearest enabled Selectable on the object or above it (under its canvas), or nullptr.
   static Selectable* selectableOf(GameObject* object);
   /// The canvases at the scene root, in draw order (the last one on top).

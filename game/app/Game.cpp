@@ -32,6 +32,8 @@
 #include "engine/render/stats_overlay.h"
 #include "engine/scene/world.h"
 #include "engine/ui/script_runner.h"
+#include "game/app/AutoPlayer.h"
+#include "game/app/Monkey.h"
 #include "game/av/AudioManager.h"
 #include "game/core/SFX.h"
 #include "game/core/UISTATE.h"
@@ -72,11 +74,18 @@ std::string Game::Usage() {
          "  --ads MODE          how the ad network fills: fill (default: ads load and show), none (no ad\n"
          "                      is ever available), fail (every show fails), skip (every rewarded video\n"
          "                      is closed before its reward)\n"
+         "  --autoplay [SKILL]  a player plays the game from whatever screen is up, as long as the session\n"
+         "                      runs: steers the runner with the finger, taps through every screen; SKILL\n"
+         "                      from 0 (clumsy) to 1 (sharp, the default)\n"
+         "  --monkey [SEED]     a monkey taps, drags, presses back and hides the app at random, every\n"
+         "                      fraction of a second (SEED: its own draws; default the session's seed)\n"
+         "  --record FILE       write every action of --autoplay or --monkey to FILE as a play script, which\n"
+         "                      --script replays headless with the same --seed on a copy of the data folder\n"
          "\n"
          "Scripted play (--script): wait S | wait until TARGET [visible|interactable|gone] [timeout S] |\n"
          "  wait state NAME [timeout S] | wait idle [timeout S] | frames N | tap TARGET | press X Y |\n"
-         "  move X Y | release | drag DX DY S | back | state | read TARGET | screenshot FILE | ads close |\n"
-         "  ads finish | quit\n"
+         "  move X Y | release | drag DX DY S | back | hide | show | state | read TARGET | screenshot FILE |\n"
+         "  ads close | ads finish | quit\n"
          "  wait counts the unscaled game clock (1/60 s a frame when headless), so it passes at time scale 0.\n"
          "  wait until lets frames pass until the target is shown (visible, the default), would take a tap\n"
          "  (interactable) or is gone; wait state until the state is NAME (LOADING, MENU, INGAME, WIN, LOSE,\n"
@@ -185,6 +194,26 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
       ax::AdMode mode;
       if (!ax::Ads::parseMode(v, mode)) return error = "--ads needs fill, none, fail or skip, not '" + v + "'", false;
       o.ads = v;
+    } else if (a == "--autoplay") {
+      o.autoplay = 1;
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+        double d;
+        if (!parseNumber(args[++i], d) || d < 0 || d > 1)
+          return error = "--autoplay takes a skill from 0 to 1, not '" + args[i] + "'", false;
+        o.autoplay = static_cast<float>(d);
+      }
+    } else if (a == "--monkey") {
+      o.monkey = true;
+      if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+        uint64_t s;
+        if (!parseUnsigned(args[++i], s))
+          return error = "--monkey takes a seed from 0 to 18446744073709551615, not '" + args[i] + "'", false;
+        o.monkeySeed = s;
+      }
+    } else if (a == "--record") {
+      if (!value(v)) return false;
+      if (v.empty()) return error = "--record needs a file name", false;
+      o.record = v;
     } else if (a == "--script") {
       if (!value(v)) return false;
       if (v.empty()) return error = "--script needs a file name", false;
@@ -194,6 +223,9 @@ bool Game::ParseArgs(const std::vector<std::string>& args, GameOptions& o, std::
       return false;
     }
   }
+  if (o.autoplay >= 0 && o.monkey) return error = "--autoplay and --monkey take the same finger: use one", false;
+  if (!o.record.empty() && o.autoplay < 0 && !o.monkey)
+    return error = "--record writes what --autoplay or --monkey does: name one of them", false;
   return true;
 }
 
@@ -534,6 +566,7 @@ struct Session {
   std::unique_ptr<ax::Renderer> renderer;
   std::unique_ptr<ax::World> world;
   ax::FrameStatistics stats;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> record{nullptr, std::fclose};  // --record's play script
 };
 
 // After the last frame (ran: the main scene was built and played): the reports, then everything
@@ -600,6 +633,15 @@ int Game::Main(int argc, char** argv) {
   if (!LoadInputs(opt, inputs, error)) {
     std::fprintf(stderr, "axeway: %s\n%s", error.c_str(), Usage().c_str());
     return 2;
+  }
+
+  // What the player or the monkey does goes down as it happens, so a killed session keeps it.
+  if (!opt.record.empty()) {
+    session->record.reset(std::fopen(opt.record.c_str(), "w"));
+    if (!session->record) {
+      std::fprintf(stderr, "axeway: --record %s: cannot be written\n", opt.record.c_str());
+      return 2;
+    }
   }
 
   std::string dataDir = opt.dataDir.empty() ? ax::defaultDataDir() : opt.dataDir;
@@ -678,6 +720,14 @@ int Game::Main(int argc, char** argv) {
         return false;
       };
   }
+  std::function<void(const std::string&)> recordLine;
+  if (session->record)
+    recordLine = [f = session->record.get()](const std::string& line) {
+      std::fprintf(f, "%s\n", line.c_str());
+      std::fflush(f);
+    };
+  if (opt.autoplay >= 0) AutoPlayer::Start(world, opt.autoplay, seed, {ScriptStateName, ScriptPending}, recordLine);
+  if (opt.monkey) Monkey::Start(world, opt.monkeySeed.value_or(seed), recordLine);
   return RunLoop(world, opt, window.get(), inputs.script.empty() ? nullptr : &inputs.script,
                  opt.playScript.empty() ? nullptr : &inputs.play, opt.stats ? &session->stats : nullptr, renderer.get(),
                  [session](int rc) { return EndSession(*session, rc, true); });

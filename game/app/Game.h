@@ -19,13 +19,17 @@ struct GameOptions {
   bool startRun = false;  // after the boot, start a run as the menu's play button does
   std::string stateOut;   // at exit, write the session as JSON here
   int windowWidth = 540, windowHeight = 960;
-  std::string screenshot;    // at exit, write the last drawn frame here as PNG
-  std::string inputScript;   // scripted pointer and back-key events, frame by frame
-  std::string playScript;    // scripted play by name (taps on targets, state and read lines)
-  std::string ads = "fill";  // how the ad network fills: fill, none, fail, skip
-  bool stats = false;        // at exit, print the frame statistics of the run on stderr
-  bool fixedClock = false;   // windowed: every frame is 1/60 s of game clock, drawn unpaced
-  double slowBoot = 0;       // seconds the loading screen stays up beyond the boot's own
+  std::string screenshot;              // at exit, write the last drawn frame here as PNG
+  std::string inputScript;             // scripted pointer and back-key events, frame by frame
+  std::string playScript;              // scripted play by name (taps on targets, state and read lines)
+  std::string ads = "fill";            // how the ad network fills: fill, none, fail, skip
+  bool stats = false;                  // at exit, print the frame statistics of the run on stderr
+  bool fixedClock = false;             // windowed: every frame is 1/60 s of game clock, drawn unpaced
+  double slowBoot = 0;                 // seconds the loading screen stays up beyond the boot's own
+  float autoplay = -1;                 // --autoplay: the player's skill, 0 to 1 (below 0: nobody plays)
+  bool monkey = false;                 // --monkey: random taps, drags and keys
+  std::optional<uint64_t> monkeySeed;  // its own seed (else the session's)
+  std::string record;                  // --record: the player's or the monkey's actions as a play script
 };
 
 namespace ax {

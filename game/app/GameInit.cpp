@@ -3,6 +3,8 @@
 #include "engine/init.h"
 #include "engine/platform/application.h"
 #include "engine/scene/registry.h"
+#include "game/app/AutoPlayer.h"
+#include "game/app/Monkey.h"
 #include "game/av/AudioManager.h"
 #include "game/av/FloatingText.h"
 #include "game/av/HouseRise.h"
@@ -35,6 +37,9 @@
 
 void RegisterGameComponents() {
   // av/
+  // The players the executable puts in (--autoplay, --monkey).
+  ax::registerComponent<AutoPlayer>();
+  ax::registerComponent<Monkey>();
   ax::registerComponent<AudioManager>();
   ax::registerComponent<FloatingText>();
   ax::registerComponent<HouseRise>();

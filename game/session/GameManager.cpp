@@ -7,6 +7,7 @@
 #include "engine/core/random.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
@@ -176,6 +177,19 @@ void GameManager::ApplyLighting(int band) {
 }
 
 // --- the finish
+
+void GameManager::AbandonRun() {
+  isGameplay_ = false;
+  // No finish for it: a fall or a strike under the cover would lose a run the player left.
+  runFinished_ = true;
+  // And he stands where he was left: still carried by his last step he would run on under the
+  // cover, into a tree, a wall or the finish line (which banks his wood).
+  if (ax::Transform* p = Player())
+    if (auto* rb = p->gameObject()->getComponent<ax::Rigidbody>()) {
+      rb->setVelocity({0, 0, 0});
+      rb->setConstraints(ax::RigidbodyConstraints::FreezeAll);
+    }
+}
 
 void GameManager::FinishGame(bool win, float delay, bool build) { StartFinish(win, delay, build, 0); }
 

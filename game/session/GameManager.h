@@ -186,6 +186,9 @@ class GameManager : public SingletonComponent<GameManager> {
 
   /// True from FinishGame until the next stage load.
   bool RunFinished() const { return runFinished_; }
+  /// The player leaves the run (the pause panel's home): it is out of play at once and nothing
+  /// that befalls the runner before the next stage load ends it, pays it or reports it.
+  void AbandonRun();
 
   void onStart() override;
   /// Keeps saves going: writes a save could not commit (another program held the store's lock, the

@@ -181,6 +181,15 @@ void Apply(UIManager& manager, const ScreenTable::Row& row, const ScreenTable::S
 }  // namespace
 
 void UIManager::SwitchBody(UISTATE state) {
+  // The run can end between a pause's request and now (the runner struck in the frame the pause
+  // was tapped): a finished run has nothing to pause, its result screen is on the way, and
+  // stopped time would hold that on the way for as long as the panel stayed up.
+  if (state == UISTATE::PAUSE)
+    if (auto gm = GameManager::Instance(); gm && gm->RunFinished()) {
+      RaycastTarget(false);
+      ++completedSwitches_;
+      return;
+    }
   if (const ScreenTable::Row* row = ScreenTable::ForState(state))
     for (const ScreenTable::Step& step : row->enter) Apply(*this, *row, step);
   currState = state;
@@ -205,7 +214,10 @@ void UIManager::RaycastTarget(bool act) { Show(raycast, act); }
 void UIManager::SetActiveTutorial(bool act) { Show(tutorial, act); }
 
 void UIManager::KeepPaused() {
-  if (currState == UISTATE::PAUSE) ax::Time::setTimeScale(0);
+  // A run left with the panel's home is no longer paused, though the state says so until the
+  // cover's rebuild reaches the menu: stopped time would hold that rebuild for ever.
+  auto gm = GameManager::Instance();
+  if (currState == UISTATE::PAUSE && gm && gm->IsGameplay()) ax::Time::setTimeScale(0);
 }
 
 bool UIManager::HasScreen(UISTATE state) const {

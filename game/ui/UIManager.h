@@ -85,7 +85,7 @@ class UIManager : public SingletonComponent<UIManager> {
   /// Shows or hides the tutorial overlay.
   void SetActiveTutorial(bool act);
   /// The app came back and set the time scale to 1: a run paused behind its panel (or counting
-  /// down to resume) stays stopped.
+  /// down to resume) stays stopped; one the player left with home does not.
   void KeepPaused();
 
   /// True when the root that state shows exists (a button whose screen is missing does nothing).

@@ -95,6 +95,9 @@ void UIPause::Home() {
   if (!ui->HasTransition()) return;
   AudioManager::Instance()->PlaySFX(SFX::DECLINE);
   ax::Haptics::pulse(25);
+  // The run is over the moment he leaves it, not when the cover is up: under it the time runs
+  // again, and the runner with it.
+  if (auto gm = GameManager::Instance()) gm->AbandonRun();
   ax::Time::setTimeScale(1);
   ui->StartTransition(0.0f, false);
 }

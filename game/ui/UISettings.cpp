@@ -41,8 +41,9 @@ void UISettings::Feedback(size_t entry, bool active) {
   }
   if (entry >= toggleData.size()) return;
   float alpha = active ? 1.0f : 0.0f;
-  if (ax::ImageView* h = toggleData[entry].handleOn.get()) ax::tween::fade(h, alpha, 0.3f);
-  if (ax::ImageView* b = toggleData[entry].backgroundOn.get()) ax::tween::fade(b, alpha, 0.3f);
+  // Real time: the pause panel's switches set these while the game is stopped.
+  if (ax::ImageView* h = toggleData[entry].handleOn.get()) ax::tween::fade(h, alpha, 0.3f).setUnscaled();
+  if (ax::ImageView* b = toggleData[entry].backgroundOn.get()) ax::tween::fade(b, alpha, 0.3f).setUnscaled();
 }
 
 void UISettings::Sound(bool active) {

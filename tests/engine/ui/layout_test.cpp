@@ -6,6 +6,8 @@
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/image_view.h"
+#include "engine/ui/mask.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 
@@ -136,6 +138,41 @@ TEST_F(LayoutTest, MovingTheTransformMovesTheAnchoredPositionAndTheSettersMoveTh
   EXPECT_TRUE(near(bar->offsetMin(), {-700, 0}));
   EXPECT_TRUE(near(bar->offsetMax(), {0, 100}));
   EXPECT_TRUE(near(bar->rect().size(), {1780, 100}));
+}
+
+TEST_F(LayoutTest, TouchTargetsAreWhatTakesTouchesWhereItLiesOnTheWindowCutToItsMask) {
+  // The reference is 1080 x 1920 on a 540 x 960 window: half a pixel a unit.
+  Transform* root = canvasObject->transform();
+  RectTransform* panel = element(root, {0, 0}, {0, 0}, {0, 0}, {100, 100}, {400, 400});
+  panel->gameObject()->addComponent<ImageView>();
+  RectTransform* button = element(panel->transform(), {0, 0}, {0, 0}, {0, 0}, {40, 40}, {100, 60});
+  button->gameObject()->addComponent<ImageView>();
+  RectTransform* deaf = element(panel->transform(), {0, 0}, {0, 0}, {0, 0}, {200, 40}, {100, 60});
+  deaf->gameObject()->addComponent<ImageView>()->raycastTarget = false;
+  RectTransform* hidden = element(panel->transform(), {0, 0}, {0, 0}, {0, 0}, {40, 200}, {100, 60});
+  hidden->gameObject()->addComponent<ImageView>();
+  hidden->gameObject()->setActive(false);
+  RectTransform* window = element(root, {0, 0}, {0, 0}, {0, 0}, {600, 100}, {200, 200});
+  window->gameObject()->addComponent<Mask>()->showMaskGraphic = false;
+  RectTransform* page = element(window->transform(), {0, 0}, {0, 0}, {0, 0}, {100, 0}, {300, 200});
+  page->gameObject()->addComponent<ImageView>();
+  layout();
+  auto targets = UiSystem::of(world).touchTargets();
+  ASSERT_EQ(targets.size(), 3u) << "the panel, its button and the masked page; not the deaf or the hidden one";
+  EXPECT_EQ(targets[0].graphic->gameObject(), panel->gameObject()) << "bottom-most first";
+  EXPECT_EQ(targets[1].graphic->gameObject(), button->gameObject());
+  EXPECT_EQ(targets[2].graphic->gameObject(), page->gameObject());
+  const Rect& b = targets[1].bounds;
+  EXPECT_FLOAT_EQ(b.x, 70);
+  EXPECT_FLOAT_EQ(b.y, 70);
+  EXPECT_FLOAT_EQ(b.width, 50);
+  EXPECT_FLOAT_EQ(b.height, 30);
+  const Rect& p = targets[2].bounds;
+  EXPECT_FLOAT_EQ(p.x, 350) << "the page starts inside its window";
+  EXPECT_FLOAT_EQ(p.width, 50) << "and is cut at the window's edge";
+  EXPECT_FLOAT_EQ(p.height, 100);
+  Vec2 mid = b.center();
+  EXPECT_EQ(UiSystem::of(world).raycast(mid), targets[1].graphic) << "a touch at its middle lands on it";
 }
 
 }  // namespace

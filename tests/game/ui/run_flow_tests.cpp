@@ -12,6 +12,7 @@
 #include "engine/ui/image_view.h"
 #include "engine/ui/label.h"
 #include "game/gameplay/PlayerMovement.h"
+#include "game/session/LevelController.h"
 #include "game/ui/UIGameplay.h"
 #include "game/ui/UILeave.h"
 #include "game/ui/UIMenu.h"
@@ -194,6 +195,113 @@ TEST_F(RunFlowTest, HomeRebuildsTheStageUnderTheCoverAndEndsInTheMenu) {
   EXPECT_FALSE(gm->IsGameplay());
   EXPECT_LT(RunnerZ(gm), ranTo - 1) << "a new stage, its runner back at the start";
   EXPECT_EQ(gm->Level(), 1);
+}
+
+// Home leaves the run for good: whatever would have ended it under the cover, while the time runs
+// again, neither loses it, pays for it, reports it nor banks its wood, and no lose screen comes up
+// over the menu afterwards.
+TEST_F(RunFlowTest, HomeLeavesTheRunForGoodWhateverBefallsTheRunnerUnderTheCover) {
+  enum Fate { FallsOff, IsStruck, ReachesTheFinish };
+  for (Fate fate : {FallsOff, IsStruck, ReachesTheFinish}) {
+    SCOPED_TRACE(fate == FallsOff ? "falls off" : fate == IsStruck ? "is struck" : "reaches the finish");
+    UserData saved;
+    saved.savedWood = 30;
+    saved.tutorial = false;
+    startWith(saved);
+    boot();
+    play();
+    seconds(1);
+    tap(ui->uiGameplay->pause->gameObject());
+    ASSERT_EQ(ui->currState, UISTATE::PAUSE);
+    PlayerMovement* runner = gm->LevelController()->playerMovement();
+    ASSERT_NE(runner, nullptr);
+    runner->totalWood = 12;
+    ax::Transform* t = runner->transform();
+    if (fate == FallsOff) t->setPosition({-6, 0.45f, t->position().z});  // over the water, on his way down
+    if (fate == ReachesTheFinish) {
+      ax::Vec3 line = gm->LevelController()->finish->position();
+      t->setPosition({0, 0.55f, line.z - 1.5f});  // a few steps from the line, running at it
+    }
+    tap(ui->uiPause->home->gameObject());
+    EXPECT_FALSE(gm->IsGameplay()) << "out of play at once";
+    if (fate == IsStruck) runner->Attacked(20);
+    for (int f = 0; f < 240 && ui->transition->activeSelf(); ++f) frames(1);
+    seconds(6);
+    EXPECT_EQ(ui->currState, UISTATE::MENU);
+    EXPECT_EQ(screensUp(), std::vector<std::string>{"MainMenu"}) << "no lose or win screen over the menu";
+    for (const auto& [name, value] : events()) EXPECT_EQ(name, "level_start") << "the left run reports nothing";
+    EXPECT_EQ(stored(PrefStoreExt::PAYOUT_KEY), "") << "and owes nothing";
+    EXPECT_EQ(storedProfile().savedWood, 30) << "the saved wood neither lost nor added to";
+    EXPECT_EQ(storedProfile().level, 1);
+    EXPECT_EQ(gm->TempMoney(), 0);
+  }
+}
+
+// The runner struck down in the frame the pause was tapped, or the app sent away in it: the run is
+// over before the panel's switch comes, so no panel comes up over it (a panel there stopped the
+// time under the lost run's way to its screen, and its home then brought the lose screen up over
+// the menu with the consolation left owed); the lose screen follows as for any loss.
+TEST_F(RunFlowTest, ARunThatEndsAsItsPauseIsAskedForGoesOnToItsResult) {
+  for (bool byTap : {true, false}) {
+    SCOPED_TRACE(byTap ? "the pause button" : "the app sent away");
+    start();
+    boot();
+    play();
+    seconds(1);
+    PlayerMovement* runner = gm->LevelController()->playerMovement();
+    ASSERT_NE(runner, nullptr);
+    ax::Vec2 at = ax::UiSystem::centreOf(ui->uiGameplay->pause->gameObject());
+    if (byTap) {
+      ax::Input::feedPointerDown(0, at);
+      frames(1);
+      ax::Input::feedPointerUp(0, at);
+    } else {
+      ax::Input::feedHidden(true);
+    }
+    frames(1);  // the pause is asked for; its switch is still to come
+    ASSERT_TRUE(ui->Blocked());
+    runner->Attacked(20);
+    ASSERT_FALSE(gm->IsGameplay());
+    if (!byTap) {
+      frames(2);
+      ax::Input::feedHidden(false);
+    }
+    bool paused = false;
+    for (int f = 0; f < 600 && ui->currState != UISTATE::LOSE; ++f) {
+      frames(1);
+      paused = paused || ui->currState == UISTATE::PAUSE || ui->pause->activeSelf();
+    }
+    EXPECT_FALSE(paused) << "a pause panel came up over the ended run";
+    EXPECT_EQ(ui->currState, UISTATE::LOSE);
+    EXPECT_EQ(ax::Time::timeScale(), 1.0f);
+    int fails = 0;
+    for (const auto& [name, value] : events()) fails += name == "level_fail";
+    EXPECT_EQ(fails, byTap ? 1 : 2) << "one loss reported for each run";
+  }
+}
+
+// The app sent away and brought back while home's cover rebuilds the stage: the run is left, so
+// nothing keeps the time stopped, and the rebuild goes on to the menu.
+TEST_F(RunFlowTest, TheAppHiddenAndShownUnderHomesCoverStillEndsInTheMenu) {
+  play();
+  seconds(1);
+  tap(ui->uiGameplay->pause->gameObject());
+  ASSERT_EQ(ui->currState, UISTATE::PAUSE);
+  tap(ui->uiPause->home->gameObject());
+  ASSERT_TRUE(ui->transition->activeSelf());
+  ax::Input::feedHidden(true);
+  frames(2);
+  EXPECT_EQ(ax::Time::timeScale(), 0.0f) << "away, nothing runs";
+  seconds(1);
+  ax::Input::feedHidden(false);
+  frames(2);
+  EXPECT_EQ(ax::Time::timeScale(), 1.0f) << "back, the time runs for the rebuild";
+  for (int f = 0; f < 600 && ui->transition->activeSelf(); ++f) frames(1);
+  EXPECT_FALSE(ui->transition->activeSelf()) << "the cover is still up";
+  EXPECT_EQ(ui->currState, UISTATE::MENU);
+  EXPECT_EQ(screensUp(), std::vector<std::string>{"MainMenu"});
+  tap(ui->uiMenu->play->gameObject());
+  EXPECT_EQ(ui->currState, UISTATE::INGAME) << "and the menu takes a tap";
 }
 
 TEST_F(RunFlowTest, ATransitionByHandRebuildsTheCurrentLevelAndCanGoStraightIntoARun) {

@@ -138,6 +138,13 @@ TEST_F(SwitchesTest, EachPauseSwitchDrivesItsOwnPreference) {
     EXPECT_FLOAT_EQ(pauseEntry(i).handle->anchoredPosition.x, -UIPause::kHandleX) << pauseEntry(i).name;
     EXPECT_EQ(pauseEntry(i).backgroundOn->alpha(), 0.0f) << pauseEntry(i).name;
   }
+  // And so do the hidden settings panel's, which the pause switches set: a fade of its own left
+  // waiting for the game's time kept the interface busy for as long as the pause lasted.
+  ASSERT_EQ(ui->currState, UISTATE::PAUSE);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(settingsEntry(i).handleOn->alpha(), 0.0f) << settingsEntry(i).name;
+    EXPECT_EQ(settingsEntry(i).backgroundOn->alpha(), 0.0f) << settingsEntry(i).name;
+  }
 
   // After a restart both panels show what was stored.
   start();
