@@ -57,7 +57,7 @@ uint32_t Renderer::Impl::internMaterial(const Material& m) {
 int Renderer::Impl::meshVariant(const MaterialState& s) const {
   if (s.forcedVariant >= 0) return s.forcedVariant;
   return (s.texture ? kVariantTexture : 0) | (s.kind == MaterialKind::Outline ? kVariantOutline : 0) |
-         (settings.fog && s.fog ? kVariantFog : 0) | (s.doubleSided ? kVariantDoubleSided : 0);
+         (settings.fog && s.fog ? kVariantFog : 0);
 }
 
 // Binds the material's program (with this frame's camera, light and fog) and its values.

@@ -32,9 +32,7 @@ out vec3 vRel;
 flat out vec3 vNormal;
 #endif
 flat out vec3 vLightFront;
-#if DOUBLE_SIDED
 flat out vec3 vLightBack;
-#endif
 out vec4 vColor;
 #if HAS_TEXTURE || OUTLINE
 out vec2 vUv;
@@ -50,9 +48,7 @@ void main() {
   n *= inversesqrt(max(dot(n, n), 1e-20));
   float d = dot(n, uLightDir);
   vLightFront = uAmbient + uLightColor * max(d, 0.0);
-#if DOUBLE_SIDED
   vLightBack = uAmbient + uLightColor * max(-d, 0.0);
-#endif
 #if OUTLINE
   vNormal = n;
 #endif
@@ -72,9 +68,7 @@ in vec3 vRel;
 flat in vec3 vNormal;
 #endif
 flat in vec3 vLightFront;
-#if DOUBLE_SIDED
 flat in vec3 vLightBack;
-#endif
 in vec4 vColor;
 #if HAS_TEXTURE || OUTLINE
 in vec2 vUv;
@@ -92,11 +86,7 @@ void main() {
 #if HAS_TEXTURE
   base *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
 #endif
-#if DOUBLE_SIDED
   vec3 rgb = base.rgb * (gl_FrontFacing ? vLightFront : vLightBack);
-#else
-  vec3 rgb = base.rgb * vLightFront;
-#endif
   float alpha = base.a;
 #if OUTLINE
   vec3 n = gl_FrontFacing ? vNormal : -vNormal;
@@ -364,8 +354,7 @@ MeshProgram* Renderer::Impl::meshProgram(int variant) {
   if (m.failed) return nullptr;
   auto on = [&](int bit) { return (variant & bit) ? "1\n" : "0\n"; };
   std::string defines = std::string("#version 330 core\n") + "#define HAS_TEXTURE " + on(kVariantTexture) +
-                        "#define OUTLINE " + on(kVariantOutline) + "#define FOG " + on(kVariantFog) +
-                        "#define DOUBLE_SIDED " + on(kVariantDoubleSided);
+                        "#define OUTLINE " + on(kVariantOutline) + "#define FOG " + on(kVariantFog);
   std::string vs = defines + kMeshVs, fs = defines + kMeshFs;
   m.id = build(vs.c_str(), fs.c_str(), "mesh");
   if (!m.id) {

@@ -443,6 +443,49 @@ TEST_F(RendererTest, FacesAreLitByTheirPlaneWhateverTheScaleOrMirroring) {
   }
 }
 
+// From inside a box only the inner sides of its faces face the camera: a one-sided material
+// shows none of them, a double-sided one lights each inner side as a face of its own, turned
+// the other way (the far wall's inner side faces the sun behind the camera).
+TEST_F(RendererTest, TheInnerSidesOfADoubleSidedBoxAreLitAsFacesOfTheirOwn) {
+  RenderSettings plain;
+  plain.fog = false;
+  plain.background = Color::black();
+  plain.ambientLight = Color(0.2f, 0.2f, 0.2f);
+  DirectionalLight sun;
+  sun.direction = normalize(Vec3{0, -1, 1});
+  sun.intensity = 0.6f;
+  Mesh box = Mesh::box();
+  CameraView cam;
+  cam.position = {0, 0, 0};
+  const float lit = 0.2f + 0.6f * std::sqrt(0.5f);
+  struct Case {
+    const char* what;
+    bool doubleSided, transparent, textured;
+    float expected;
+  };
+  const Case cases[] = {
+      {"one-sided", false, false, false, 0.0f},
+      {"double-sided", true, false, false, lit},
+      {"double-sided, textured", true, false, true, lit},
+      {"double-sided, blended", true, true, false, lit},
+  };
+  auto white = Texture::solid(2, 2, Color::white());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto m = Material::lit(Color::white());
+    m->doubleSided = c.doubleSided;
+    m->transparent = c.transparent;
+    if (c.textured) m->texture = white;
+    renderer->beginFrame();
+    renderer->setRenderSettings(plain);
+    renderer->setLight(sun);
+    renderer->setCamera(cam);
+    renderer->drawMesh(box, *m, Mat4::trs({}, {}, Vec3{20, 20, 20}));
+    renderer->endFrame();
+    EXPECT_TRUE(colorNear(renderer->readPixels().sample(0.5f, 0.5f), Color(c.expected, c.expected, c.expected), 2));
+  }
+}
+
 TEST_F(RendererTest, TransparentSurfacesBlendOverOpaqueOnesWhateverTheCallOrder) {
   RenderSettings plain;
   plain.fog = false;
@@ -852,8 +895,8 @@ TEST_F(RendererTest, AfterAWarmUpNoFrameBuildsAShader) {
   }
   EXPECT_TRUE(renderer->shadersReady());
   EXPECT_GT(warmUps, 10);
-  EXPECT_EQ(renderer->counters().shaderCompiles, atStart + 17)
-      << "the other fifteen mesh variants and the interface's one-texture and plain overlay programs";
+  EXPECT_EQ(renderer->counters().shaderCompiles, atStart + 9)
+      << "the other seven mesh variants (a double-sided material shares its one-sided program) and the interface's one-texture and plain overlay programs";
 
   // The first frame after the warm-ups reports what they built; it and the next build nothing.
   uint64_t warmed = renderer->counters().shaderCompiles;
@@ -871,7 +914,7 @@ TEST_F(RendererTest, AfterAWarmUpNoFrameBuildsAShader) {
   RendererTest::SetUp();
   uint64_t before = renderer->counters().shaderCompiles;
   drawEveryLook(*renderer, scene.camera);
-  EXPECT_EQ(renderer->counters().shaderCompiles - before, 17u);
+  EXPECT_EQ(renderer->counters().shaderCompiles - before, 9u);
 }
 
 TEST_F(RendererTest, AWarmUpShowsNothingAndKeepsWhatItSentResident) {
