@@ -29,17 +29,18 @@ constexpr GLuint kInstanceColor = 8, kNormalMatrix = 9;                        /
 constexpr int kMeshUnit = 0, kPage0Unit = 1, kPage1Unit = 2;
 
 // Shader variants: the software rasterisers we must run on execute both sides
-// of a branch, so features are compiled in or out instead of switched. Both
-// sides' light is in every variant: a one-sided draw culls its back faces, so
-// it only ever picks the front's, and the program a double-sided material
-// would need of its own (each one costs the driver memory) is not built.
-constexpr int kVariantTexture = 1, kVariantOutline = 2, kVariantFog = 4, kVariantCount = 8;
+// of a branch, so features are compiled in or out instead of switched; but each
+// program costs the driver memory for good, so what is cheap per pixel is in
+// every variant. Both sides' light: a one-sided draw culls its back faces, so it
+// only ever picks the front's. Fog: without it, its end is out of reach.
+constexpr int kVariantTexture = 1, kVariantOutline = 2, kVariantCount = 4;
 
 struct MeshProgram {
   GLuint id = 0;
   bool failed = false;
   uint64_t frame = 0;  // the frame whose shared uniforms it holds
   int unlit = -1;      // which lighting its ambient and sun uniforms hold
+  int fogged = -1;     // whether its fog range is the scene's or out of reach
   GLint viewProj, eye, texture, ambient, lightDir, lightColor, fogColor, fogRange, edgeColor, edgeWidth, rimPower,
       hasUv;
 };
@@ -181,9 +182,8 @@ inline void setColor3(GLint loc, Color c) { gl::Uniform3f(loc, c.r, c.g, c.b); }
 // overlays (clipped and not), and the scaling of a smaller scene.
 // A warmed state is a variant, and kWarmDoubleSided when it is drawn with both sides.
 constexpr int kWarmDoubleSided = kVariantCount;
-constexpr int kOpaqueVariants[] = {0, 1, 4, 5, 0 | kWarmDoubleSided, 1 | kWarmDoubleSided, 4 | kWarmDoubleSided,
-                                   5 | kWarmDoubleSided};
-constexpr int kWarmOpaque = 0, kWarmBlended = 8, kWarmSky = kWarmBlended + 2 * kVariantCount, kWarmShadow = kWarmSky + 1,
+constexpr int kOpaqueVariants[] = {0, 1, 0 | kWarmDoubleSided, 1 | kWarmDoubleSided};
+constexpr int kWarmOpaque = 0, kWarmBlended = 4, kWarmSky = kWarmBlended + 2 * kVariantCount, kWarmShadow = kWarmSky + 1,
               kWarmWorldQuads = kWarmShadow + 1, kWarmScreenQuads = kWarmWorldQuads + 1,
               kWarmOnePage = kWarmScreenQuads + 1, kWarmPlain = kWarmOnePage + 1, kWarmScaling = kWarmPlain + 1,
               kWarmCount = kWarmScaling + 1;

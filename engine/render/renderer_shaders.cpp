@@ -25,9 +25,7 @@ uniform vec3 uEye;
 uniform vec3 uAmbient;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
-#if FOG || OUTLINE
 out vec3 vRel;
-#endif
 #if OUTLINE
 flat out vec3 vNormal;
 #endif
@@ -39,10 +37,8 @@ out vec2 vUv;
 #endif
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
-#if FOG || OUTLINE
   // Relative to the eye keeps fog distances precise far down the track.
   vRel = world.xyz - uEye;
-#endif
   // The instance's normal matrix keeps normals perpendicular under non-uniform scale.
   vec3 n = aNormalMatrix * aNormal;
   n *= inversesqrt(max(dot(n, n), 1e-20));
@@ -61,9 +57,7 @@ void main() {
 )";
 
 const char* kMeshFs = R"(
-#if FOG || OUTLINE
 in vec3 vRel;
-#endif
 #if OUTLINE
 flat in vec3 vNormal;
 #endif
@@ -100,11 +94,10 @@ void main() {
   rgb = mix(rgb, uEdgeColor.rgb, glow);
   alpha = mix(base.a, uEdgeColor.a, glow);
 #endif
-#if FOG
   // uFogRange: the fog's end and one over its depth, so a pixel pays a multiply, not a divide.
+  // Without fog the end is out of reach and f is exactly 1.
   float f = clamp((uFogRange.x - length(vRel)) * uFogRange.y, 0.0, 1.0);
   rgb = mix(uFogColor, rgb, f);
-#endif
   fragColor = vec4(rgb, alpha);
 }
 )";
@@ -314,7 +307,7 @@ bool Renderer::Impl::initPrograms() {
   quadProg.id = build(kQuadVs, kQuadFs, "quad");
   shadowProg.id = build(kShadowVs, kShadowFs, "shadow");
   scaleProg = build(kScaleVs, kScaleFs, "scale");
-  if (!meshProgram(kVariantFog) || !skyProg.id || !quadProg.id || !shadowProg.id || !scaleProg) return false;
+  if (!meshProgram(0) || !skyProg.id || !quadProg.id || !shadowProg.id || !scaleProg) return false;
   auto u = [](GLuint p, const char* n) { return gl::GetUniformLocation(p, n); };
   SkyProgram& s = skyProg;
   s.rayX = u(s.id, "uRayX");
@@ -354,7 +347,7 @@ MeshProgram* Renderer::Impl::meshProgram(int variant) {
   if (m.failed) return nullptr;
   auto on = [&](int bit) { return (variant & bit) ? "1\n" : "0\n"; };
   std::string defines = std::string("#version 330 core\n") + "#define HAS_TEXTURE " + on(kVariantTexture) +
-                        "#define OUTLINE " + on(kVariantOutline) + "#define FOG " + on(kVariantFog);
+                        "#define OUTLINE " + on(kVariantOutline);
   std::string vs = defines + kMeshVs, fs = defines + kMeshFs;
   m.id = build(vs.c_str(), fs.c_str(), "mesh");
   if (!m.id) {

@@ -99,7 +99,6 @@ void Renderer::Impl::warmState(int i, GLuint fbo, bool intoWindow, bool scaleLin
     st.kind = (v & kVariantOutline) ? MaterialKind::Outline : MaterialKind::Lit;
     st.blended = blended;
     st.doubleSided = (v & kWarmDoubleSided) != 0;
-    st.fog = (v & kVariantFog) != 0;
     st.forcedVariant = v & ~kWarmDoubleSided;
     if (v & kVariantTexture) {
       st.source = &warmTexture;
