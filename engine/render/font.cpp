@@ -94,6 +94,7 @@ struct Font::Impl {
     if (w > width) columns.push_back({width, w, width + kPadding, kPadding, 0});
     width = w;
     height = h;
+    atlas->mipmaps = false;  // glyphs are drawn at about the size they were rasterised at
     atlas->setPixels(w, h, std::move(grown), TextureFormat::Coverage8);
     atlas->setCoordinateSize(Font::kAtlasCoordinates, Font::kAtlasCoordinates);
   }

@@ -29,14 +29,18 @@ constexpr GLuint kInstanceColor = 8, kNormalMatrix = 9;                        /
 constexpr int kMeshUnit = 0, kPage0Unit = 1, kPage1Unit = 2;
 
 // Shader variants: the software rasterisers we must run on execute both sides
-// of a branch, so features are compiled in or out instead of switched.
-constexpr int kVariantTexture = 1, kVariantOutline = 2, kVariantFog = 4, kVariantDoubleSided = 8, kVariantCount = 16;
+// of a branch, so features are compiled in or out instead of switched; but each
+// program costs the driver memory for good, so what is cheap per pixel is in
+// every variant. Both sides' light: a one-sided draw culls its back faces, so it
+// only ever picks the front's. Fog: without it, its end is out of reach.
+constexpr int kVariantTexture = 1, kVariantOutline = 2, kVariantCount = 4;
 
 struct MeshProgram {
   GLuint id = 0;
   bool failed = false;
   uint64_t frame = 0;  // the frame whose shared uniforms it holds
   int unlit = -1;      // which lighting its ambient and sun uniforms hold
+  int fogged = -1;     // whether its fog range is the scene's or out of reach
   GLint viewProj, eye, texture, ambient, lightDir, lightColor, fogColor, fogRange, edgeColor, edgeWidth, rimPower,
       hasUv;
 };
@@ -176,8 +180,10 @@ inline void setColor3(GLint loc, Color c) { gl::Uniform3f(loc, c.r, c.g, c.b); }
 // the opaque variants (no outline look), every blended variant, the sky, the
 // shadows, world and screen quads, the interface's one-texture and plain
 // overlays (clipped and not), and the scaling of a smaller scene.
-constexpr int kOpaqueVariants[] = {0, 1, 4, 5, 8, 9, 12, 13};
-constexpr int kWarmOpaque = 0, kWarmBlended = 8, kWarmSky = kWarmBlended + kVariantCount, kWarmShadow = kWarmSky + 1,
+// A warmed state is a variant, and kWarmDoubleSided when it is drawn with both sides.
+constexpr int kWarmDoubleSided = kVariantCount;
+constexpr int kOpaqueVariants[] = {0, 1, 0 | kWarmDoubleSided, 1 | kWarmDoubleSided};
+constexpr int kWarmOpaque = 0, kWarmBlended = 4, kWarmSky = kWarmBlended + 2 * kVariantCount, kWarmShadow = kWarmSky + 1,
               kWarmWorldQuads = kWarmShadow + 1, kWarmScreenQuads = kWarmWorldQuads + 1,
               kWarmOnePage = kWarmScreenQuads + 1, kWarmPlain = kWarmOnePage + 1, kWarmScaling = kWarmPlain + 1,
               kWarmCount = kWarmScaling + 1;

@@ -56,8 +56,7 @@ uint32_t Renderer::Impl::internMaterial(const Material& m) {
 
 int Renderer::Impl::meshVariant(const MaterialState& s) const {
   if (s.forcedVariant >= 0) return s.forcedVariant;
-  return (s.texture ? kVariantTexture : 0) | (s.kind == MaterialKind::Outline ? kVariantOutline : 0) |
-         (settings.fog && s.fog ? kVariantFog : 0) | (s.doubleSided ? kVariantDoubleSided : 0);
+  return (s.texture ? kVariantTexture : 0) | (s.kind == MaterialKind::Outline ? kVariantOutline : 0);
 }
 
 // Binds the material's program (with this frame's camera, light and fog) and its values.
@@ -68,12 +67,18 @@ bool Renderer::Impl::applyMaterial(const MaterialState& s, bool hasUv) {
   if (p->frame != frame) {
     p->frame = frame;
     p->unlit = -1;
+    p->fogged = -1;
     gl::UniformMatrix4fv(p->viewProj, 1, GL_FALSE, viewProj.m);
     gl::Uniform3f(p->eye, eye.x, eye.y, eye.z);
     Vec3 toLight = -normalize(light.direction);
     gl::Uniform3f(p->lightDir, toLight.x, toLight.y, toLight.z);
     setColor3(p->fogColor, settings.fogColor);
-    setFogRange(p->fogRange);
+  }
+  const int fogged = settings.fog && s.fog ? 1 : 0;
+  if (p->fogged != fogged) {
+    p->fogged = fogged;
+    if (fogged) setFogRange(p->fogRange);
+    else gl::Uniform2f(p->fogRange, 3e38f, 1.0f);
   }
   // Unlit is lit by a full ambient and no sun.
   int unlit = s.kind == MaterialKind::Unlit ? 1 : 0;

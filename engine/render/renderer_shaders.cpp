@@ -25,34 +25,26 @@ uniform vec3 uEye;
 uniform vec3 uAmbient;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
-#if FOG || OUTLINE
 out vec3 vRel;
-#endif
 #if OUTLINE
 flat out vec3 vNormal;
 #endif
 flat out vec3 vLightFront;
-#if DOUBLE_SIDED
 flat out vec3 vLightBack;
-#endif
 out vec4 vColor;
 #if HAS_TEXTURE || OUTLINE
 out vec2 vUv;
 #endif
 void main() {
   vec4 world = aModel * vec4(aPosition, 1.0);
-#if FOG || OUTLINE
   // Relative to the eye keeps fog distances precise far down the track.
   vRel = world.xyz - uEye;
-#endif
   // The instance's normal matrix keeps normals perpendicular under non-uniform scale.
   vec3 n = aNormalMatrix * aNormal;
   n *= inversesqrt(max(dot(n, n), 1e-20));
   float d = dot(n, uLightDir);
   vLightFront = uAmbient + uLightColor * max(d, 0.0);
-#if DOUBLE_SIDED
   vLightBack = uAmbient + uLightColor * max(-d, 0.0);
-#endif
 #if OUTLINE
   vNormal = n;
 #endif
@@ -65,16 +57,12 @@ void main() {
 )";
 
 const char* kMeshFs = R"(
-#if FOG || OUTLINE
 in vec3 vRel;
-#endif
 #if OUTLINE
 flat in vec3 vNormal;
 #endif
 flat in vec3 vLightFront;
-#if DOUBLE_SIDED
 flat in vec3 vLightBack;
-#endif
 in vec4 vColor;
 #if HAS_TEXTURE || OUTLINE
 in vec2 vUv;
@@ -92,11 +80,7 @@ void main() {
 #if HAS_TEXTURE
   base *= texture(uTexture, vec2(vUv.x, 1.0 - vUv.y));
 #endif
-#if DOUBLE_SIDED
   vec3 rgb = base.rgb * (gl_FrontFacing ? vLightFront : vLightBack);
-#else
-  vec3 rgb = base.rgb * vLightFront;
-#endif
   float alpha = base.a;
 #if OUTLINE
   vec3 n = gl_FrontFacing ? vNormal : -vNormal;
@@ -110,11 +94,10 @@ void main() {
   rgb = mix(rgb, uEdgeColor.rgb, glow);
   alpha = mix(base.a, uEdgeColor.a, glow);
 #endif
-#if FOG
   // uFogRange: the fog's end and one over its depth, so a pixel pays a multiply, not a divide.
+  // Without fog the end is out of reach and f is exactly 1.
   float f = clamp((uFogRange.x - length(vRel)) * uFogRange.y, 0.0, 1.0);
   rgb = mix(uFogColor, rgb, f);
-#endif
   fragColor = vec4(rgb, alpha);
 }
 )";
@@ -324,7 +307,7 @@ bool Renderer::Impl::initPrograms() {
   quadProg.id = build(kQuadVs, kQuadFs, "quad");
   shadowProg.id = build(kShadowVs, kShadowFs, "shadow");
   scaleProg = build(kScaleVs, kScaleFs, "scale");
-  if (!meshProgram(kVariantFog) || !skyProg.id || !quadProg.id || !shadowProg.id || !scaleProg) return false;
+  if (!meshProgram(0) || !skyProg.id || !quadProg.id || !shadowProg.id || !scaleProg) return false;
   auto u = [](GLuint p, const char* n) { return gl::GetUniformLocation(p, n); };
   SkyProgram& s = skyProg;
   s.rayX = u(s.id, "uRayX");
@@ -364,8 +347,7 @@ MeshProgram* Renderer::Impl::meshProgram(int variant) {
   if (m.failed) return nullptr;
   auto on = [&](int bit) { return (variant & bit) ? "1\n" : "0\n"; };
   std::string defines = std::string("#version 330 core\n") + "#define HAS_TEXTURE " + on(kVariantTexture) +
-                        "#define OUTLINE " + on(kVariantOutline) + "#define FOG " + on(kVariantFog) +
-                        "#define DOUBLE_SIDED " + on(kVariantDoubleSided);
+                        "#define OUTLINE " + on(kVariantOutline);
   std::string vs = defines + kMeshVs, fs = defines + kMeshFs;
   m.id = build(vs.c_str(), fs.c_str(), "mesh");
   if (!m.id) {

@@ -98,9 +98,8 @@ void Renderer::Impl::warmState(int i, GLuint fbo, bool intoWindow, bool scaleLin
     MaterialState st;
     st.kind = (v & kVariantOutline) ? MaterialKind::Outline : MaterialKind::Lit;
     st.blended = blended;
-    st.doubleSided = (v & kVariantDoubleSided) != 0;
-    st.fog = (v & kVariantFog) != 0;
-    st.forcedVariant = v;
+    st.doubleSided = (v & kWarmDoubleSided) != 0;
+    st.forcedVariant = v & ~kWarmDoubleSided;
     if (v & kVariantTexture) {
       st.source = &warmTexture;
       st.sourceVersion = warmTexture.version();

@@ -443,6 +443,80 @@ TEST_F(RendererTest, FacesAreLitByTheirPlaneWhateverTheScaleOrMirroring) {
   }
 }
 
+// From inside a box only the inner sides of its faces face the camera: a one-sided material
+// shows none of them, a double-sided one lights each inner side as a face of its own, turned
+// the other way (the far wall's inner side faces the sun behind the camera).
+TEST_F(RendererTest, TheInnerSidesOfADoubleSidedBoxAreLitAsFacesOfTheirOwn) {
+  RenderSettings plain;
+  plain.fog = false;
+  plain.background = Color::black();
+  plain.ambientLight = Color(0.2f, 0.2f, 0.2f);
+  DirectionalLight sun;
+  sun.direction = normalize(Vec3{0, -1, 1});
+  sun.intensity = 0.6f;
+  Mesh box = Mesh::box();
+  CameraView cam;
+  cam.position = {0, 0, 0};
+  const float lit = 0.2f + 0.6f * std::sqrt(0.5f);
+  struct Case {
+    const char* what;
+    bool doubleSided, transparent, textured;
+    float expected;
+  };
+  const Case cases[] = {
+      {"one-sided", false, false, false, 0.0f},
+      {"double-sided", true, false, false, lit},
+      {"double-sided, textured", true, false, true, lit},
+      {"double-sided, blended", true, true, false, lit},
+  };
+  auto white = Texture::solid(2, 2, Color::white());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto m = Material::lit(Color::white());
+    m->doubleSided = c.doubleSided;
+    m->transparent = c.transparent;
+    if (c.textured) m->texture = white;
+    renderer->beginFrame();
+    renderer->setRenderSettings(plain);
+    renderer->setLight(sun);
+    renderer->setCamera(cam);
+    renderer->drawMesh(box, *m, Mat4::trs({}, {}, Vec3{20, 20, 20}));
+    renderer->endFrame();
+    EXPECT_TRUE(colorNear(renderer->readPixels().sample(0.5f, 0.5f), Color(c.expected, c.expected, c.expected), 2));
+  }
+}
+
+// One program draws fogged and unfogged materials: each keeps its own, in either order.
+TEST_F(RendererTest, AMaterialOutOfTheFogStaysClearBesideOneInIt) {
+  RenderSettings foggy;
+  foggy.background = Color::black();
+  foggy.fog = true;
+  foggy.fogColor = Color(0, 0, 1);
+  foggy.fogStart = 1;
+  foggy.fogEnd = 2;
+  CameraView cam;
+  cam.position = {0, 0, -10};
+  Mesh box = Mesh::box();
+  auto clear = Material::unlit(Color(1, 0, 0));
+  clear->fog = false;
+  auto fogged = Material::unlit(Color(1, 0, 0));
+  for (bool clearFirst : {true, false}) {
+    SCOPED_TRACE(clearFirst ? "the clear one drawn first" : "the fogged one drawn first");
+    renderer->beginFrame();
+    renderer->setRenderSettings(foggy);
+    renderer->setCamera(cam);
+    const Mat4 left = Mat4::trs({-2, 0, 0}, {}, Vec3{2, 2, 2}), right = Mat4::trs({2, 0, 0}, {}, Vec3{2, 2, 2});
+    if (clearFirst) renderer->drawMesh(box, *clear, left);
+    renderer->drawMesh(box, *fogged, right);
+    if (!clearFirst) renderer->drawMesh(box, *clear, left);
+    renderer->endFrame();
+    Image frame = renderer->readPixels();
+    const float lx = 0.5f - 2.0f / (10.0f * std::tan(cam.fieldOfView * 0.5f * kDeg2Rad) * aspect()) * 0.5f;
+    EXPECT_TRUE(colorNear(frame.sample(lx, 0.5f), Color(1, 0, 0), 2)) << "out of the fog: its own red";
+    EXPECT_TRUE(colorNear(frame.sample(1 - lx, 0.5f), Color(0, 0, 1), 2)) << "past the fog's end: all fog";
+  }
+}
+
 TEST_F(RendererTest, TransparentSurfacesBlendOverOpaqueOnesWhateverTheCallOrder) {
   RenderSettings plain;
   plain.fog = false;
@@ -852,8 +926,8 @@ TEST_F(RendererTest, AfterAWarmUpNoFrameBuildsAShader) {
   }
   EXPECT_TRUE(renderer->shadersReady());
   EXPECT_GT(warmUps, 10);
-  EXPECT_EQ(renderer->counters().shaderCompiles, atStart + 17)
-      << "the other fifteen mesh variants and the interface's one-texture and plain overlay programs";
+  EXPECT_EQ(renderer->counters().shaderCompiles, atStart + 5)
+      << "the other three mesh variants (one program draws one side or both, fogged or not) and the interface's one-texture and plain overlay programs";
 
   // The first frame after the warm-ups reports what they built; it and the next build nothing.
   uint64_t warmed = renderer->counters().shaderCompiles;
@@ -871,7 +945,7 @@ TEST_F(RendererTest, AfterAWarmUpNoFrameBuildsAShader) {
   RendererTest::SetUp();
   uint64_t before = renderer->counters().shaderCompiles;
   drawEveryLook(*renderer, scene.camera);
-  EXPECT_EQ(renderer->counters().shaderCompiles - before, 17u);
+  EXPECT_EQ(renderer->counters().shaderCompiles - before, 5u);
 }
 
 TEST_F(RendererTest, AWarmUpShowsNothingAndKeepsWhatItSentResident) {
