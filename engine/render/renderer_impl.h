@@ -183,8 +183,8 @@ inline void setColor3(GLint loc, Color c) { gl::Uniform3f(loc, c.r, c.g, c.b); }
 // A warmed state is a variant, and kWarmDoubleSided when it is drawn with both sides.
 constexpr int kWarmDoubleSided = kVariantCount;
 constexpr int kOpaqueVariants[] = {0, 1, 0 | kWarmDoubleSided, 1 | kWarmDoubleSided};
-constexpr int kWarmOpaque = 0, kWarmBlended = 4, kWarmSky = kWarmBlended + 2 * kVariantCount, kWarmShadow = kWarmSky + 1,
-              kWarmWorldQuads = kWarmShadow + 1, kWarmScreenQuads = kWarmWorldQuads + 1,
+constexpr int kWarmOpaque = 0, kWarmBlended = 4, kWarmSky = kWarmBlended + 2 * kVariantCount,
+              kWarmShadow = kWarmSky + 1, kWarmWorldQuads = kWarmShadow + 1, kWarmScreenQuads = kWarmWorldQuads + 1,
               kWarmOnePage = kWarmScreenQuads + 1, kWarmPlain = kWarmOnePage + 1, kWarmScaling = kWarmPlain + 1,
               kWarmCount = kWarmScaling + 1;
 // The shader states warmed per target: the window, and an off-screen target (the smaller

@@ -927,7 +927,8 @@ TEST_F(RendererTest, AfterAWarmUpNoFrameBuildsAShader) {
   EXPECT_TRUE(renderer->shadersReady());
   EXPECT_GT(warmUps, 10);
   EXPECT_EQ(renderer->counters().shaderCompiles, atStart + 5)
-      << "the other three mesh variants (one program draws one side or both, fogged or not) and the interface's one-texture and plain overlay programs";
+      << "the other three mesh variants (one program draws one side or both, fogged or not) and the interface's "
+         "one-texture and plain overlay programs";
 
   // The first frame after the warm-ups reports what they built; it and the next build nothing.
   uint64_t warmed = renderer->counters().shaderCompiles;
