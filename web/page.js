@@ -160,6 +160,38 @@
     document.body.appendChild(module);
   }
 
+  // --- offline: a service worker keeps this build for the next visit. A newer build it finds is
+  // fetched in the background and waits; it takes over here, at a start, never during a run.
+  const worker = "serviceWorker" in navigator && window.isSecureContext ? navigator.serviceWorker : null;
+  function register() {
+    if (!worker) return;
+    worker.register("sw.js").catch((e) => console.warn("axeway: the game cannot be kept for offline play: " + e));
+  }
+  // Resolves true when the page reloads to take the waiting build, false to start this one.
+  function takeWaitingBuild() {
+    if (!worker || !worker.controller) return Promise.resolve(false);
+    return worker.getRegistration().then((reg) => {
+      if (!reg || !reg.waiting) return false;
+      return new Promise((resolve) => {
+        // Should the new build not take over at once, this one starts after a moment.
+        const fallback = window.setTimeout(() => resolve(false), 3000);
+        worker.addEventListener("controllerchange", () => {
+          window.clearTimeout(fallback);
+          window.location.reload();
+          resolve(true);
+        });
+        reg.waiting.postMessage("axeway-take-over");
+      });
+    }, () => false);
+  }
+  function startCurrentBuild() {
+    takeWaitingBuild().then((reloading) => {
+      if (reloading) return;
+      start();
+      register();
+    });
+  }
+
   // The game starts once this tab holds the saves; another tab holding them is said after a
   // moment (a reload lets go of its own an instant later), and the game starts when it lets go.
   if (navigator.locks && navigator.locks.request) {
@@ -170,11 +202,11 @@
     navigator.locks.request(savesLock, () => {
       held = true;
       window.clearTimeout(notice);
-      start();
+      startCurrentBuild();
       return new Promise(() => {});  // held for as long as the page lives
     });
   } else {
     console.warn("axeway: this browser cannot tell whether another tab plays on the same saves");
-    start();
+    startCurrentBuild();
   }
 })();

@@ -1,8 +1,8 @@
 #include "engine/ui/finger.h"
 
-#include <charconv>
 #include <cstdlib>
 
+#include "engine/core/number_text.h"
 #include "engine/core/time.h"
 #include "engine/input/input.h"
 #include "engine/ui/script_runner.h"
@@ -18,12 +18,8 @@ uint64_t comingFrame() { return Time::frameCount() + 1; }
 
 bool Finger::ready() const { return !any_ || lastFrame_ != comingFrame(); }
 
-std::string Finger::number(float value) {
-  char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-  if (ec != std::errc()) return "0";
-  return std::string(buf, end);
-}
+// The browser's standard library has no float to_chars; this writes the same text.
+std::string Finger::number(float value) { return shortestText(value); }
 
 void Finger::write(const std::string& step, const std::string& note) {
   uint64_t frame = comingFrame();

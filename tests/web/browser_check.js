@@ -2,8 +2,9 @@
 // menu, a won level 1 with its coin fly, the level and the money kept across a reload, a reload in
 // the middle of the coin fly that neither loses nor doubles the payout, the back navigation and
 // Escape as the back key, a hidden page pausing the run, a landscape screen letterboxed in device
-// pixels, a second tab on the same saves waiting for the first, and the menu and a run sampled
-// where their parts must be, as the desktop's windowed screenshot tests sample them.
+// pixels, a second tab on the same saves waiting for the first, the page installable and played
+// offline from its service worker's cache, and the menu and a run sampled where their parts must
+// be, as the desktop's windowed screenshot tests sample them.
 //
 //   node tests/web/browser_check.js URL        (scripts/web-check.sh serves the build and runs it)
 //
@@ -332,10 +333,80 @@ async function secondTab(browser) {
   await context.close();
 }
 
+// The page as a phone's browser installs it: the manifest and its icons, the service worker
+// registered and in control with this build in its cache; then, with the network gone, the page
+// reloaded starts, plays a level to its win, keeps the payout and shows it after another reload.
+async function installedAndOffline(browser) {
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const game = new GamePage(await context.newPage(), "installed and offline");
+  await game.open(["wait until UIMenu.play interactable timeout 120", "state"]);
+  await game.nthState(0, "the menu online");
+  const manifest = await game.page.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    if (!link) return null;
+    const response = await fetch(link.href);
+    return { type: response.headers.get("content-type"), body: await response.json() };
+  });
+  check(!!manifest && manifest.type.startsWith("application/manifest+json"),
+    "the page links its manifest, served as one: " + (manifest && manifest.type));
+  if (manifest) {
+    const m = manifest.body;
+    const icons = m.icons || [];
+    const sizes = icons.map((i) => `${i.sizes} ${i.purpose || "any"}`).join(", ");
+    check(m.name === "Axeway" && !!m.short_name && m.display === "standalone" && m.orientation === "portrait" &&
+      /^#[0-9A-Fa-f]{6}$/.test(m.theme_color || "") && /^#[0-9A-Fa-f]{6}$/.test(m.background_color || ""),
+    `the manifest: ${m.name}, ${m.display}, ${m.orientation}, ${m.theme_color} on ${m.background_color}`);
+    check(["192x192 any", "512x512 any", "512x512 maskable"].every((s) => sizes.includes(s)),
+      "icons at 192 and 512 and a maskable one: " + sizes);
+    const loaded = await game.page.evaluate(async (srcs) => Promise.all(srcs.map(async (src) => {
+      const r = await fetch(src);
+      const bitmap = await createImageBitmap(await r.blob());
+      return `${bitmap.width}x${bitmap.height}`;
+    })), icons.map((i) => i.src));
+    check(loaded.every((size, i) => size === icons[i].sizes), "each icon is a picture of its size: " + loaded.join(", "));
+  }
+  // The worker takes the page over once it has kept the build.
+  const worker = await game.page.evaluate(() => new Promise((resolve) => {
+    const report = async () => {
+      const reg = await navigator.serviceWorker.getRegistration();
+      const names = await caches.keys();
+      const kept = names.length ? (await (await caches.open(names[0])).keys()).map((r) => new URL(r.url).pathname) : [];
+      resolve({ scope: reg && reg.scope, state: reg && reg.active && reg.active.state, names, kept });
+    };
+    if (navigator.serviceWorker.controller) report();
+    else navigator.serviceWorker.addEventListener("controllerchange", report);
+  }));
+  check(worker.state === "activated" && worker.names.length === 1 && /^axeway-[0-9a-f]{16}$/.test(worker.names[0]),
+    `the service worker is registered and in control, keeping ${worker.names.join(", ")}`);
+  check(["/", "/axeway.js", "/axeway.wasm", "/axeway.data", "/page.js"].every((f) => worker.kept.includes(f)),
+    "it keeps the page, the module and the assets: " + worker.kept.join(" "));
+
+  await context.setOffline(true);
+  check(!(await game.page.evaluate(() => navigator.onLine)), "the network is gone");
+  await game.open([
+    "wait until UIMenu.play interactable timeout 120", "state", "tap UIMenu.play", "wait state INGAME", "wait 1", "state",
+    "wait state WIN timeout 120", "wait until UIWin.cont interactable", "state",
+    "tap UIWin.cont", "wait state PROGRESS_SKIN", "wait idle", "state",
+  ]);
+  const menu = await game.nthState(0, "the menu offline");
+  check(menu.state === "MENU" && level(menu) === 1, "offline, the reloaded page starts to its menu");
+  const run = await game.nthState(1, "the run offline");
+  check(run.state === "INGAME" && run.run.IsGameplay, "and a tap on play starts a run");
+  const win = await game.nthState(2, "the win offline");
+  const paid = await game.nthState(3, "the coin fly offline");
+  check(money(paid) === 100 + win.run.TempMoney, `the win pays ${win.run.TempMoney} coins offline`);
+  await game.open(["wait until UIMenu.play interactable timeout 120", "state"]);
+  const again = await game.nthState(0, "the menu after an offline reload");
+  check(level(again) === 2 && money(again) === money(paid), `still offline, the save holds: level ${level(again)}, ${money(again)} coins`);
+  await context.close();
+}
+
 (async () => {
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: chromiumArgs, headless: true });
   try {
-    const scenarios = [wonLevelAndReload, reloadDuringTheCoinFly, pageControls, landscapeScreen, secondTab];
+    const scenarios = [
+      wonLevelAndReload, reloadDuringTheCoinFly, pageControls, landscapeScreen, secondTab, installedAndOffline,
+    ];
     const only = process.env.AX_WEB_CHECK_ONLY;
     for (const scenario of scenarios.filter((s) => !only || s.name === only)) {
       try {
