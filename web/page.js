@@ -24,20 +24,41 @@
 
   // --- the canvas: a portrait screen is filled, a landscape one gets the 9:16 picture in the
   // middle; the canvas has one pixel per device pixel, at most 8192 on a side as the game allows.
+  // The visual viewport is what the player sees (the layout viewport can be larger while the
+  // browser's bars slide away).
+  const safeProbe = document.getElementById("safe");
+  function viewport() {
+    const v = window.visualViewport;
+    return v ? { width: Math.round(v.width), height: Math.round(v.height) } : { width: window.innerWidth, height: window.innerHeight };
+  }
   function layout() {
-    const vw = window.innerWidth, vh = window.innerHeight;
+    const { width: vw, height: vh } = viewport();
     let w = vw, h = vh;
     if (vw > vh) w = Math.floor((vh * 9) / 16);
     const ratio = window.devicePixelRatio || 1;
     const fit = Math.min(1, 8192 / (Math.max(w, h) * ratio));
-    return {
+    const l = {
       cssWidth: w, cssHeight: h,
       width: Math.max(1, Math.floor(w * ratio * fit)), height: Math.max(1, Math.floor(h * ratio * fit)),
     };
+    // What the notch, corners and bars cover of the canvas, in its pixels: the screen's insets
+    // less the black margins of a letterboxed picture.
+    const css = getComputedStyle(safeProbe);
+    const px = (v) => parseFloat(v) || 0;
+    const margin = (vw - w) / 2;
+    const k = l.width / w;
+    l.insets = [
+      Math.max(0, px(css.paddingLeft) - margin) * k, px(css.paddingTop) * k,
+      Math.max(0, px(css.paddingRight) - margin) * k, px(css.paddingBottom) * k,
+    ].map((v) => Math.round(v));
+    return l;
   }
   function place(l) {
     canvas.style.width = l.cssWidth + "px";
     canvas.style.height = l.cssHeight + "px";
+  }
+  function tellInsets(l) {
+    if (Module._axeway_safe_insets) Module._axeway_safe_insets(...l.insets);
   }
   let size = layout();
   place(size);
@@ -49,11 +70,16 @@
       const l = layout();
       place(l);
       if (running && (l.width !== size.width || l.height !== size.height)) Module._axeway_canvas_size(l.width, l.height);
+      if (running && l.insets.join() !== size.insets.join()) tellInsets(l);
       size = l;
     });
   }
   window.addEventListener("resize", onResize);
   window.addEventListener("orientationchange", onResize);
+  if (window.visualViewport) window.visualViewport.addEventListener("resize", onResize);
+  // Safari pinches and pulls regardless of touch-action on the page itself.
+  document.addEventListener("touchmove", (e) => e.preventDefault(), { passive: false });
+  document.addEventListener("gesturestart", (e) => e.preventDefault());
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());
 
   function showStatus(text, done) {
@@ -102,6 +128,8 @@
     ],
     onRuntimeInitialized: () => {
       running = true;
+      // Kept until the game makes its window, which lays its interface out clear of them.
+      tellInsets(size);
       showStatus("");
       guardBack();
     },
