@@ -3,8 +3,9 @@
 // the middle of the coin fly that neither loses nor doubles the payout, the back navigation and
 // Escape as the back key, a hidden page pausing the run, a landscape screen letterboxed in device
 // pixels, a second tab on the same saves waiting for the first, the page installable and played
-// offline from its service worker's cache, and the menu and a run sampled where their parts must
-// be, as the desktop's windowed screenshot tests sample them.
+// offline from its service worker's cache, two phones with a notch played by touch, and the menu
+// and a run sampled where their parts must be, as the desktop's windowed screenshot tests sample
+// them.
 //
 //   node tests/web/browser_check.js URL        (scripts/web-check.sh serves the build and runs it)
 //
@@ -401,11 +402,59 @@ async function installedAndOffline(browser) {
   await context.close();
 }
 
+// Phones held upright, emulated as Chromium does it (touch, three device pixels to the CSS pixel,
+// a notch and a home bar reported as safe-area insets): the canvas has the screen's pixels, the
+// menu's top bar sits below the notch by just the notch's height, the bottom row above the home
+// bar, and a run is played by touch alone.
+async function phones(browser) {
+  const screens = [
+    { name: "1080x2340", css: { width: 360, height: 780 }, insets: { top: 47, bottom: 34, left: 0, right: 0 } },
+    { name: "1179x2556", css: { width: 393, height: 852 }, insets: { top: 59, bottom: 34, left: 8, right: 8 } },
+  ];
+  for (const phone of screens) {
+    const context = await browser.newContext({
+      viewport: phone.css, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+    });
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: phone.insets });
+    const game = new GamePage(page, "phone " + phone.name);
+    await game.open(["wait until UIMenu.play interactable timeout 120", "wait idle", "screenshot /tmp/menu.png", "state",
+      "wait state INGAME timeout 120", "wait 1", "state"]);
+    await game.nthState(0, "the menu on the phone");
+    const canvas = await page.evaluate(() => ({ w: document.getElementById("canvas").width, h: document.getElementById("canvas").height,
+      scrollable: document.scrollingElement.scrollHeight > window.innerHeight }));
+    check(canvas.w === phone.css.width * 3 && canvas.h === phone.css.height * 3 && !canvas.scrollable,
+      `${phone.name}: the canvas has the screen's pixels (${canvas.w}x${canvas.h}) and nothing scrolls`);
+    // At 540 across the settings button's middle is 75 from the top and play's 885; on the phone
+    // every point is k device pixels a unit, the top bar moved down by the notch, play up by the bar.
+    const k = (phone.css.width * 3 - 3 * (phone.insets.left + phone.insets.right)) / 540;
+    const top = 3 * phone.insets.top, bottom = 3 * phone.insets.bottom;
+    const s = await game.sampler("/tmp/menu.png", []);
+    const shot = await page.evaluate(async ({ points }) => {
+      const bitmap = await createImageBitmap(new Blob([FS.readFile("/tmp/menu.png")], { type: "image/png" }));
+      const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const ctx = c.getContext("2d");
+      ctx.drawImage(bitmap, 0, 0);
+      return points.map(([x, y]) => Array.from(ctx.getImageData(Math.round(x), Math.round(y), 1, 1).data));
+    }, { points: [[3 * phone.insets.left + 40 * k, top + 75 * k], [3 * phone.insets.left + 160 * k, s.height - bottom - (960 - 885) * k]] });
+    const colour = (p) => ({ r: p[0] / 255, g: p[1] / 255, b: p[2] / 255 });
+    check(Teal(colour(shot[0])), `${phone.name}: the settings button below the notch: ${rgb(colour(shot[0]))}`);
+    check(Green(colour(shot[1])), `${phone.name}: play above the home bar: ${rgb(colour(shot[1]))}`);
+    // A touch on play, as a finger: the centre of the button on the page.
+    const at = { x: (phone.insets.left * 3 + 160 * k) / 3, y: (s.height - bottom - (960 - 885) * k) / 3 };
+    await page.touchscreen.tap(at.x, at.y);
+    const run = await game.nthState(1, "the run started by touch");
+    check(run.state === "INGAME" && run.run.IsGameplay, `${phone.name}: a tap on play starts the run`);
+    await context.close();
+  }
+}
+
 (async () => {
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: chromiumArgs, headless: true });
   try {
     const scenarios = [
-      wonLevelAndReload, reloadDuringTheCoinFly, pageControls, landscapeScreen, secondTab, installedAndOffline,
+      wonLevelAndReload, reloadDuringTheCoinFly, pageControls, landscapeScreen, secondTab, installedAndOffline, phones,
     ];
     const only = process.env.AX_WEB_CHECK_ONLY;
     for (const scenario of scenarios.filter((s) => !only || s.name === only)) {
