@@ -3,7 +3,8 @@
 // the middle of the coin fly that neither loses nor doubles the payout, the back navigation and
 // Escape as the back key, a hidden page pausing the run, a landscape screen letterboxed in device
 // pixels, a second tab on the same saves waiting for the first, the page installable and played
-// offline from its service worker's cache, two phones with a notch played by touch, and the menu
+// offline from its service worker's cache, a new build taken at the next start and never during
+// a run, two phones with a notch played by touch, and the menu
 // and a run sampled where their parts must be, as the desktop's windowed screenshot tests sample
 // them.
 //
@@ -450,11 +451,69 @@ async function phones(browser) {
   }
 }
 
+// A new build on the server while a run is on: the page's worker fetches it in the background and
+// keeps it waiting, the run goes on on the build it started with, and the next start takes the
+// new build. AX_WEB_SITE names the folder served, where a new build is made by changing the
+// worker's version as a rebuild does.
+async function newBuildAtTheNextStart(browser) {
+  const site = process.env.AX_WEB_SITE;
+  if (!site) {
+    console.log("skip a new build at the next start: AX_WEB_SITE does not name the folder served");
+    return;
+  }
+  const fs = require("fs");
+  const path = require("path");
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const game = new GamePage(await context.newPage(), "a new build");
+  const kept = () => game.page.evaluate(() => caches.keys());
+  const inControl = () => game.page.evaluate(() => new Promise((resolve) => {
+    if (navigator.serviceWorker.controller) resolve(true);
+    else navigator.serviceWorker.addEventListener("controllerchange", () => resolve(true));
+  }));
+  await game.open(["wait until UIMenu.play interactable timeout 120", "state"]);
+  await game.nthState(0, "the first build's menu");
+  await inControl();
+  const before = await kept();
+  await game.open(["wait until UIMenu.play interactable timeout 120", "tap UIMenu.play", "wait state INGAME", "state",
+    "wait 3", "state"]);
+  await game.nthState(0, "the run on the first build");
+  // The server now has another build; the page's worker looks for one, as browsers do now and then.
+  const worker = path.join(site, "sw.js");
+  const old = fs.readFileSync(worker, "utf8");
+  const version = /const version = "([0-9a-f]+)"/.exec(old);
+  check(!!version, "the served worker carries its build's version");
+  fs.writeFileSync(worker, old.replace(version[0], `const version = "${"f".repeat(version[1].length - 4)}0001"`));
+  try {
+    const waiting = await game.page.evaluate(async () => {
+      const reg = await navigator.serviceWorker.getRegistration();
+      await reg.update();
+      const w = reg.installing || reg.waiting;
+      if (w && w.state !== "installed")
+        await new Promise((resolve) => w.addEventListener("statechange", () => w.state === "installed" && resolve()));
+      return { waiting: !!reg.waiting, caches: await caches.keys() };
+    });
+    check(waiting.waiting && waiting.caches.length === 2,
+      `the new build is fetched in the background and waits: ${waiting.caches.join(", ")}`);
+    const during = await game.nthState(1, "the run goes on");
+    check(during.state === "INGAME" && JSON.stringify(await game.page.evaluate(() => caches.keys())).includes(before[0]),
+      "the run goes on on the build it started with");
+    await game.open(["wait until UIMenu.play interactable timeout 120", "state"]);
+    await game.nthState(0, "the menu of the next start");
+    const after = await kept();
+    check(after.length === 1 && after[0] !== before[0] && after[0].endsWith("0001"),
+      `the next start runs the new build: ${before[0]} then ${after.join(", ")}`);
+  } finally {
+    fs.writeFileSync(worker, old);
+  }
+  await context.close();
+}
+
 (async () => {
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: chromiumArgs, headless: true });
   try {
     const scenarios = [
-      wonLevelAndReload, reloadDuringTheCoinFly, pageControls, landscapeScreen, secondTab, installedAndOffline, phones,
+      wonLevelAndReload, reloadDuringTheCoinFly, pageControls, landscapeScreen, secondTab, installedAndOffline, newBuildAtTheNextStart,
+      phones,
     ];
     const only = process.env.AX_WEB_CHECK_ONLY;
     for (const scenario of scenarios.filter((s) => !only || s.name === only)) {
