@@ -18,6 +18,19 @@ if(NOT AX_WEB_ASSETS STREQUAL "none")
 endif()
 
 # Our own page and its glue go beside axeway.js, so the build folder is what a server serves.
-foreach(_ax_page index.html page.js)
+foreach(_ax_page index.html page.js manifest.webmanifest icons/icon-192.png icons/icon-512.png
+        icons/icon-maskable-512.png)
   configure_file(${PROJECT_SOURCE_DIR}/web/${_ax_page} ${PROJECT_BINARY_DIR}/${_ax_page} COPYONLY)
 endforeach()
+# The service worker carries the build's version, taken from what was just built; a changed page
+# file or a relinked module makes a new one.
+if(AX_WEB_ASSETS STREQUAL "preload")
+  file(GLOB_RECURSE _ax_web CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/sw.js
+    COMMAND ${CMAKE_COMMAND} -DDIR=${PROJECT_BINARY_DIR} -DWORKER=${PROJECT_SOURCE_DIR}/web/sw.js
+            -P ${PROJECT_SOURCE_DIR}/cmake/web_version.cmake
+    DEPENDS axeway ${_ax_web} ${PROJECT_SOURCE_DIR}/cmake/web_version.cmake
+    COMMENT "The service worker of this build"
+    VERBATIM)
+  add_custom_target(axeway_worker ALL DEPENDS ${PROJECT_BINARY_DIR}/sw.js)
+endif()

@@ -30,10 +30,11 @@ TYPES = {
     ".wasm": "application/wasm",
     ".data": "application/octet-stream",
     ".json": "application/json",
+    ".webmanifest": "application/manifest+json",
     ".png": "image/png",
     ".txt": "text/plain; charset=utf-8",
 }
-COMPRESSIBLE = {".html", ".js", ".wasm", ".data", ".json", ".txt"}
+COMPRESSIBLE = {".html", ".js", ".wasm", ".data", ".json", ".webmanifest", ".txt"}
 
 
 class Compressed:

@@ -123,7 +123,12 @@ fi
 
 # 3. The page served as a host serves it, played in headless Chromium.
 say "the browser check in Chromium"
-"$(ax_python)" scripts/serve-web.py build-web --port-file "$tmp/port" >"$tmp/serve.log" 2>&1 &
+# What a host would hold, copied: the check puts a new build there as a rebuild would.
+site="$tmp/site"
+mkdir -p "$site/icons"
+cp build-web/{index.html,page.js,sw.js,axeway.js,axeway.wasm,axeway.data,manifest.webmanifest} "$site/"
+cp build-web/icons/*.png "$site/icons/"
+"$(ax_python)" scripts/serve-web.py "$site" --port-file "$tmp/port" >"$tmp/serve.log" 2>&1 &
 server=$!
 # The server writes its port once it listens.
 for _ in $(seq 1 600); do
@@ -137,7 +142,7 @@ if [ ! -s "$tmp/port" ]; then
   exit 1
 fi
 url="http://localhost:$(cat "$tmp/port")/"
-if ! NODE_PATH="$node_cache/node_modules" node tests/web/browser_check.js "$url"; then
+if ! AX_WEB_SITE="$site" NODE_PATH="$node_cache/node_modules" node tests/web/browser_check.js "$url"; then
   status=1
 fi
 

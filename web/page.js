@@ -24,20 +24,41 @@
 
   // --- the canvas: a portrait screen is filled, a landscape one gets the 9:16 picture in the
   // middle; the canvas has one pixel per device pixel, at most 8192 on a side as the game allows.
+  // The visual viewport is what the player sees (the layout viewport can be larger while the
+  // browser's bars slide away).
+  const safeProbe = document.getElementById("safe");
+  function viewport() {
+    const v = window.visualViewport;
+    return v ? { width: Math.round(v.width), height: Math.round(v.height) } : { width: window.innerWidth, height: window.innerHeight };
+  }
   function layout() {
-    const vw = window.innerWidth, vh = window.innerHeight;
+    const { width: vw, height: vh } = viewport();
     let w = vw, h = vh;
     if (vw > vh) w = Math.floor((vh * 9) / 16);
     const ratio = window.devicePixelRatio || 1;
     const fit = Math.min(1, 8192 / (Math.max(w, h) * ratio));
-    return {
+    const l = {
       cssWidth: w, cssHeight: h,
       width: Math.max(1, Math.floor(w * ratio * fit)), height: Math.max(1, Math.floor(h * ratio * fit)),
     };
+    // What the notch, corners and bars cover of the canvas, in its pixels: the screen's insets
+    // less the black margins of a letterboxed picture.
+    const css = getComputedStyle(safeProbe);
+    const px = (v) => parseFloat(v) || 0;
+    const margin = (vw - w) / 2;
+    const k = l.width / w;
+    l.insets = [
+      Math.max(0, px(css.paddingLeft) - margin) * k, px(css.paddingTop) * k,
+      Math.max(0, px(css.paddingRight) - margin) * k, px(css.paddingBottom) * k,
+    ].map((v) => Math.round(v));
+    return l;
   }
   function place(l) {
     canvas.style.width = l.cssWidth + "px";
     canvas.style.height = l.cssHeight + "px";
+  }
+  function tellInsets(l) {
+    if (Module._axeway_safe_insets) Module._axeway_safe_insets(...l.insets);
   }
   let size = layout();
   place(size);
@@ -49,11 +70,16 @@
       const l = layout();
       place(l);
       if (running && (l.width !== size.width || l.height !== size.height)) Module._axeway_canvas_size(l.width, l.height);
+      if (running && l.insets.join() !== size.insets.join()) tellInsets(l);
       size = l;
     });
   }
   window.addEventListener("resize", onResize);
   window.addEventListener("orientationchange", onResize);
+  if (window.visualViewport) window.visualViewport.addEventListener("resize", onResize);
+  // Safari pinches and pulls regardless of touch-action on the page itself.
+  document.addEventListener("touchmove", (e) => e.preventDefault(), { passive: false });
+  document.addEventListener("gesturestart", (e) => e.preventDefault());
   canvas.addEventListener("contextmenu", (e) => e.preventDefault());
 
   function showStatus(text, done) {
@@ -102,6 +128,8 @@
     ],
     onRuntimeInitialized: () => {
       running = true;
+      // Kept until the game makes its window, which lays its interface out clear of them.
+      tellInsets(size);
       showStatus("");
       guardBack();
     },
@@ -160,6 +188,38 @@
     document.body.appendChild(module);
   }
 
+  // --- offline: a service worker keeps this build for the next visit. A newer build it finds is
+  // fetched in the background and waits; it takes over here, at a start, never during a run.
+  const worker = "serviceWorker" in navigator && window.isSecureContext ? navigator.serviceWorker : null;
+  function register() {
+    if (!worker) return;
+    worker.register("sw.js").catch((e) => console.warn("axeway: the game cannot be kept for offline play: " + e));
+  }
+  // Resolves true when the page reloads to take the waiting build, false to start this one.
+  function takeWaitingBuild() {
+    if (!worker || !worker.controller) return Promise.resolve(false);
+    return worker.getRegistration().then((reg) => {
+      if (!reg || !reg.waiting) return false;
+      return new Promise((resolve) => {
+        // Should the new build not take over at once, this one starts after a moment.
+        const fallback = window.setTimeout(() => resolve(false), 3000);
+        worker.addEventListener("controllerchange", () => {
+          window.clearTimeout(fallback);
+          window.location.reload();
+          resolve(true);
+        });
+        reg.waiting.postMessage("axeway-take-over");
+      });
+    }, () => false);
+  }
+  function startCurrentBuild() {
+    takeWaitingBuild().then((reloading) => {
+      if (reloading) return;
+      start();
+      register();
+    });
+  }
+
   // The game starts once this tab holds the saves; another tab holding them is said after a
   // moment (a reload lets go of its own an instant later), and the game starts when it lets go.
   if (navigator.locks && navigator.locks.request) {
@@ -170,11 +230,11 @@
     navigator.locks.request(savesLock, () => {
       held = true;
       window.clearTimeout(notice);
-      start();
+      startCurrentBuild();
       return new Promise(() => {});  // held for as long as the page lives
     });
   } else {
     console.warn("axeway: this browser cannot tell whether another tab plays on the same saves");
-    start();
+    startCurrentBuild();
   }
 })();

@@ -1,6 +1,10 @@
 #include "engine/input/input.h"
 
+#include <cmath>
 #include <cstdint>
+#include <string>
+
+#include "engine/core/log.h"
 
 namespace ax {
 namespace {
@@ -20,6 +24,7 @@ struct Pending {
 PointerState cur;
 Pending pending;
 Vec2 screen{540, 960};
+SafeInsets insets;
 bool multi = false;
 bool claimed = false;
 // Function keys F1..F12 as bits 1..12: pressed since the last frame, and this frame.
@@ -77,6 +82,20 @@ bool Input::functionKeyPressed(int n) { return n >= 1 && n <= 12 && (frameKeys &
 void Input::feedScreenSize(Vec2 size) {
   if (size.x > 0 && size.y > 0) screen = size;
 }
+void Input::feedSafeInsets(SafeInsets in) {
+  if (in == insets) return;
+  auto usable = [](float v) { return std::isfinite(v) && v >= 0; };
+  bool ok = usable(in.left) && usable(in.top) && usable(in.right) && usable(in.bottom) &&
+            in.left + in.right <= screen.x * 0.5f && in.top + in.bottom <= screen.y * 0.5f;
+  if (!ok) {
+    log::error("Safe-area insets " + std::to_string(in.left) + " " + std::to_string(in.top) + " " +
+               std::to_string(in.right) + " " + std::to_string(in.bottom) + " do not fit a " +
+               std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)) + " window; kept the last ones");
+    return;
+  }
+  insets = in;
+}
+SafeInsets Input::safeInsets() { return insets; }
 void Input::feedHidden(bool h) {
   pending.hiddenChanged = true;
   pending.hidden = h;
@@ -108,6 +127,7 @@ void Input::reset() {
   cur = {};
   pending = {};
   screen = {540, 960};
+  insets = {};
   multi = false;
   claimed = false;
   pendingKeys = frameKeys = 0;

@@ -12,6 +12,13 @@
 
 namespace ax {
 
+/// What a notch, a rounded corner or the system's bars cover at each edge of the window, in
+/// window pixels. The desktop's window has none.
+struct SafeInsets {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const SafeInsets&) const = default;
+};
+
 class Input {
  public:
   /// True on the frame the pointer went down.
@@ -50,6 +57,11 @@ class Input {
   /// Function key Fn (1..12); other numbers are ignored.
   static void feedFunctionKey(int n);
   static void feedScreenSize(Vec2 size);
+  /// The window's covered edges. Negative or non-finite values, or insets that leave less than
+  /// half the window, are refused with one error line (the last good ones stay).
+  static void feedSafeInsets(SafeInsets insets);
+  /// The covered edges, as the interface lays its buttons and labels out clear of them.
+  static SafeInsets safeInsets();
   /// Window hidden (true) or shown (false); read with hiddenChanged().
   static void feedHidden(bool hidden);
   /// True when the window was hidden or shown this frame; hidden() gives which.

@@ -26,6 +26,8 @@ constexpr int kMaxFingers = 10;
 #ifdef __EMSCRIPTEN__
 // The window on the page's canvas (there is only one), for the page's calls below.
 Window* g_pageWindow = nullptr;
+// The page may tell the insets before the game has made its window.
+SafeInsets g_pageInsets;
 #endif
 }  // namespace
 
@@ -155,6 +157,7 @@ std::unique_ptr<Window> Window::create(const WindowOptions& options) {
   Input::feedScreenSize(Vec2(float(s.width), float(s.height)));
 #ifdef __EMSCRIPTEN__
   g_pageWindow = self.get();
+  self->setSafeInsets(g_pageInsets);
 #endif
   return self;
 }
@@ -164,6 +167,7 @@ void Window::pollEvents() {
   // A new world forgets the input state; the window it is shown in stays as it was.
   WindowSize s = size();
   Input::feedScreenSize(Vec2(float(s.width), float(s.height)));
+  Input::feedSafeInsets(insets_);
   SDL_Event e;
   while (SDL_PollEvent(&e)) handleEvent(&e);
 }
@@ -391,6 +395,11 @@ void Window::setSize(int width, int height) {
   Input::feedScreenSize(Vec2(float(s.width), float(s.height)));
 }
 
+void Window::setSafeInsets(const SafeInsets& insets) {
+  insets_ = insets;
+  Input::feedSafeInsets(insets);
+}
+
 float Window::aspect() const {
   WindowSize s = size();
   return s.height > 0 ? float(s.width) / float(s.height) : 1.0f;
@@ -440,6 +449,11 @@ EMSCRIPTEN_KEEPALIVE void axeway_back_key() {
 /// The canvas's new size in device pixels (the screen turned, the page was resized).
 EMSCRIPTEN_KEEPALIVE void axeway_canvas_size(int width, int height) {
   if (ax::g_pageWindow) ax::g_pageWindow->setSize(width, height);
+}
+/// What the phone's notch, corners and bars cover at each edge of the canvas, in device pixels.
+EMSCRIPTEN_KEEPALIVE void axeway_safe_insets(float left, float top, float right, float bottom) {
+  ax::g_pageInsets = {left, top, right, bottom};
+  if (ax::g_pageWindow) ax::g_pageWindow->setSafeInsets(ax::g_pageInsets);
 }
 }
 #endif

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/math.h"
+#include "engine/input/input.h"
 #include "engine/platform/application.h"
 
 namespace ax {
@@ -75,6 +76,9 @@ class Window {
   WindowSize drawableSize() const;
   /// Resizes the window (window pixels); bad sizes are refused with a log line.
   void setSize(int width, int height);
+  /// What a notch, rounded corners or the system's bars cover, in window pixels (the page says
+  /// so on a phone); every world shown in the window lays its interface out clear of them.
+  void setSafeInsets(const SafeInsets& insets);
   /// Width / height of the window.
   float aspect() const;
   /// Name of the SDL video driver in use ("offscreen", "x11", ...).
@@ -100,6 +104,7 @@ class Window {
   explicit Window(std::unique_ptr<Impl> impl);
   void handleEvent(const void* event);
   std::unique_ptr<Impl> impl_;
+  SafeInsets insets_;
   bool quit_ = false;
 };
 

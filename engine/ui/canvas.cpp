@@ -16,12 +16,15 @@ float Canvas::scaleFor(Vec2 window, Vec2 reference) {
   return std::min(window.x / reference.x, window.y / reference.y);
 }
 
-void Canvas::fit(Vec2 window) {
-  scale_ = scaleFor(window, referenceResolution);
-  Vec2 size = window / scale_;
+void Canvas::fit(Vec2 window, const SafeInsets& insets) {
+  // Window pixels count up from the bottom, so the top inset is taken off the far end.
+  Vec2 safe{window.x - insets.left - insets.right, window.y - insets.top - insets.bottom};
+  if (!(safe.x > 0) || !(safe.y > 0)) safe = window;
+  scale_ = scaleFor(safe, referenceResolution);
+  Vec2 size = safe / scale_;
   rect_ = {-size.x * 0.5f, -size.y * 0.5f, size.x, size.y};
   Transform* t = transform();
-  Vec3 centre{window.x * 0.5f, window.y * 0.5f, 0};
+  Vec3 centre{insets.left + safe.x * 0.5f, insets.bottom + safe.y * 0.5f, 0};
   if (t->position() != centre) t->setPosition(centre);
   if (t->localScale() != Vec3{scale_, scale_, 1}) t->setLocalScale({scale_, scale_, 1});
 }

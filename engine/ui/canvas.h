@@ -15,8 +15,12 @@
 // The canvas sizes itself from Input::screenSize() (window pixels; headless
 // runs report the size the executable was given), so layout and hit tests are
 // the same with and without a window. Its Transform sits at the window's
-// centre, scaled to pixels; its rect is centred on it.
+// centre, scaled to pixels; its rect is centred on it. On a phone whose notch, rounded corners or
+// system bars cover part of the screen (Input::safeInsets), the canvas is the rest of it: the
+// scale fits the reference into that area, and its centre is the area's, so buttons and labels
+// anchored to an edge stay clear of what covers it.
 #include "engine/core/math.h"
+#include "engine/input/input.h"
 #include "engine/scene/component.h"
 #include "engine/scene/registry.h"
 #include "engine/ui/rect_transform.h"
@@ -42,8 +46,9 @@ class Canvas : public UiBehaviour {
   float scaleFactor() const { return scale_; }
   /// The canvas rect in its own space (centred on its Transform), in canvas units.
   Rect rect() const { return rect_; }
-  /// Sizes the canvas for a window (the interface step does this every frame).
-  void fit(Vec2 window);
+  /// Sizes the canvas for a window (the interface step does this every frame), inside the part
+  /// the insets leave.
+  void fit(Vec2 window, const SafeInsets& insets = {});
 
   void onEnable() override;
   void onDisable() override;

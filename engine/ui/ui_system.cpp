@@ -114,7 +114,7 @@ void UiSystem::walk(bool draw) {
   UiMeshBuilder builder(draw_);
   Vec2 window = Input::screenSize();
   for (Canvas* canvas : canvases()) {
-    canvas->fit(window);
+    canvas->fit(window, Input::safeInsets());
     State root;
     root.toWindow = Affine2::fromMatrix(canvas->transform()->localToWorld());
     root.rect = canvas->rect();

@@ -2,8 +2,11 @@
 // menu, a won level 1 with its coin fly, the level and the money kept across a reload, a reload in
 // the middle of the coin fly that neither loses nor doubles the payout, the back navigation and
 // Escape as the back key, a hidden page pausing the run, a landscape screen letterboxed in device
-// pixels, a second tab on the same saves waiting for the first, and the menu and a run sampled
-// where their parts must be, as the desktop's windowed screenshot tests sample them.
+// pixels, a second tab on the same saves waiting for the first, the page installable and played
+// offline from its service worker's cache, a new build taken at the next start and never during
+// a run, two phones with a notch played by touch, and the menu
+// and a run sampled where their parts must be, as the desktop's windowed screenshot tests sample
+// them.
 //
 //   node tests/web/browser_check.js URL        (scripts/web-check.sh serves the build and runs it)
 //
@@ -332,10 +335,186 @@ async function secondTab(browser) {
   await context.close();
 }
 
+// The page as a phone's browser installs it: the manifest and its icons, the service worker
+// registered and in control with this build in its cache; then, with the network gone, the page
+// reloaded starts, plays a level to its win, keeps the payout and shows it after another reload.
+async function installedAndOffline(browser) {
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const game = new GamePage(await context.newPage(), "installed and offline");
+  await game.open(["wait until UIMenu.play interactable timeout 120", "state"]);
+  await game.nthState(0, "the menu online");
+  const manifest = await game.page.evaluate(async () => {
+    const link = document.querySelector('link[rel="manifest"]');
+    if (!link) return null;
+    const response = await fetch(link.href);
+    return { type: response.headers.get("content-type"), body: await response.json() };
+  });
+  check(!!manifest && manifest.type.startsWith("application/manifest+json"),
+    "the page links its manifest, served as one: " + (manifest && manifest.type));
+  if (manifest) {
+    const m = manifest.body;
+    const icons = m.icons || [];
+    const sizes = icons.map((i) => `${i.sizes} ${i.purpose || "any"}`).join(", ");
+    check(m.name === "Axeway" && !!m.short_name && m.display === "standalone" && m.orientation === "portrait" &&
+      /^#[0-9A-Fa-f]{6}$/.test(m.theme_color || "") && /^#[0-9A-Fa-f]{6}$/.test(m.background_color || ""),
+    `the manifest: ${m.name}, ${m.display}, ${m.orientation}, ${m.theme_color} on ${m.background_color}`);
+    check(["192x192 any", "512x512 any", "512x512 maskable"].every((s) => sizes.includes(s)),
+      "icons at 192 and 512 and a maskable one: " + sizes);
+    const loaded = await game.page.evaluate(async (srcs) => Promise.all(srcs.map(async (src) => {
+      const r = await fetch(src);
+      const bitmap = await createImageBitmap(await r.blob());
+      return `${bitmap.width}x${bitmap.height}`;
+    })), icons.map((i) => i.src));
+    check(loaded.every((size, i) => size === icons[i].sizes), "each icon is a picture of its size: " + loaded.join(", "));
+  }
+  // The worker takes the page over once it has kept the build.
+  const worker = await game.page.evaluate(() => new Promise((resolve) => {
+    const report = async () => {
+      const reg = await navigator.serviceWorker.getRegistration();
+      const names = await caches.keys();
+      const kept = names.length ? (await (await caches.open(names[0])).keys()).map((r) => new URL(r.url).pathname) : [];
+      resolve({ scope: reg && reg.scope, state: reg && reg.active && reg.active.state, names, kept });
+    };
+    if (navigator.serviceWorker.controller) report();
+    else navigator.serviceWorker.addEventListener("controllerchange", report);
+  }));
+  check(worker.state === "activated" && worker.names.length === 1 && /^axeway-[0-9a-f]{16}$/.test(worker.names[0]),
+    `the service worker is registered and in control, keeping ${worker.names.join(", ")}`);
+  check(["/", "/axeway.js", "/axeway.wasm", "/axeway.data", "/page.js"].every((f) => worker.kept.includes(f)),
+    "it keeps the page, the module and the assets: " + worker.kept.join(" "));
+
+  await context.setOffline(true);
+  check(!(await game.page.evaluate(() => navigator.onLine)), "the network is gone");
+  await game.open([
+    "wait until UIMenu.play interactable timeout 120", "state", "tap UIMenu.play", "wait state INGAME", "wait 1", "state",
+    "wait state WIN timeout 120", "wait until UIWin.cont interactable", "state",
+    "tap UIWin.cont", "wait state PROGRESS_SKIN", "wait idle", "state",
+  ]);
+  const menu = await game.nthState(0, "the menu offline");
+  check(menu.state === "MENU" && level(menu) === 1, "offline, the reloaded page starts to its menu");
+  const run = await game.nthState(1, "the run offline");
+  check(run.state === "INGAME" && run.run.IsGameplay, "and a tap on play starts a run");
+  const win = await game.nthState(2, "the win offline");
+  const paid = await game.nthState(3, "the coin fly offline");
+  check(money(paid) === 100 + win.run.TempMoney, `the win pays ${win.run.TempMoney} coins offline`);
+  await game.open(["wait until UIMenu.play interactable timeout 120", "state"]);
+  const again = await game.nthState(0, "the menu after an offline reload");
+  check(level(again) === 2 && money(again) === money(paid), `still offline, the save holds: level ${level(again)}, ${money(again)} coins`);
+  await context.close();
+}
+
+// Phones held upright, emulated as Chromium does it (touch, three device pixels to the CSS pixel,
+// a notch and a home bar reported as safe-area insets): the canvas has the screen's pixels, the
+// menu's top bar sits below the notch by just the notch's height, the bottom row above the home
+// bar, and a run is played by touch alone.
+async function phones(browser) {
+  const screens = [
+    { name: "1080x2340", css: { width: 360, height: 780 }, insets: { top: 47, bottom: 34, left: 0, right: 0 } },
+    { name: "1179x2556", css: { width: 393, height: 852 }, insets: { top: 59, bottom: 34, left: 8, right: 8 } },
+  ];
+  for (const phone of screens) {
+    const context = await browser.newContext({
+      viewport: phone.css, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
+    });
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets: phone.insets });
+    const game = new GamePage(page, "phone " + phone.name);
+    await game.open(["wait until UIMenu.play interactable timeout 120", "wait idle", "screenshot /tmp/menu.png", "state",
+      "wait state INGAME timeout 120", "wait 1", "state"]);
+    await game.nthState(0, "the menu on the phone");
+    const canvas = await page.evaluate(() => ({ w: document.getElementById("canvas").width, h: document.getElementById("canvas").height,
+      scrollable: document.scrollingElement.scrollHeight > window.innerHeight }));
+    check(canvas.w === phone.css.width * 3 && canvas.h === phone.css.height * 3 && !canvas.scrollable,
+      `${phone.name}: the canvas has the screen's pixels (${canvas.w}x${canvas.h}) and nothing scrolls`);
+    // At 540 across the settings button's middle is 75 from the top and play's 885; on the phone
+    // every point is k device pixels a unit, the top bar moved down by the notch, play up by the bar.
+    const k = (phone.css.width * 3 - 3 * (phone.insets.left + phone.insets.right)) / 540;
+    const top = 3 * phone.insets.top, bottom = 3 * phone.insets.bottom;
+    const s = await game.sampler("/tmp/menu.png", []);
+    const shot = await page.evaluate(async ({ points }) => {
+      const bitmap = await createImageBitmap(new Blob([FS.readFile("/tmp/menu.png")], { type: "image/png" }));
+      const c = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const ctx = c.getContext("2d");
+      ctx.drawImage(bitmap, 0, 0);
+      return points.map(([x, y]) => Array.from(ctx.getImageData(Math.round(x), Math.round(y), 1, 1).data));
+    }, { points: [[3 * phone.insets.left + 40 * k, top + 75 * k], [3 * phone.insets.left + 160 * k, s.height - bottom - (960 - 885) * k]] });
+    const colour = (p) => ({ r: p[0] / 255, g: p[1] / 255, b: p[2] / 255 });
+    check(Teal(colour(shot[0])), `${phone.name}: the settings button below the notch: ${rgb(colour(shot[0]))}`);
+    check(Green(colour(shot[1])), `${phone.name}: play above the home bar: ${rgb(colour(shot[1]))}`);
+    // A touch on play, as a finger: the centre of the button on the page.
+    const at = { x: (phone.insets.left * 3 + 160 * k) / 3, y: (s.height - bottom - (960 - 885) * k) / 3 };
+    await page.touchscreen.tap(at.x, at.y);
+    const run = await game.nthState(1, "the run started by touch");
+    check(run.state === "INGAME" && run.run.IsGameplay, `${phone.name}: a tap on play starts the run`);
+    await context.close();
+  }
+}
+
+// A new build on the server while a run is on: the page's worker fetches it in the background and
+// keeps it waiting, the run goes on on the build it started with, and the next start takes the
+// new build. AX_WEB_SITE names the folder served, where a new build is made by changing the
+// worker's version as a rebuild does.
+async function newBuildAtTheNextStart(browser) {
+  const site = process.env.AX_WEB_SITE;
+  if (!site) {
+    console.log("skip a new build at the next start: AX_WEB_SITE does not name the folder served");
+    return;
+  }
+  const fs = require("fs");
+  const path = require("path");
+  const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+  const game = new GamePage(await context.newPage(), "a new build");
+  const kept = () => game.page.evaluate(() => caches.keys());
+  const inControl = () => game.page.evaluate(() => new Promise((resolve) => {
+    if (navigator.serviceWorker.controller) resolve(true);
+    else navigator.serviceWorker.addEventListener("controllerchange", () => resolve(true));
+  }));
+  await game.open(["wait until UIMenu.play interactable timeout 120", "state"]);
+  await game.nthState(0, "the first build's menu");
+  await inControl();
+  const before = await kept();
+  await game.open(["wait until UIMenu.play interactable timeout 120", "tap UIMenu.play", "wait state INGAME", "state",
+    "wait 3", "state"]);
+  await game.nthState(0, "the run on the first build");
+  // The server now has another build; the page's worker looks for one, as browsers do now and then.
+  const worker = path.join(site, "sw.js");
+  const old = fs.readFileSync(worker, "utf8");
+  const version = /const version = "([0-9a-f]+)"/.exec(old);
+  check(!!version, "the served worker carries its build's version");
+  fs.writeFileSync(worker, old.replace(version[0], `const version = "${"f".repeat(version[1].length - 4)}0001"`));
+  try {
+    const waiting = await game.page.evaluate(async () => {
+      const reg = await navigator.serviceWorker.getRegistration();
+      await reg.update();
+      const w = reg.installing || reg.waiting;
+      if (w && w.state !== "installed")
+        await new Promise((resolve) => w.addEventListener("statechange", () => w.state === "installed" && resolve()));
+      return { waiting: !!reg.waiting, caches: await caches.keys() };
+    });
+    check(waiting.waiting && waiting.caches.length === 2,
+      `the new build is fetched in the background and waits: ${waiting.caches.join(", ")}`);
+    const during = await game.nthState(1, "the run goes on");
+    check(during.state === "INGAME" && JSON.stringify(await game.page.evaluate(() => caches.keys())).includes(before[0]),
+      "the run goes on on the build it started with");
+    await game.open(["wait until UIMenu.play interactable timeout 120", "state"]);
+    await game.nthState(0, "the menu of the next start");
+    const after = await kept();
+    check(after.length === 1 && after[0] !== before[0] && after[0].endsWith("0001"),
+      `the next start runs the new build: ${before[0]} then ${after.join(", ")}`);
+  } finally {
+    fs.writeFileSync(worker, old);
+  }
+  await context.close();
+}
+
 (async () => {
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: chromiumArgs, headless: true });
   try {
-    const scenarios = [wonLevelAndReload, reloadDuringTheCoinFly, pageControls, landscapeScreen, secondTab];
+    const scenarios = [
+      wonLevelAndReload, reloadDuringTheCoinFly, pageControls, landscapeScreen, secondTab, installedAndOffline, newBuildAtTheNextStart,
+      phones,
+    ];
     const only = process.env.AX_WEB_CHECK_ONLY;
     for (const scenario of scenarios.filter((s) => !only || s.name === only)) {
       try {

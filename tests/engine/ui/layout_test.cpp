@@ -2,6 +2,9 @@
 // Transform that follows (and leads) the layout.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "engine/input/input.h"
 #include "engine/scene/transform.h"
 #include "engine/scene/world.h"
@@ -117,6 +120,57 @@ TEST_F(LayoutTest, TheScalerFitsTheReferenceAndGivesTheSpareAxisMoreUnits) {
     Vec3 centre = canvasObject->transform()->position();
     EXPECT_TRUE(near({centre.x, centre.y}, c.window * 0.5f));
   }
+}
+
+TEST_F(LayoutTest, EdgeAnchoredElementsStayClearOfTheSafeAreaInsets) {
+  // A 1080x2340 phone with a notch at the top and the home bar at the bottom (device pixels), on
+  // its side with the notch on the left, and the desktop's window with none.
+  struct Case {
+    const char* what;
+    Vec2 window;
+    SafeInsets insets;
+  } cases[] = {
+      {"portrait phone", {1080, 2340}, {0, 141, 0, 102}},
+      {"rounded corners on every side", {1179, 2556}, {24, 177, 24, 102}},
+      {"notch on the left", {2340, 1080}, {141, 0, 0, 63}},
+      {"desktop", {540, 960}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Input::feedScreenSize(c.window);
+    Input::feedSafeInsets(c.insets);
+    RectTransform* topLeft = element(canvasObject->transform(), {0, 1}, {0, 1}, {0, 1}, {0, 0}, {100, 100});
+    RectTransform* bottomRight = element(canvasObject->transform(), {1, 0}, {1, 0}, {1, 0}, {0, 0}, {100, 100});
+    RectTransform* bar = element(canvasObject->transform(), {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 160});
+    layout();
+    Rect tl = topLeft->worldRect(), br = bottomRight->worldRect(), b = bar->worldRect();
+    // Window pixels count from the bottom-left.
+    EXPECT_NEAR(tl.x, c.insets.left, 0.05f);
+    EXPECT_NEAR(tl.y + tl.height, c.window.y - c.insets.top, 0.05f);
+    EXPECT_NEAR(br.x + br.width, c.window.x - c.insets.right, 0.05f);
+    EXPECT_NEAR(br.y, c.insets.bottom, 0.05f);
+    EXPECT_NEAR(b.x, c.insets.left, 0.05f);
+    EXPECT_NEAR(b.x + b.width, c.window.x - c.insets.right, 0.05f);
+    // The reference still fits whole in what is left.
+    Canvas* canvas = canvasObject->getComponent<Canvas>();
+    Vec2 safe{c.window.x - c.insets.left - c.insets.right, c.window.y - c.insets.top - c.insets.bottom};
+    EXPECT_FLOAT_EQ(canvas->scaleFactor(), Canvas::scaleFor(safe));
+    for (RectTransform* r : {topLeft, bottomRight, bar}) world.destroyImmediate(r->gameObject());
+  }
+  Input::feedSafeInsets({});
+}
+
+TEST_F(LayoutTest, InsetsThatDoNotFitTheWindowAreRefused) {
+  Input::feedScreenSize({1080, 2340});
+  Input::feedSafeInsets({0, 141, 0, 102});
+  const float nan = std::nanf("");
+  for (SafeInsets bad : {SafeInsets{-1, 0, 0, 0}, SafeInsets{0, nan, 0, 0}, SafeInsets{300, 0, 300, 0},
+                         SafeInsets{0, 1000, 0, 300}, SafeInsets{0, 0, std::numeric_limits<float>::infinity(), 0}}) {
+    Input::feedSafeInsets(bad);
+    EXPECT_EQ(Input::safeInsets(), (SafeInsets{0, 141, 0, 102})) << bad.left << " " << bad.top << " " << bad.right;
+  }
+  Input::reset();
+  EXPECT_EQ(Input::safeInsets(), SafeInsets{}) << "a new world's input starts with none; the window feeds them again";
 }
 
 TEST_F(LayoutTest, MovingTheTransformMovesTheAnchoredPositionAndTheSettersMoveTheTransform) {
