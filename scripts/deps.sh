@@ -49,3 +49,18 @@ ax_install_these() {
 ax_python() {
   if [ -x /usr/bin/python3 ]; then echo /usr/bin/python3; else echo python3; fi
 }
+
+# Serves the browser build in SITE on a free localhost port (scripts/serve-web.py), its output in
+# LOG; waits until the server has written its port to PORT_FILE (at most a minute) and leaves its
+# process id in ax_server. Fails when the server ended or never listened.
+ax_serve_web() {
+  local site="$1" port_file="$2" log="$3"
+  "$(ax_python)" scripts/serve-web.py "$site" --port-file "$port_file" >"$log" 2>&1 &
+  ax_server=$!
+  for _ in $(seq 1 600); do
+    [ -s "$port_file" ] && return 0
+    kill -0 "$ax_server" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}

@@ -128,14 +128,8 @@ site="$tmp/site"
 mkdir -p "$site/icons"
 cp build-web/{index.html,page.js,sw.js,axeway.js,axeway.wasm,axeway.data,manifest.webmanifest} "$site/"
 cp build-web/icons/*.png "$site/icons/"
-"$(ax_python)" scripts/serve-web.py "$site" --port-file "$tmp/port" >"$tmp/serve.log" 2>&1 &
-server=$!
-# The server writes its port once it listens.
-for _ in $(seq 1 600); do
-  [ -s "$tmp/port" ] && break
-  kill -0 "$server" 2>/dev/null || break
-  sleep 0.1
-done
+ax_serve_web "$site" "$tmp/port" "$tmp/serve.log" || true
+server=$ax_server
 if [ ! -s "$tmp/port" ]; then
   say "the server did not start:"
   cat "$tmp/serve.log" >&2

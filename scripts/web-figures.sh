@@ -16,13 +16,8 @@ cmake --build --preset web >/dev/null
 tmp=$(mktemp -d /tmp/axeway-web-figures-XXXXXX)
 server=""
 trap '[ -n "$server" ] && kill "$server" 2>/dev/null; rm -rf "$tmp"' EXIT
-"$(ax_python)" scripts/serve-web.py build-web --port-file "$tmp/port" >"$tmp/serve.log" 2>&1 &
-server=$!
-for _ in $(seq 1 600); do
-  [ -s "$tmp/port" ] && break
-  kill -0 "$server" 2>/dev/null || break
-  sleep 0.1
-done
+ax_serve_web build-web "$tmp/port" "$tmp/serve.log" || true
+server=$ax_server
 [ -s "$tmp/port" ] || { cat "$tmp/serve.log" >&2; exit 1; }
 NODE_PATH="$node_cache/node_modules" node bench/web/browser_figures.js "http://localhost:$(cat "$tmp/port")/" \
   build-web build/axeway
